@@ -1,0 +1,91 @@
+#include "core/AudioFile.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+#include "core/Rounding.h"
+
+namespace wavoria {
+
+namespace {
+
+// libsndfile keeps the error of a failed open in one global; opens from
+// several threads are serialised so that state is never written twice at once.
+std::mutex& OpenMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+SNDFILE* OpenLocked(const std::string& path, int mode, SF_INFO& sfinfo)
+{
+    std::lock_guard lock(OpenMutex());
+    SNDFILE* f = sf_open(path.c_str(), mode, &sfinfo);
+    if (!f) sf_error(nullptr);  // read (and so settle) the global error under the lock
+    return f;
+}
+
+}  // namespace
+
+int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data)
+{
+    data.Samples.clear();  // keeps the capacity for the next file
+    data.SampleCount = 0;
+
+    SF_INFO sfinfo{};
+    SNDFILE* f = OpenLocked(path, SFM_READ, sfinfo);
+    if (!f) return 0;
+
+    // A broken header must not lead to a division by zero or a huge allocation.
+    if (sfinfo.samplerate <= 0 || sfinfo.channels < 1 || sfinfo.channels > MaxChannels) {
+        sf_close(f);
+        return 0;
+    }
+
+    AudioInfo read;
+    read.Format = sfinfo.format;
+    read.SampleRate = sfinfo.samplerate;
+    read.Channels = sfinfo.channels;
+
+    std::uint32_t frames = static_cast<std::uint32_t>(sfinfo.frames);  // its low 32 bits
+    read.LengthMs = RoundHalfAway(static_cast<double>(frames) / read.SampleRate * 1000.0);
+
+    if (limitMs != NoLimit) {
+        const auto limitFrames = static_cast<std::uint32_t>(RoundHalfAway(read.SampleRate * (limitMs / 1000.0)));
+        if (limitFrames < frames) frames = limitFrames;
+    }
+
+    const std::uint64_t count = static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(read.Channels);
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+        sf_close(f);
+        return 0;
+    }
+    info = read;
+
+    data.SampleCount = static_cast<std::int32_t>(count);
+    data.Samples.resize(count);  // zeros stand for what a short file does not deliver
+    if (count > 0) sf_read_double(f, data.Samples.data(), static_cast<sf_count_t>(count));
+    sf_close(f);
+    return 1;
+}
+
+int WriteWave(const std::string& path, const AudioInfo& info, const AudioData& data)
+{
+    if (data.Samples.empty() || data.SampleCount == 0) return 0;
+
+    SF_INFO sfinfo{};
+    sfinfo.samplerate = info.SampleRate;
+    sfinfo.channels = info.Channels;
+    sfinfo.format = WaveFormat16;
+    SNDFILE* f = OpenLocked(path, SFM_WRITE, sfinfo);
+    if (!f) return 0;
+    const auto count = std::min<std::size_t>(data.Samples.size(), static_cast<std::size_t>(data.SampleCount));
+    sf_write_double(f, data.Samples.data(), static_cast<sf_count_t>(count));
+    sf_close(f);
+    return 1;
+}
+
+}  // namespace wavoria

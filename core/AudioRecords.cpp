@@ -1,0 +1,139 @@
+#include "core/AudioRecords.h"
+
+#include <algorithm>
+
+namespace wavoria {
+
+CAudioDataRecord::CAudioDataRecord(Key, std::string path, std::string name)
+    : Path(std::move(path)), Name(std::move(name))
+{
+}
+
+tag_Folder::tag_Folder(std::string name, std::string path) : Path(std::move(path)), Name(std::move(name)) {}
+
+tag_Folder::~tag_Folder()
+{
+    ClearFolder(*this);
+}
+
+namespace {
+
+// Removes the first occurrence of folder from the record's back links.
+void UnlinkContainer(CAudioDataRecord& record, const tag_Folder& folder)
+{
+    auto& c = record.Containers;
+    auto it = std::find(c.begin(), c.end(), &folder);
+    if (it != c.end()) c.erase(it);
+}
+
+}  // namespace
+
+CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record)
+{
+    folder.Records.push_back(record.shared_from_this());
+    record.Containers.push_back(&folder);
+    ++folder.DisplayCount;
+    if (FolderList* list = folder.List()) list->Linked(record);
+    return &record;
+}
+
+CAudioDataRecord* CreateRecord(std::string path, std::string name, tag_Folder& folder)
+{
+    auto record = std::make_shared<CAudioDataRecord>(CAudioDataRecord::Key{}, std::move(path), std::move(name));
+    return AttachRecord(folder, *record);
+}
+
+void DetachRecord(CAudioDataRecord& record, tag_Folder& folder)
+{
+    auto& recs = folder.Records;
+    auto it = std::find_if(recs.begin(), recs.end(), [&](const RecordPtr& r) { return r.get() == &record; });
+    if (it == recs.end()) return;
+    // Keep the record until its links are gone: the entry may be its last owner.
+    RecordPtr keep = std::move(*it);
+    recs.erase(it);
+    --folder.DisplayCount;
+    UnlinkContainer(record, folder);
+    if (FolderList* list = folder.List()) list->Unlinked(record);
+}
+
+void ClearFolder(tag_Folder& folder)
+{
+    for (const RecordPtr& r : folder.Records) {
+        UnlinkContainer(*r, folder);
+        if (FolderList* list = folder.List()) list->Unlinked(*r);
+    }
+    folder.Records.clear();  // drops the records no other folder holds
+    folder.DisplayCount = 0;
+}
+
+CAudioDataRecord* FindRecordByPath(const FolderList& folders, std::string_view path)
+{
+    return folders.FindByPath(path);
+}
+
+FolderList::~FolderList()
+{
+    DestroyAll();
+}
+
+tag_Folder* FolderList::Append(std::unique_ptr<tag_Folder> folder)
+{
+    folder->list_ = this;
+    for (const RecordPtr& r : folder->Records) Linked(*r);
+    folders_.push_back(std::move(folder));
+    return folders_.back().get();
+}
+
+bool FolderList::Destroy(tag_Folder* folder)
+{
+    auto it = std::find_if(folders_.begin(), folders_.end(),
+                           [&](const std::unique_ptr<tag_Folder>& f) { return f.get() == folder; });
+    if (it == folders_.end()) return false;
+    ClearFolder(**it);
+    folders_.erase(it);
+    return true;
+}
+
+void FolderList::DestroyAll()
+{
+    for (auto& f : folders_) ClearFolder(*f);
+    folders_.clear();
+}
+
+void FolderList::Linked(CAudioDataRecord& record)
+{
+    auto [first, last] = index_.equal_range(record.Path);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.Record == &record) {
+            ++it->second.Links;
+            return;
+        }
+    }
+    index_.emplace(std::string_view(record.Path), IndexEntry{&record, 1});
+}
+
+void FolderList::Unlinked(CAudioDataRecord& record)
+{
+    auto [first, last] = index_.equal_range(record.Path);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.Record == &record) {
+            if (--it->second.Links == 0) index_.erase(it);
+            return;
+        }
+    }
+}
+
+CAudioDataRecord* FolderList::FindByPath(std::string_view path) const
+{
+    auto [first, last] = index_.equal_range(path);
+    if (first == last) return nullptr;
+    if (std::next(first) == last) return first->second.Record;
+    // Two records share this path (only possible when a caller skipped the
+    // lookup): the first in list order wins, as a plain walk would find it.
+    for (const auto& f : folders_)
+        for (const RecordPtr& r : f->Records)
+            if (r->Path == path) return r.get();
+    return nullptr;
+}
+
+}  // namespace wavoria

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/AudioInfo.h"
+#include "core/WaveBitmap.h"
+
+namespace wavoria {
+
+class tag_Folder;
+class FolderList;
+
+enum RecordFlag : std::uint32_t {
+    FileMissing = 1,      // not found when a collection file was read
+    AudioUnreadable = 4,  // the audio library could not open it for its picture
+};
+
+// One audio file. Never copied: one record per path, shared by the scanned
+// folder and the collections that hold it.
+//
+// Ownership: each entry of a folder's Records is a strong reference, and
+// Containers is the weak back link. A record is "destroyed" (logically gone,
+// IsAlive() false) the moment its last container lets it go; its memory goes
+// with the last shared_ptr. Model operations run on the GUI thread only. A
+// background worker keeps the record's memory valid by holding its own
+// shared_ptr (from shared_from_this() on the GUI thread) and touches nothing
+// but Path (fixed at creation) and Flags (atomic); results such as Info and
+// the picture are handed back to the GUI thread, which stores them only if
+// the record is still alive.
+class CAudioDataRecord : public std::enable_shared_from_this<CAudioDataRecord> {
+    struct Key {};  // only CreateRecord makes records
+
+public:
+    CAudioDataRecord(Key, std::string path, std::string name);
+    CAudioDataRecord(const CAudioDataRecord&) = delete;
+    CAudioDataRecord& operator=(const CAudioDataRecord&) = delete;
+
+    const std::string Path;  // full path; the record's identity, compared byte for byte
+    const std::string Name;  // the part of Path after its last separator
+    AudioInfo Info;
+    std::string ModifiedText;
+    std::string CreatedText;
+    std::unique_ptr<WaveBitmap> WavePicture;  // none until a worker drew one
+    std::vector<tag_Folder*> Containers;      // once per occurrence in a folder's Records
+    std::atomic<std::uint32_t> Flags{0};      // RecordFlag bits; set, never cleared
+    std::string Comment;                      // may hold "\r\n" line breaks
+    std::int32_t Color = -1;                  // 0x00BBGGRR, or -1 for none
+
+    bool IsAlive() const { return !Containers.empty(); }
+    bool HasFlag(RecordFlag f) const { return (Flags.load(std::memory_order_relaxed) & f) != 0; }
+    void SetFlag(RecordFlag f) { Flags.fetch_or(f, std::memory_order_relaxed); }
+
+private:
+    friend CAudioDataRecord* CreateRecord(std::string path, std::string name, tag_Folder& folder);
+};
+
+using RecordPtr = std::shared_ptr<CAudioDataRecord>;
+
+// A named, ordered list of records: a scanned folder (with its Path) or a
+// collection (empty Path). Owned by the FolderList that holds it, or by
+// whoever made it; destroying it clears it first.
+class tag_Folder {
+public:
+    tag_Folder() = default;
+    explicit tag_Folder(std::string name, std::string path = {});
+    ~tag_Folder();
+    tag_Folder(const tag_Folder&) = delete;
+    tag_Folder& operator=(const tag_Folder&) = delete;
+
+    std::string Path;
+    std::string Name;
+    std::vector<RecordPtr> Records;  // display order; a record may occur twice
+    std::int32_t DisplayCount = 0;   // kept by attach/detach, not derived from Records
+    std::int32_t IsShown = 0;
+
+    FolderList* List() const { return list_; }
+
+private:
+    friend class FolderList;
+    FolderList* list_ = nullptr;  // the list that owns this folder and indexes its paths
+};
+
+// An owning, ordered list of folders (the scanned folders, the collections)
+// with an index by path, so that a lookup per scanned or loaded file does not
+// walk every record.
+class FolderList {
+public:
+    FolderList() = default;
+    ~FolderList();
+    FolderList(const FolderList&) = delete;
+    FolderList& operator=(const FolderList&) = delete;
+
+    tag_Folder* Append(std::unique_ptr<tag_Folder> folder);
+    // Clears and frees the folder; false if it is not in this list.
+    bool Destroy(tag_Folder* folder);
+    // Destroys every folder, front to back.
+    void DestroyAll();
+
+    std::size_t size() const { return folders_.size(); }
+    bool empty() const { return folders_.empty(); }
+    tag_Folder* operator[](std::size_t i) const { return folders_[i].get(); }
+    tag_Folder* front() const { return folders_.front().get(); }
+    tag_Folder* back() const { return folders_.back().get(); }
+    auto begin() const { return folders_.begin(); }
+    auto end() const { return folders_.end(); }
+    bool Contains(const tag_Folder* folder) const { return folder && folder->list_ == this; }
+
+    // First record with this path in list order, then record order.
+    CAudioDataRecord* FindByPath(std::string_view path) const;
+
+private:
+    friend CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record);
+    friend void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
+    friend void ClearFolder(tag_Folder& folder);
+
+    void Linked(CAudioDataRecord& record);
+    void Unlinked(CAudioDataRecord& record);
+
+    struct IndexEntry {
+        CAudioDataRecord* Record;
+        std::int32_t Links;  // occurrences of Record in this list's folders
+    };
+    std::vector<std::unique_ptr<tag_Folder>> folders_;
+    // Keys view the record's own Path, which outlives the entry.
+    std::unordered_multimap<std::string_view, IndexEntry> index_;
+};
+
+// The model operations; all on the GUI thread.
+CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record);
+CAudioDataRecord* CreateRecord(std::string path, std::string name, tag_Folder& folder);
+void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
+void ClearFolder(tag_Folder& folder);
+CAudioDataRecord* FindRecordByPath(const FolderList& folders, std::string_view path);
+
+}  // namespace wavoria

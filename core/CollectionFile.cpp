@@ -1,0 +1,256 @@
+#include "core/CollectionFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/PathHelpers.h"
+
+namespace wavoria {
+
+namespace {
+
+constexpr std::string_view Crlf = "\r\n";
+
+void AppendInt(std::string& out, long long value)
+{
+    char buf[24];
+    const int n = std::snprintf(buf, sizeof buf, "%lld", value);
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A collection file reached through a link is updated where it really lives.
+std::string ResolveTarget(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string resolved(real);
+            std::free(real);
+            return resolved;
+        }
+    }
+    return path;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    text.clear();
+    if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    // The text ends at its first zero byte.
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return true;
+}
+
+// Only "not there" marks a file missing; no access or a busy file says nothing.
+bool FileIsMissing(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return false;
+    }
+    return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP;
+}
+
+// C's atoi without its undefined behaviour on overflow.
+std::int32_t AtoiColor(const std::string& text)
+{
+    const char* p = text.c_str();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const long long v = std::strtoll(p, nullptr, 10);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+void ReadEntry(CWavoriaDoc& doc, tag_Folder& collection, const FolderList* scannedFolders, const std::string& entry)
+{
+    std::ptrdiff_t s = 0;
+    std::string path, colorText, comment;
+    ExtractElement(entry, "<spn>", "</spn>", path, s);
+    if (s == -1) return;
+    ExtractElement(entry, "<color>", "</color>", colorText, s);
+    if (s == -1) return;
+    ExtractElement(entry, "<comment>", "</comment>", comment, s);
+    if (s == -1) return;
+
+    CAudioDataRecord* record = scannedFolders ? FindRecordByPath(*scannedFolders, path) : nullptr;
+    if (!record) record = FindRecordByPath(doc.Collections, path);
+    if (record) {
+        AttachRecord(collection, *record);
+    } else {
+        std::string name = CSonderRoutinen::GetFileName(path);
+        record = CreateRecord(path, std::move(name), collection);
+    }
+    if (FileIsMissing(path)) record->SetFlag(FileMissing);
+    record->Comment = std::move(comment);
+    record->Color = AtoiColor(colorText);
+}
+
+void ReadBlock(CWavoriaDoc& doc, const FolderList* scannedFolders, const std::string& block)
+{
+    std::ptrdiff_t q = 0;
+    std::string count, name;
+    ExtractElement(block, "<count>", "</count>", count, q);
+    if (q == -1) return;
+    ExtractElement(block, "<name>", "</name>", name, q);
+    if (q == -1) return;
+    tag_Folder* collection = doc.AddCollection(std::move(name));
+
+    std::ptrdiff_t r = 0;
+    std::string entry;
+    for (;;) {
+        ExtractElement(block, "<file>", "</file>", entry, r);
+        if (r == -1) break;
+        ReadEntry(doc, *collection, scannedFolders, entry);
+        entry.clear();
+    }
+}
+
+}  // namespace
+
+void ExtractElement(std::string_view text, std::string_view startTag, std::string_view endTag, std::string& content,
+                    std::ptrdiff_t& pos)
+{
+    if (pos < 0 || static_cast<std::size_t>(pos) >= text.size()) {
+        pos = -1;
+        return;
+    }
+    const std::size_t start = text.find(startTag, static_cast<std::size_t>(pos));
+    if (start == std::string_view::npos) {
+        pos = -1;
+        return;
+    }
+    const std::size_t end = text.find(endTag, start);
+    if (end == std::string_view::npos) {
+        content.clear();
+        pos = -1;
+        return;
+    }
+    const std::size_t from = start + startTag.size();
+    // An end tag inside the start tag ("<a>" ... "a>") leaves nothing between them.
+    content.assign(end > from ? text.substr(from, end - from) : std::string_view());
+    pos = static_cast<std::ptrdiff_t>(end + endTag.size());
+}
+
+std::string FormatCollections(const CWavoriaDoc& doc)
+{
+    std::string out;
+    for (const auto& c : doc.Collections) {
+        out += "<collection>";
+        out += Crlf;
+        out += "<count>";
+        AppendInt(out, static_cast<long long>(c->Records.size()));
+        out += "</count><name>";
+        out += c->Name;
+        out += "</name>";
+        for (const RecordPtr& r : c->Records) {
+            out += Crlf;
+            out += "<file>";
+            out += Crlf;
+            out += "<spn>";
+            out += r->Path;
+            out += "</spn><color>";
+            AppendInt(out, r->Color);
+            out += "</color><comment>";
+            out += r->Comment;
+            out += "</comment>";
+            out += Crlf;
+            out += "</file>";
+        }
+        out += Crlf;
+        out += "</collection>";
+    }
+    return out;
+}
+
+bool SaveCollections(const std::string& path, CWavoriaDoc& doc)
+{
+    const std::string text = FormatCollections(doc);
+    const std::string target = ResolveTarget(path);
+
+    // A fresh file beside the target, created with the user's umask.
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".~" + std::to_string(getpid()) + "." + std::to_string(counter++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return false;
+
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+
+    const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    doc.SetModifiedFlag(false);
+    return true;
+}
+
+bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders,
+                     IMessageBoxes& boxes)
+{
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+        boxes.Show("coud not open file", MessageButtons::Ok);
+        return false;
+    }
+    std::ptrdiff_t p = 0;
+    std::string block;
+    for (;;) {
+        ExtractElement(text, "<collection>", "</collection>", block, p);
+        if (p == -1) break;
+        ReadBlock(doc, scannedFolders, block);
+        block.clear();
+    }
+    return true;
+}
+
+}  // namespace wavoria

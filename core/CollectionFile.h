@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/AudioRecords.h"
+#include "core/MessageBoxes.h"
+#include "core/WavoriaDoc.h"
+
+namespace wavoria {
+
+// The collection file (".wavorix"): tagged text, CR LF line breaks, no
+// escaping, read back by plain substring search.
+
+std::string FormatCollections(const CWavoriaDoc& doc);
+
+// Writes every collection to path. The old file is replaced only once the
+// new one is completely on disk, so a crash or a full disk never leaves a
+// truncated file. Returns false when it could not be written; the document
+// then stays modified, so the changes are still asked about at exit.
+bool SaveCollections(const std::string& path, CWavoriaDoc& doc);
+
+// Appends the collections of the file at path to the document, reusing the
+// records of scannedFolders (may be null) and of the document by path.
+// Shows "coud not open file" and returns false when it cannot be read.
+bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders,
+                     IMessageBoxes& boxes);
+
+// Finds the first startTag at or after pos and sets content to what stands
+// between it and the next endTag; pos moves past the endTag, or becomes -1.
+void ExtractElement(std::string_view text, std::string_view startTag, std::string_view endTag,
+                    std::string& content, std::ptrdiff_t& pos);
+
+}  // namespace wavoria

@@ -1,0 +1,161 @@
+#include "core/FolderScan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/PathHelpers.h"
+
+namespace wavoria {
+
+std::atomic<int> ScanCancel{0};
+
+namespace {
+
+std::string JoinPath(const std::string& dir, const char* name)
+{
+    std::string full;
+    full.reserve(dir.size() + 1 + std::char_traits<char>::length(name));
+    full = dir;
+    if (full.empty() || full.back() != CSonderRoutinen::Separator) full += CSonderRoutinen::Separator;
+    full += name;
+    return full;
+}
+
+// Follows symbolic links, as the user expects of a linked sample pack.
+bool IsDirectory(int dirFd, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ReadDates(int dirFd, const char* name, FileDates& dates)
+{
+    struct statx sx {};
+    if (statx(dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_MTIME, &sx) != 0 &&
+        statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) != 0)  // a dangling link
+        return false;
+    dates.ModifiedSec = sx.stx_mtime.tv_sec;
+    dates.CreatedSec = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+    return true;
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+void ScanFolderTree(ScanContext& ctx, const std::string& root)
+{
+    ScanItemInfo request, reply;
+    request.Path = &root;
+    request.Name = &root;  // the chosen folder shows its full path
+    ctx.Frame->OnScanFolder(reply, request);
+    ScanFolder(ctx, root, reply.Folder, reply.Item, nullptr);
+}
+
+void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, TreeItem item, TreeItem insertAfter)
+{
+    if (ScanCancel.load(std::memory_order_relaxed) == 1) return;
+
+    const int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;  // missing or no access: the walk goes on with the siblings
+    struct stat st {};
+    if (fstat(dirFd, &st) != 0 ||
+        !ctx.Entered.emplace(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)).second) {
+        close(dirFd);  // entered before in this walk: a link loop ends here
+        return;
+    }
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
+
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        const std::string full = JoinPath(path, name);
+        const std::string nameText(name);
+
+        if (MatchesFileType(ctx, nameText)) {
+            FileDates dates;
+            const bool haveDates = ReadDates(dirFd, name, dates);
+            ScanItemInfo request, reply;
+            request.Path = &full;
+            request.Name = &nameText;
+            request.Folder = folder;
+            request.Dates = haveDates ? &dates : nullptr;
+            ctx.Frame->OnScanFile(reply, request);
+            if (reply.AudioRecord && haveDates) SetRecordDates(dates, *reply.AudioRecord);
+        }
+
+        if (IsDirectory(dirFd, *entry)) {
+            if (!ctx.OnePath) {
+                ScanItemInfo request, reply;
+                request.ParentItem = item;
+                request.InsertAfter = insertAfter;
+                request.Path = &full;
+                request.Name = &nameText;
+                ctx.Frame->OnScanFolder(reply, request);
+                ScanFolder(ctx, full, reply.Folder, reply.Item, nullptr);
+            } else {
+                ScanFolder(ctx, full, folder, item, nullptr);
+            }
+        }
+    }
+    closedir(dir);
+}
+
+int MatchesFileType(const ScanContext& ctx, std::string_view fileName)
+{
+    const std::size_t dot = fileName.find('.');
+    if (dot == std::string_view::npos || dot + 1 == fileName.size()) return 0;
+    const std::string_view ext = fileName.substr(dot + 1);
+    const std::string_view types = ctx.FileTypes;
+
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t bar = types.find('|', pos);
+        if (bar == std::string_view::npos) return 0;  // text after the last bar is no type
+        const std::string_view token = types.substr(pos, bar - pos);
+        if (token.empty()) return 0;
+        if (token.size() == ext.size()) {
+            std::size_t k = 0;
+            while (k < ext.size() && LowerAscii(ext[k]) == token[k]) ++k;
+            if (k == ext.size()) return 1;
+        }
+        pos = bar + 1;
+    }
+}
+
+std::string FormatFileTime(std::int64_t secondsSinceEpoch)
+{
+    // Month names are spelled out here: the C library's would follow the
+    // user's locale, which the GUI switches on.
+    static constexpr const char* Months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                             "July",    "August",   "September", "October", "November", "December"};
+    const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm tm {};
+    if (!localtime_r(&t, &tm)) return std::string();
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, " %d, %s %02d, %02d:%02d:%02d ", tm.tm_year + 1900,
+                                Months[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+void SetRecordDates(const FileDates& dates, CAudioDataRecord& record)
+{
+    record.CreatedText = FormatFileTime(dates.CreatedSec);
+    record.ModifiedText = FormatFileTime(dates.ModifiedSec);
+}
+
+}  // namespace wavoria

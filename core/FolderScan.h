@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/AudioRecords.h"
+
+namespace wavoria {
+
+using TreeItem = void*;  // the GUI's handle of a folder-tree item, opaque here
+
+// Birth (or, where the file system keeps none, modification) and
+// modification time of a file, in seconds since the epoch.
+struct FileDates {
+    std::int64_t CreatedSec = 0;
+    std::int64_t ModifiedSec = 0;
+};
+
+// Request and reply of one report of the walk. The walk zeroes both before
+// every report; the pointers in a request live only for that report.
+struct ScanItemInfo {
+    TreeItem Item = nullptr;         // folder reply: the tree item made for it
+    TreeItem ParentItem = nullptr;   // folder request: the parent's item (none for the root)
+    TreeItem InsertAfter = nullptr;  // folder request: always none
+    const std::string* Path = nullptr;
+    const std::string* Name = nullptr;
+    tag_Folder* Folder = nullptr;    // file request: where it goes; folder reply: the folder made
+    RecordPtr AudioRecord;           // file reply: the record made or found
+    const FileDates* Dates = nullptr;  // file request: the file's dates, when they could be read
+};
+
+// Receives the walk's reports. The walk waits for each handler to return.
+class IScanTarget {
+public:
+    virtual ~IScanTarget() = default;
+    virtual void OnScanFolder(ScanItemInfo& reply, const ScanItemInfo& request) = 0;
+    virtual void OnScanFile(ScanItemInfo& reply, const ScanItemInfo& request) = 0;
+};
+
+// What one walk needs; lives for the whole walk, on the walk's thread.
+struct ScanContext {
+    IScanTarget* Frame = nullptr;
+    std::string FileTypes = "wav|aif|au|";  // lower-case extensions, each followed by '|'
+    bool OnePath = false;                   // everything into the chosen folder, no subfolders
+    std::set<std::pair<std::uint64_t, std::uint64_t>> Entered;  // (device, inode) of folders walked
+};
+
+// 1 asks a running walk to stop; tested when a folder is about to be walked.
+extern std::atomic<int> ScanCancel;
+
+void ScanFolderTree(ScanContext& ctx, const std::string& root);
+void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, TreeItem item, TreeItem insertAfter);
+int MatchesFileType(const ScanContext& ctx, std::string_view fileName);
+
+// " 2017, March 19, 14:05:09 ": local time, English month names.
+std::string FormatFileTime(std::int64_t secondsSinceEpoch);
+void SetRecordDates(const FileDates& dates, CAudioDataRecord& record);
+
+}  // namespace wavoria

@@ -1,0 +1,4 @@
+// Compiled with the core's include path and libraries only; it must not build.
+#include <QString>
+
+int probe() { return QString().size(); }
