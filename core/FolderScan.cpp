@@ -55,6 +55,7 @@ char LowerAscii(char c)
 
 void ScanFolderTree(ScanContext& ctx, const std::string& root)
 {
+    ctx.Entered.clear();  // a new walk: folders entered by an earlier one count for nothing
     ScanItemInfo request, reply;
     request.Path = &root;
     request.Name = &root;  // the chosen folder shows its full path

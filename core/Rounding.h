@@ -12,12 +12,15 @@ namespace wavoria {
 inline std::int32_t RoundHalfAway(double x)
 {
     if (std::isnan(x)) return 0;
-    const double r = x > 0 ? std::trunc(x + 0.5) : (x < 0 ? std::trunc(x - 0.5) : 0.0);
-    if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    if (x >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         return std::numeric_limits<std::int32_t>::max();
-    if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    if (x <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
         return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(r);
+    // Converting to an integer truncates toward zero; cheaper than trunc(),
+    // which is a library call on plain x86-64, and this runs per sample.
+    if (x > 0) return static_cast<std::int32_t>(static_cast<std::int64_t>(x + 0.5));
+    if (x < 0) return static_cast<std::int32_t>(static_cast<std::int64_t>(x - 0.5));
+    return 0;
 }
 
 }  // namespace wavoria

@@ -30,6 +30,68 @@ private:
     Pen previous_;
 };
 
+// The first index after i whose column R(k * step) is not xi, or n. Columns
+// never go back as k grows, so a guess from the division is corrected by
+// looking at its neighbours with the very rounding the drawing uses.
+std::int32_t NextColumnStart(std::int32_t i, int xi, std::int32_t n, double step)
+{
+    auto column = [step](std::int32_t k) { return RoundHalfAway(k * step); };
+    std::int32_t k = i + 1;
+    if (step > 0) {
+        const double guess = (xi + 0.5) / step;
+        if (guess > k) k = guess < n ? static_cast<std::int32_t>(guess) : n;
+        while (k > i + 1 && column(k - 1) != xi) --k;
+    }
+    while (k < n && column(k) == xi) ++k;
+    return k;
+}
+
+// DrawChannel over every stride-th value of s, so interleaved channels are
+// drawn where they lie.
+void DrawChannelStrided(IDrawSurface& surface, const double* s, std::int32_t n, std::ptrdiff_t stride,
+                        const DrawRect& rect)
+{
+    if (!s || n <= 0) return;
+    const double half = (rect.Bottom - rect.Top) * 0.5;
+    const double step = static_cast<double>(rect.Right - rect.Left) / n;
+    // A value's offset below the top before rounding; NaN rounds to 0 anyway.
+    auto offset = [&](std::int32_t i) {
+        const double v = half - half * s[i * stride];
+        return v == v ? v : 0.0;
+    };
+    auto toY = [&](double v) { return AddClamped(rect.Top, RoundHalfAway(v)); };
+    const int mid = toY(half);
+
+    surface.MoveTo(0, mid);
+    std::int32_t i = 0;
+    while (i < n - 1) {
+        const int xi = RoundHalfAway(i * step);
+        const int xn = RoundHalfAway((i + 1) * step);
+        if (xn != xi) {
+            surface.LineTo(xi, toY(offset(i)));
+            ++i;
+            continue;
+        }
+        // Several values share this column: the scan takes them up to the
+        // first one of another column, but stops before index n - 2.
+        const std::int32_t end = std::max(i + 1, std::min(NextColumnStart(i, xi, n, step), n - 2));
+        // Rounding keeps order, so the column's lowest point at or below the
+        // zero line is its largest y and its highest point above the line
+        // its smallest y: a plain min/max without a branch per value.
+        double least = offset(i), most = least;
+        for (std::int32_t j = i + 1; j < end; ++j) {
+            const double v = offset(j);
+            least = std::min(least, v);
+            most = std::max(most, v);
+        }
+        const int lowest = toY(most), highest = toY(least);
+        if (lowest >= mid) surface.LineTo(xi, lowest);
+        if (highest < mid) surface.LineTo(xi, highest);
+        i = end;
+    }
+    surface.LineTo(RoundHalfAway((n - 1) * step), toY(offset(n - 1)));
+}
+
 }  // namespace
 
 int DrawWave(IDrawSurface& surface, const AudioData& data, std::int32_t channels)
@@ -68,59 +130,20 @@ std::optional<StereoChannels> SplitStereo(const AudioData& data)
 
 void DrawStereo(const AudioData& data, IDrawSurface& surface, const DrawRect& rect)
 {
-    const auto channels = SplitStereo(data);
     const int c = (rect.Bottom - rect.Top) / 2;
     const DrawRect upper{rect.Left, rect.Top, rect.Right, rect.Bottom - c};
     const DrawRect lower{rect.Left, rect.Top + c, rect.Right, rect.Bottom};
     RedPen pen(surface);
-    if (!channels) return;  // both channels count as empty
-    const auto n = static_cast<std::int32_t>(channels->First.size());
-    DrawChannel(surface, channels->First.data(), n, upper);
-    DrawChannel(surface, channels->Second.data(), n, lower);
+    // What SplitStereo would give, read in place: no copies of the channels.
+    if (data.Samples.empty() || data.SampleCount == 0 || data.SampleCount % 2 != 0) return;
+    const std::int32_t n = data.SampleCount / 2;
+    DrawChannelStrided(surface, data.Samples.data(), n, 2, upper);
+    DrawChannelStrided(surface, data.Samples.data() + 1, n, 2, lower);
 }
 
 void DrawChannel(IDrawSurface& surface, const double* s, std::int32_t n, const DrawRect& rect)
 {
-    if (!s || n <= 0) return;
-    const double half = (rect.Bottom - rect.Top) * 0.5;
-    const double step = static_cast<double>(rect.Right - rect.Left) / n;
-
-    std::vector<int> y(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) y[i] = AddClamped(rect.Top, RoundHalfAway(half - half * s[i]));
-    const int mid = AddClamped(rect.Top, RoundHalfAway(half));
-
-    surface.MoveTo(0, mid);
-    std::int32_t i = 0;
-    while (i < n - 1) {
-        const int xi = RoundHalfAway(i * step);
-        const int xn = RoundHalfAway((i + 1) * step);
-        if (xn != xi) {
-            surface.LineTo(xi, y[i]);
-            ++i;
-            continue;
-        }
-        // Several values share this column: keep its lowest point at or below
-        // the zero line and its highest point above it.
-        std::optional<int> lowest, highest;
-        auto put = [&](int v) {
-            if (v >= mid) {
-                if (!lowest || v > *lowest) lowest = v;
-            } else {
-                if (!highest || v < *highest) highest = v;
-            }
-        };
-        put(y[i]);
-        std::int32_t j = i + 1;
-        while (j < n - 2) {
-            put(y[j]);
-            ++j;
-            if (RoundHalfAway(j * step) != xi) break;
-        }
-        if (lowest) surface.LineTo(xi, *lowest);
-        if (highest) surface.LineTo(xi, *highest);
-        i = j;
-    }
-    surface.LineTo(RoundHalfAway((n - 1) * step), y[n - 1]);
+    DrawChannelStrided(surface, s, n, 1, rect);
 }
 
 }  // namespace wavoria

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, no tests) into build-bench/, makes the walk
+# tree with the shared fixture maker (once; it is kept in bench/data/), and
+# runs the three benchmarks one after the other.
+#
+#   bench/run_benchmarks.sh
+#
+# The walk tree is about 100,000 files in about 2,000 folders, nearly all of
+# them WAVs of a millisecond, plus decoys, other files and corrupt ones.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$repo/build-bench"
+data="$repo/bench/data"
+tree="$data/walk-tree"
+fixture="$repo/../shared/bench/make_fixture.py"
+
+# The fixture maker's bank of sample data is max-len + 0.25 s long, and its
+# decoy files take 0.5 s from it, so max-len cannot go below 0.25.
+fixture_args=(--folders 2000 --depth 5 --files-per-folder 50 --tiny-fraction 0.99
+              --min-len 0.001 --max-len 0.25 --corrupt 200 --seed 1)
+
+if [[ ! -f "$fixture" ]]; then
+  echo "error: the fixture maker $fixture is missing." >&2
+  echo "       The walk benchmark needs the shared folder beside the repository" >&2
+  echo "       (../shared/bench/make_fixture.py); nothing was built or run." >&2
+  exit 1
+fi
+
+echo "== build ($build)"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
+ninja -C "$build" audio_bench walk_bench collection_bench
+
+# The tree is reused when it was completed with the same arguments; the
+# maker writes its summary last, and the arguments are kept beside it.
+stamp="$tree.args"
+if [[ -d "$tree" && -f "$tree.meta/summary.json" && -f "$stamp" &&
+      "$(cat "$stamp")" == "${fixture_args[*]}" ]]; then
+  echo "== walk tree: reusing $tree"
+else
+  echo "== walk tree: making $tree"
+  mkdir -p "$data"
+  rm -rf "$tree.meta" "$stamp"
+  python3 "$fixture" "$tree" "${fixture_args[@]}" --force > /dev/null
+  printf '%s' "${fixture_args[*]}" > "$stamp"
+fi
+python3 - "$tree.meta/summary.json" <<'EOF'
+import json, sys
+s = json.load(open(sys.argv[1]))
+print("   %d folders, %d files (%d named .wav/.aif/.au in any case), %.0f MB on disk"
+      % (s["directories"], s["files"], s["ext_match"], s["disk_bytes"] / 1e6))
+EOF
+
+echo
+echo "== audio: reading and drawing one thumbnail"
+"$build/bench/audio_bench" --benchmark_repetitions=3 --benchmark_display_aggregates_only=true
+
+echo
+echo "== walk: folder scan against find"
+"$build/bench/walk_bench" "$tree"
+
+echo
+echo "== collections: save and load of 100,000 files"
+"$build/bench/collection_bench"

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/AudioRecords.h"
+#include "core/WavoriaDoc.h"
+
+namespace wavoria {
+namespace {
+
+// Answers the close question with a fixed answer and records what was asked.
+class FakeSaveHost : public ISaveChangesHost {
+public:
+    explicit FakeSaveHost(MessageAnswer answer) : answer_(answer) {}
+
+    MessageAnswer AskSaveChanges(const std::string& question) override
+    {
+        questions.push_back(question);
+        return answer_;
+    }
+    void RunSaveCollections() override
+    {
+        ++saves;
+        if (onSave) onSave();
+    }
+
+    std::vector<std::string> questions;
+    int saves = 0;
+    std::function<void()> onSave;  // what the "Safe Collections" command does to the document
+
+private:
+    MessageAnswer answer_;
+};
+
+std::vector<std::string> Names(const CWavoriaDoc& doc)
+{
+    std::vector<std::string> names;
+    for (const auto& c : doc.Collections) names.push_back(c->Name);
+    return names;
+}
+
+TEST(WavoriaDoc, NewDocumentHasTitleOneEmptyDefaultCollectionAndIsUnmodified)
+{
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+
+    EXPECT_EQ(doc.GetTitle(), "Browse Your Samples");
+    ASSERT_EQ(Names(doc), std::vector<std::string>{"Default Collection"});
+    const tag_Folder* c = doc.Collections.front();
+    EXPECT_TRUE(c->Path.empty());
+    EXPECT_TRUE(c->Records.empty());
+    EXPECT_EQ(c->DisplayCount, 0);
+    EXPECT_EQ(c->IsShown, 0);
+    EXPECT_FALSE(doc.IsModified());
+
+    // Closing at once asks nothing.
+    FakeSaveHost host(MessageAnswer::Cancel);
+    EXPECT_TRUE(doc.SaveModified(host));
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(host.saves, 0);
+}
+
+TEST(WavoriaDoc, AddCollectionAppendsAnEmptyCollectionAndSetsModified)
+{
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+
+    tag_Folder* drums = doc.AddCollection("Drums");
+    tag_Folder* again = doc.AddCollection("Drums");  // names need not be unique
+
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"Default Collection", "Drums", "Drums"}));
+    EXPECT_NE(drums, again);
+    EXPECT_EQ(doc.Collections[1], drums);
+    EXPECT_EQ(doc.Collections[2], again);
+    EXPECT_TRUE(drums->Path.empty());
+    EXPECT_TRUE(drums->Records.empty());
+    EXPECT_TRUE(doc.Collections.Contains(drums));
+}
+
+TEST(WavoriaDoc, RemovingCollectionsLeavesTheModifiedFlagAlone)
+{
+    for (const bool modified : {false, true}) {
+        SCOPED_TRACE(modified ? "modified" : "unmodified");
+        CWavoriaDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.AddCollection("A");
+        doc.AddCollection("B");
+        doc.SetModifiedFlag(modified);
+
+        doc.DeleteCollection(doc.Collections[1]);
+        EXPECT_EQ(Names(doc), (std::vector<std::string>{"Default Collection", "B"}));
+        EXPECT_EQ(doc.IsModified(), modified);
+
+        doc.RemoveAllCollections();
+        EXPECT_TRUE(doc.Collections.empty());
+        EXPECT_EQ(doc.IsModified(), modified);
+    }
+}
+
+TEST(WavoriaDoc, DeleteCollectionIgnoresACollectionThatIsNotInTheDocument)
+{
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    CWavoriaDoc other;
+    tag_Folder* foreign = other.AddCollection("Foreign");
+    tag_Folder loose("Loose");
+
+    doc.DeleteCollection(foreign);
+    doc.DeleteCollection(&loose);
+    doc.DeleteCollection(nullptr);
+
+    EXPECT_EQ(Names(doc), std::vector<std::string>{"Default Collection"});
+    EXPECT_EQ(Names(other), std::vector<std::string>{"Foreign"});
+}
+
+TEST(WavoriaDoc, DeletingACollectionDestroysOnlyTheRecordsNoFolderElseHolds)
+{
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    FolderList scanned;
+    tag_Folder* folder = scanned.Append(std::make_unique<tag_Folder>("Loops", "/s/Loops"));
+    tag_Folder* coll = doc.AddCollection("Picked");
+    CAudioDataRecord* alsoScanned = CreateRecord("/s/Loops/l.wav", "l.wav", *folder);
+    AttachRecord(*coll, *alsoScanned);
+    const std::weak_ptr<CAudioDataRecord> onlyHere = CreateRecord("/x/only.wav", "only.wav", *coll)->weak_from_this();
+    const std::weak_ptr<CAudioDataRecord> scannedWatch = alsoScanned->weak_from_this();
+
+    doc.DeleteCollection(coll);
+
+    EXPECT_TRUE(onlyHere.expired());
+    ASSERT_FALSE(scannedWatch.expired());
+    ASSERT_EQ(alsoScanned->Containers.size(), 1u);
+    EXPECT_EQ(alsoScanned->Containers[0], folder);
+    EXPECT_EQ(FindRecordByPath(doc.Collections, "/s/Loops/l.wav"), nullptr);
+    EXPECT_EQ(FindRecordByPath(scanned, "/s/Loops/l.wav"), alsoScanned);
+}
+
+TEST(WavoriaDoc, RemoveAllAndDestructionReleaseTheCollectionsRecords)
+{
+    FolderList scanned;
+    tag_Folder* folder = scanned.Append(std::make_unique<tag_Folder>("Pads", "/s/Pads"));
+    CAudioDataRecord* kept = CreateRecord("/s/Pads/p.wav", "p.wav", *folder);
+    std::weak_ptr<CAudioDataRecord> dropped;
+    std::weak_ptr<CAudioDataRecord> droppedAtEnd;
+    {
+        CWavoriaDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        tag_Folder* a = doc.AddCollection("A");
+        tag_Folder* b = doc.AddCollection("B");
+        dropped = CreateRecord("/x/a.wav", "a.wav", *a)->weak_from_this();
+        AttachRecord(*b, *dropped.lock());
+        AttachRecord(*b, *kept);
+
+        doc.RemoveAllCollections();
+        EXPECT_TRUE(doc.Collections.empty());
+        EXPECT_TRUE(dropped.expired());
+        EXPECT_EQ(kept->Containers.size(), 1u);
+
+        tag_Folder* c = doc.AddCollection("C");
+        droppedAtEnd = CreateRecord("/x/c.wav", "c.wav", *c)->weak_from_this();
+        AttachRecord(*c, *kept);
+    }
+    EXPECT_TRUE(droppedAtEnd.expired());
+    ASSERT_EQ(kept->Containers.size(), 1u);
+    EXPECT_EQ(kept->Containers[0], folder);
+}
+
+TEST(WavoriaDoc, FindCollectionsHoldingListsEachHolderOnceInDocumentOrder)
+{
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    tag_Folder* a = doc.AddCollection("A");
+    tag_Folder* b = doc.AddCollection("B");
+    tag_Folder* c = doc.AddCollection("C");
+    tag_Folder* d = doc.AddCollection("D");
+    tag_Folder scanned("Scan", "/s");
+    CAudioDataRecord* r = CreateRecord("/s/r.wav", "r.wav", scanned);
+    CAudioDataRecord* other = CreateRecord("/s/o.wav", "o.wav", scanned);
+    // Linked out of document order, and twice to C.
+    AttachRecord(*d, *r);
+    AttachRecord(*c, *r);
+    AttachRecord(*c, *r);
+    AttachRecord(*a, *r);
+    AttachRecord(*b, *other);
+
+    tag_Folder junk("junk");
+    std::vector<tag_Folder*> out{&junk, &junk};
+    doc.FindCollectionsHolding(*r, out);
+    EXPECT_EQ(out, (std::vector<tag_Folder*>{a, c, d}));
+
+    // The scanned folder is not a collection; a record held by none gives none.
+    CAudioDataRecord* lonely = CreateRecord("/s/lonely.wav", "lonely.wav", scanned);
+    doc.FindCollectionsHolding(*lonely, out);
+    EXPECT_TRUE(out.empty());
+
+    // After detaching, the collection is no longer listed.
+    DetachRecord(*r, *c);
+    doc.FindCollectionsHolding(*r, out);
+    EXPECT_EQ(out, (std::vector<tag_Folder*>{a, c, d}));
+    DetachRecord(*r, *c);
+    doc.FindCollectionsHolding(*r, out);
+    EXPECT_EQ(out, (std::vector<tag_Folder*>{a, d}));
+}
+
+// ---- the question when the document closes -----------------------------------------
+
+struct CloseCase {
+    const char* label;
+    MessageAnswer answer;
+    bool mayClose;
+    int saves;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.label; }
+
+class SaveModifiedTest : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(SaveModifiedTest, ModifiedDocumentAsksAndFollowsTheAnswer)
+{
+    const CloseCase& tc = GetParam();
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.AddCollection("New");
+    ASSERT_TRUE(doc.IsModified());
+
+    FakeSaveHost host(tc.answer);
+    EXPECT_EQ(doc.SaveModified(host), tc.mayClose);
+    EXPECT_EQ(host.questions, std::vector<std::string>{"Save changes to Database?"});
+    EXPECT_EQ(host.saves, tc.saves);
+    EXPECT_EQ(doc.Collections.size(), 2u) << "the question never changes the collections";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveModifiedTest,
+                         ::testing::Values(CloseCase{"No", MessageAnswer::No, true, 0},
+                                           CloseCase{"Cancel", MessageAnswer::Cancel, false, 0},
+                                           CloseCase{"Yes", MessageAnswer::Yes, false, 1}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.label; });
+
+TEST(WavoriaDoc, AfterYesASuccessfulSaveLetsTheNextCloseThroughWithoutAsking)
+{
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.AddCollection("New");
+
+    FakeSaveHost host(MessageAnswer::Yes);
+    host.onSave = [&doc] { doc.SetModifiedFlag(false); };  // the user picked a file and it was written
+    EXPECT_FALSE(doc.SaveModified(host));
+    EXPECT_TRUE(doc.SaveModified(host));
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.saves, 1);
+}
+
+TEST(WavoriaDoc, AfterYesACancelledSaveDialogAsksAgain)
+{
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.AddCollection("New");
+
+    FakeSaveHost host(MessageAnswer::Yes);  // the save dialog is cancelled: nothing changes
+    EXPECT_FALSE(doc.SaveModified(host));
+    EXPECT_FALSE(doc.SaveModified(host));
+    EXPECT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(host.saves, 2);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+}  // namespace
+}  // namespace wavoria
