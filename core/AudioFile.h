@@ -11,8 +11,8 @@ namespace wavoria {
 // Samples read from a file: interleaved, nominally -1.0 .. +1.0.
 struct AudioData {
     AudioInfo Info;
-    std::vector<double> Samples;  // empty: none
-    std::int32_t SampleCount = 0; // frames x channels
+    std::vector<double> Samples;   // empty: none
+    std::int32_t SampleCount = 0;  // frames x channels
 
     // Frees the samples; a holder that reads file after file may skip this
     // and let ReadAudio reuse the buffer.

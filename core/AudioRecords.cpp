@@ -1,6 +1,7 @@
 #include "core/AudioRecords.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace wavoria {
 
@@ -56,12 +57,13 @@ void DetachRecord(CAudioDataRecord& record, tag_Folder& folder)
     if (FolderList* list = folder.List()) list->Unlinked(record);
 }
 
-void ClearFolder(tag_Folder& folder)
+void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released)
 {
     for (const RecordPtr& r : folder.Records) {
         UnlinkContainer(*r, folder);
         if (FolderList* list = folder.List()) list->Unlinked(*r);
     }
+    if (released) std::move(folder.Records.begin(), folder.Records.end(), std::back_inserter(*released));
     folder.Records.clear();  // drops the records no other folder holds
     folder.DisplayCount = 0;
 }
@@ -94,10 +96,33 @@ bool FolderList::Destroy(tag_Folder* folder)
     return true;
 }
 
-void FolderList::DestroyAll()
+void FolderList::DestroyAll(const std::function<void(std::shared_ptr<void>)>& dispose)
 {
-    for (auto& f : folders_) ClearFolder(*f);
-    folders_.clear();
+    if (!dispose) {
+        index_.clear();  // every link goes: drop the index whole, not entry by entry
+        for (auto& f : folders_) {
+            f->list_ = nullptr;
+            ClearFolder(*f);
+        }
+        folders_.clear();
+        return;
+    }
+    struct Bundle {
+        PathIndex Index;
+        std::vector<RecordPtr> Records;
+        std::vector<std::unique_ptr<tag_Folder>> Folders;  // emptied already: their destructors touch no record
+    };
+    auto bundle = std::make_shared<Bundle>();
+    std::size_t total = 0;
+    for (const auto& f : folders_) total += f->Records.size();
+    bundle->Records.reserve(total);
+    bundle->Index.swap(index_);
+    for (auto& f : folders_) {
+        f->list_ = nullptr;
+        ClearFolder(*f, &bundle->Records);
+    }
+    bundle->Folders.swap(folders_);
+    dispose(std::move(bundle));
 }
 
 void FolderList::Linked(CAudioDataRecord& record)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,8 +100,12 @@ public:
     tag_Folder* Append(std::unique_ptr<tag_Folder> folder);
     // Clears and frees the folder; false if it is not in this list.
     bool Destroy(tag_Folder* folder);
-    // Destroys every folder, front to back.
-    void DestroyAll();
+    // Destroys every folder, front to back. With dispose given, the memory
+    // that the folders, their index and the records nobody else holds took
+    // is handed to it as one bundle instead of being freed here (freeing a
+    // large scan takes long); the records are unlinked, and so logically
+    // gone, all the same.
+    void DestroyAll(const std::function<void(std::shared_ptr<void>)>& dispose = {});
 
     std::size_t size() const { return folders_.size(); }
     bool empty() const { return folders_.empty(); }
@@ -117,7 +122,7 @@ public:
 private:
     friend CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record);
     friend void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
-    friend void ClearFolder(tag_Folder& folder);
+    friend void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released);
 
     void Linked(CAudioDataRecord& record);
     void Unlinked(CAudioDataRecord& record);
@@ -126,16 +131,17 @@ private:
         CAudioDataRecord* Record;
         std::int32_t Links;  // occurrences of Record in this list's folders
     };
+    using PathIndex = std::unordered_multimap<std::string_view, IndexEntry>;
     std::vector<std::unique_ptr<tag_Folder>> folders_;
     // Keys view the record's own Path, which outlives the entry.
-    std::unordered_multimap<std::string_view, IndexEntry> index_;
+    PathIndex index_;
 };
 
 // The model operations; all on the GUI thread.
 CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record);
 CAudioDataRecord* CreateRecord(std::string path, std::string name, tag_Folder& folder);
 void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
-void ClearFolder(tag_Folder& folder);
+void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released = nullptr);
 CAudioDataRecord* FindRecordByPath(const FolderList& folders, std::string_view path);
 
 }  // namespace wavoria

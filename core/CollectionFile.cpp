@@ -243,8 +243,7 @@ bool SaveCollections(const std::string& path, CWavoriaDoc& doc)
     return true;
 }
 
-bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders,
-                     IMessageBoxes& boxes)
+bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes)
 {
     std::string text;
     if (!ReadWholeFile(path, text)) {

@@ -24,12 +24,11 @@ bool SaveCollections(const std::string& path, CWavoriaDoc& doc);
 // Appends the collections of the file at path to the document, reusing the
 // records of scannedFolders (may be null) and of the document by path.
 // Shows "coud not open file" and returns false when it cannot be read.
-bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders,
-                     IMessageBoxes& boxes);
+bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes);
 
 // Finds the first startTag at or after pos and sets content to what stands
 // between it and the next endTag; pos moves past the endTag, or becomes -1.
-void ExtractElement(std::string_view text, std::string_view startTag, std::string_view endTag,
-                    std::string& content, std::ptrdiff_t& pos);
+void ExtractElement(std::string_view text, std::string_view startTag, std::string_view endTag, std::string& content,
+                    std::ptrdiff_t& pos);
 
 }  // namespace wavoria

@@ -145,11 +145,11 @@ std::string FormatFileTime(std::int64_t secondsSinceEpoch)
     static constexpr const char* Months[] = {"January", "February", "March",     "April",   "May",      "June",
                                              "July",    "August",   "September", "October", "November", "December"};
     const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
-    std::tm tm {};
+    std::tm tm{};
     if (!localtime_r(&t, &tm)) return std::string();
     char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, " %d, %s %02d, %02d:%02d:%02d ", tm.tm_year + 1900,
-                                Months[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    const int n = std::snprintf(buf, sizeof buf, " %d, %s %02d, %02d:%02d:%02d ", tm.tm_year + 1900, Months[tm.tm_mon],
+                                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 

@@ -28,8 +28,8 @@ struct ScanItemInfo {
     TreeItem InsertAfter = nullptr;  // folder request: always none
     const std::string* Path = nullptr;
     const std::string* Name = nullptr;
-    tag_Folder* Folder = nullptr;    // file request: where it goes; folder reply: the folder made
-    RecordPtr AudioRecord;           // file reply: the record made or found
+    tag_Folder* Folder = nullptr;      // file request: where it goes; folder reply: the folder made
+    RecordPtr AudioRecord;             // file reply: the record made or found
     const FileDates* Dates = nullptr;  // file request: the file's dates, when they could be read
 };
 
@@ -44,8 +44,8 @@ public:
 // What one walk needs; lives for the whole walk, on the walk's thread.
 struct ScanContext {
     IScanTarget* Frame = nullptr;
-    std::string FileTypes = "wav|aif|au|";  // lower-case extensions, each followed by '|'
-    bool OnePath = false;                   // everything into the chosen folder, no subfolders
+    std::string FileTypes = "wav|aif|au|";                      // lower-case extensions, each followed by '|'
+    bool OnePath = false;                                       // everything into the chosen folder, no subfolders
     std::set<std::pair<std::uint64_t, std::uint64_t>> Entered;  // (device, inode) of folders walked
 };
 

@@ -14,7 +14,8 @@ constexpr DrawRect PictureRect{0, 0, 200, 38};
 int AddClamped(int a, std::int32_t b)
 {
     const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-    return static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Selects the red 1-pixel pen for its lifetime and puts the previous one back.

@@ -49,15 +49,15 @@ bool CWavoriaDoc::SaveModified(ISaveChangesHost& host)
 {
     if (!IsModified()) return true;
     switch (host.AskSaveChanges(SaveChangesQuestion)) {
-    case MessageAnswer::No:
-        return true;
-    case MessageAnswer::Yes:
-        // The application stays open after saving; a saved document closes
-        // without a question the next time.
-        host.RunSaveCollections();
-        return false;
-    default:
-        return false;
+        case MessageAnswer::No:
+            return true;
+        case MessageAnswer::Yes:
+            // The application stays open after saving; a saved document closes
+            // without a question the next time.
+            host.RunSaveCollections();
+            return false;
+        default:
+            return false;
     }
 }
 

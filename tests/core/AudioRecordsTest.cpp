@@ -426,6 +426,40 @@ TEST(FindRecordByPath, GoneRecordHeldElsewhereIsNotFound)
     EXPECT_EQ(FindRecordByPath(folders, "/f/a.wav"), nullptr);
 }
 
+TEST(FolderList, DestroyAllCanHandItsMemoryToTheCaller)
+{
+    FolderList folders, collections;
+    tag_Folder* scanned = AddFolder(folders, "/lib", "/lib");
+    tag_Folder* collection = AddFolder(collections, "Default Collection");
+    CAudioDataRecord* shared = CreateRecord("/lib/a.wav", "a.wav", *scanned);
+    AttachRecord(*collection, *shared);
+    const auto alone = Watch(CreateRecord("/lib/b.wav", "b.wav", *scanned));
+
+    std::shared_ptr<void> bundle;
+    folders.DestroyAll([&](std::shared_ptr<void> garbage) { bundle = std::move(garbage); });
+
+    // Unlinked at once: gone for the model, found by no lookup...
+    EXPECT_TRUE(folders.empty());
+    EXPECT_EQ(FindRecordByPath(folders, "/lib/b.wav"), nullptr);
+    EXPECT_EQ(FindRecordByPath(folders, "/lib/a.wav"), nullptr);
+    ASSERT_FALSE(alone.expired());
+    EXPECT_FALSE(alone.lock()->IsAlive());
+    // ...while a record a collection holds lives on, linked to it alone.
+    EXPECT_EQ(FindRecordByPath(collections, "/lib/a.wav"), shared);
+    EXPECT_EQ(shared->Containers, std::vector<tag_Folder*>{collection});
+
+    // The memory goes with the bundle, wherever that is dropped.
+    ASSERT_NE(bundle, nullptr);
+    bundle.reset();
+    EXPECT_TRUE(alone.expired());
+    EXPECT_EQ(shared->Path, "/lib/a.wav");
+
+    // The list works as before afterwards.
+    tag_Folder* again = AddFolder(folders, "/lib", "/lib");
+    AttachRecord(*again, *shared);
+    EXPECT_EQ(FindRecordByPath(folders, "/lib/a.wav"), shared);
+}
+
 TEST(FolderList, DestroyRefusesAFolderOfAnotherList)
 {
     FolderList mine;

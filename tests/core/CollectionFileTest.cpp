@@ -120,17 +120,21 @@ TEST(FormatCollections, WritesEveryEntryOfEveryCollectionByteForByte)
     CWavoriaDoc doc;
     tag_Folder* drums = doc.AddCollection("Drums");
     CAudioDataRecord* kick = CreateRecord("/s/Kick 01.wav", "Kick 01.wav", *drums);
-    CAudioDataRecord* snare = CreateRecord("/s/Gr\xC3\xB6\xC3\x9F" "e/snare.aif", "snare.aif", *drums);
+    CAudioDataRecord* snare = CreateRecord(
+        "/s/Gr\xC3\xB6\xC3\x9F"
+        "e/snare.aif",
+        "snare.aif", *drums);
     snare->Color = 0x0080FF;
     snare->Comment = "line one\r\nline two";
-    AttachRecord(*drums, *kick);   // written twice
-    drums->DisplayCount = 99;      // the count written is the number of entries
+    AttachRecord(*drums, *kick);  // written twice
+    drums->DisplayCount = 99;     // the count written is the number of entries
     doc.AddCollection("R&B <live> \"mix\"");
 
     const std::string expected =
         "<collection>\r\n<count>3</count><name>Drums</name>"
         "\r\n<file>\r\n<spn>/s/Kick 01.wav</spn><color>-1</color><comment></comment>\r\n</file>"
-        "\r\n<file>\r\n<spn>/s/Gr\xC3\xB6\xC3\x9F" "e/snare.aif</spn><color>33023</color>"
+        "\r\n<file>\r\n<spn>/s/Gr\xC3\xB6\xC3\x9F"
+        "e/snare.aif</spn><color>33023</color>"
         "<comment>line one\r\nline two</comment>\r\n</file>"
         "\r\n<file>\r\n<spn>/s/Kick 01.wav</spn><color>-1</color><comment></comment>\r\n</file>"
         "\r\n</collection>"
@@ -243,7 +247,10 @@ struct UnwritableCase {
     const char* target;  // below the test folder
 };
 
-void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const UnwritableCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class SaveCollectionsUnwritable : public ::testing::TestWithParam<UnwritableCase> {};
 
@@ -269,12 +276,11 @@ TEST_P(SaveCollectionsUnwritable, ReturnsFalseKeepsModifiedAndLeavesTheDiskAlone
     EXPECT_EQ(ReadFileBytes(dir.Sub("plain.txt")), "plain");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, SaveCollectionsUnwritable,
-    ::testing::Values(UnwritableCase{"FolderDoesNotExist", "nowhere/c.wavorix"},
-                      UnwritableCase{"TargetIsADirectory", "folder.wavorix"},
-                      UnwritableCase{"ParentIsAFile", "plain.txt/c.wavorix"}),
-    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Targets, SaveCollectionsUnwritable,
+                         ::testing::Values(UnwritableCase{"FolderDoesNotExist", "nowhere/c.wavorix"},
+                                           UnwritableCase{"TargetIsADirectory", "folder.wavorix"},
+                                           UnwritableCase{"ParentIsAFile", "plain.txt/c.wavorix"}),
+                         [](const ::testing::TestParamInfo<UnwritableCase>& info) { return info.param.label; });
 
 // Lowers the size limit for files this process writes, so a write runs out
 // of room part way like on a full disk; SIGXFSZ is ignored so write() fails
@@ -347,7 +353,10 @@ TEST(LoadCollections, RoundTripRestoresNamesPathsColoursAndMultiLineComments)
     CAudioDataRecord* snare = CreateRecord("/nonexistent-wavoria/snare.aif", "snare.aif", *drums);
     snare->Comment = "\r\nstarts and ends with a break\r\n";
     AttachRecord(*vox, *kick);
-    CAudioDataRecord* hey = CreateRecord("/nonexistent-wavoria/Gr\xC3\xBC\xC3\x9F" "e/hey.au", "hey.au", *vox);
+    CAudioDataRecord* hey = CreateRecord(
+        "/nonexistent-wavoria/Gr\xC3\xBC\xC3\x9F"
+        "e/hey.au",
+        "hey.au", *vox);
     hey->Comment = "  blanks kept\t";
     hey->Color = 0;
 
@@ -391,7 +400,10 @@ struct LoadCase {
     std::vector<std::string> expected;  // Summary() of a document that held nothing before
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class LoadCollectionsContent : public ::testing::TestWithParam<LoadCase> {};
 
@@ -438,23 +450,23 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"BlockWithNameBeforeCountIsSkipped",
                  "<collection><name>Backwards</name><count>0</count>" + Entry(P + "lost.wav") + "</collection>",
                  {}},
-        LoadCase{"BlockWithoutNameIsSkipped", "<collection><count>0</count>" + Entry(P + "lost.wav") + "</collection>",
-                 {}},
-        LoadCase{"UnterminatedCountSkipsTheBlock",
-                 "<collection><count>0<name>A</name></collection>" + Block("B"), {"B:"}},
+        LoadCase{
+            "BlockWithoutNameIsSkipped", "<collection><count>0</count>" + Entry(P + "lost.wav") + "</collection>", {}},
+        LoadCase{
+            "UnterminatedCountSkipsTheBlock", "<collection><count>0<name>A</name></collection>" + Block("B"), {"B:"}},
         LoadCase{"UnterminatedBlockEndsTheLoad",
-                 Block("A") + "<collection>\r\n<count>0</count><name>B</name>" + Entry(P + "b.wav"), {"A:"}},
+                 Block("A") + "<collection>\r\n<count>0</count><name>B</name>" + Entry(P + "b.wav"),
+                 {"A:"}},
         LoadCase{"EntryMissingAnElementIsSkipped",
-                 Block("A",
-                       Entry(P + "1.wav") + "<file><spn>" + P + "nocolor.wav</spn><comment>x</comment></file>" +
-                           "<file><color>1</color><comment>x</comment></file>" + "<file><spn>" + P +
-                           "nocomment.wav</spn><color>1</color></file>" + Entry(P + "2.wav", "5", "ok")),
+                 Block("A", Entry(P + "1.wav") + "<file><spn>" + P + "nocolor.wav</spn><comment>x</comment></file>" +
+                                "<file><color>1</color><comment>x</comment></file>" + "<file><spn>" + P +
+                                "nocomment.wav</spn><color>1</color></file>" + Entry(P + "2.wav", "5", "ok")),
                  {"A: [" + P + "1.wav|-1|] [" + P + "2.wav|5|ok]"}},
-        LoadCase{"EntryWithElementsOutOfOrderIsSkipped",
-                 Block("A", "<file><color>3</color><spn>" + P + "x.wav</spn><comment></comment></file>" +
-                                "<file><spn>" + P + "y.wav</spn><comment></comment><color>3</color></file>" +
-                                Entry(P + "z.wav")),
-                 {"A: [" + P + "z.wav|-1|]"}},
+        LoadCase{
+            "EntryWithElementsOutOfOrderIsSkipped",
+            Block("A", "<file><color>3</color><spn>" + P + "x.wav</spn><comment></comment></file>" + "<file><spn>" + P +
+                           "y.wav</spn><comment></comment><color>3</color></file>" + Entry(P + "z.wav")),
+            {"A: [" + P + "z.wav|-1|]"}},
         LoadCase{"UnterminatedEntryEndsItsBlockOnly",
                  Block("A", Entry(P + "1.wav") + "\r\n<file>\r\n<spn>" + P + "2.wav</spn><color>1</color>") +
                      Block("B", Entry(P + "3.wav")),
@@ -546,10 +558,8 @@ TEST(LoadCollections, RecordsAlreadyKnownByPathAreReusedNotDuplicated)
     CAudioDataRecord* held = CreateRecord(back, "held.wav", *doc.Collections.front());
     held->SetFlag(FileMissing);
 
-    const std::string text = Block("Loaded",
-                                   Entry(kick, "255", "after") + Entry(boom) + Entry(back, "-1", "again") +
-                                       Entry(P + "new.wav"),
-                                   "4");
+    const std::string text = Block(
+        "Loaded", Entry(kick, "255", "after") + Entry(boom) + Entry(back, "-1", "again") + Entry(P + "new.wav"), "4");
     FakeBoxes boxes;
     ASSERT_TRUE(LoadText(doc, text, boxes, &scanned));
 
@@ -584,7 +594,10 @@ struct ExistenceCase {
     const char* name;
 };
 
-void PrintTo(const ExistenceCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ExistenceCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class LoadCollectionsExistence : public ::testing::TestWithParam<ExistenceCase> {};
 
@@ -615,18 +628,17 @@ TEST_P(LoadCollectionsExistence, MarksOnlyPathsThatAreNotThere)
     EXPECT_EQ(r.Color, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, LoadCollectionsExistence,
-    ::testing::Values(ExistenceCase{"ExistingWav", "{dir}/here.wav", false, "here.wav"},
-                      ExistenceCase{"ExistingAu", "{dir}/here.au", false, "here.au"},
-                      ExistenceCase{"MissingFile", "{dir}/gone.wav", true, "gone.wav"},
-                      ExistenceCase{"MissingFolder", "{dir}/nofolder/x.wav", true, "x.wav"},
-                      ExistenceCase{"FileUsedAsFolder", "{dir}/here.wav/x.wav", true, "x.wav"},
-                      ExistenceCase{"EmptyPath", "", true, ""},
-                      ExistenceCase{"ExistingFolder", "{dir}/folder", false, "folder"},
-                      // Opening must neither block on nor count a pipe nobody writes to.
-                      ExistenceCase{"NamedPipe", "{dir}/pipe.wav", false, "pipe.wav"}),
-    [](const ::testing::TestParamInfo<ExistenceCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Paths, LoadCollectionsExistence,
+                         ::testing::Values(ExistenceCase{"ExistingWav", "{dir}/here.wav", false, "here.wav"},
+                                           ExistenceCase{"ExistingAu", "{dir}/here.au", false, "here.au"},
+                                           ExistenceCase{"MissingFile", "{dir}/gone.wav", true, "gone.wav"},
+                                           ExistenceCase{"MissingFolder", "{dir}/nofolder/x.wav", true, "x.wav"},
+                                           ExistenceCase{"FileUsedAsFolder", "{dir}/here.wav/x.wav", true, "x.wav"},
+                                           ExistenceCase{"EmptyPath", "", true, ""},
+                                           ExistenceCase{"ExistingFolder", "{dir}/folder", false, "folder"},
+                                           // Opening must neither block on nor count a pipe nobody writes to.
+                                           ExistenceCase{"NamedPipe", "{dir}/pipe.wav", false, "pipe.wav"}),
+                         [](const ::testing::TestParamInfo<ExistenceCase>& info) { return info.param.label; });
 
 TEST(LoadCollections, UnreadableExistingFileIsNotMissing)
 {
@@ -679,7 +691,10 @@ struct ExtractCase {
     std::ptrdiff_t posAfter;
 };
 
-void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ExtractCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class ExtractElementTest : public ::testing::TestWithParam<ExtractCase> {};
 
@@ -695,24 +710,23 @@ TEST_P(ExtractElementTest, FindsTheElementAndMovesThePosition)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractElementTest,
-    ::testing::Values(
-        ExtractCase{"WholeText", "<a>x</a>", "<a>", "</a>", 0, "x", 8},
-        ExtractCase{"TextAround", "ab<a>xy</a>cd", "<a>", "</a>", 0, "xy", 11},
-        ExtractCase{"SearchStartsAtPos", "<a>1</a><a>2</a>", "<a>", "</a>", 1, "2", 16},
-        ExtractCase{"PosOnTheStartTag", "<a>1</a><a>2</a>", "<a>", "</a>", 8, "2", 16},
-        ExtractCase{"EndTagBeforeTheStartTagIsIgnored", "</a><a>x</a>", "<a>", "</a>", 0, "x", 12},
-        ExtractCase{"FirstEndTagWins", "<a>1</a>2</a>", "<a>", "</a>", 0, "1", 8},
-        ExtractCase{"NoNesting", "<a><a>x</a></a>", "<a>", "</a>", 0, "<a>x", 11},
-        ExtractCase{"EmptyElement", "<a></a>", "<a>", "</a>", 0, "", 7},
-        ExtractCase{"NoTrimming", "<a> x\r\n y </a>", "<a>", "</a>", 0, " x\r\n y ", 14},
-        ExtractCase{"NoStartTagKeepsContent", "no tags here", "<a>", "</a>", 0, "old", -1},
-        ExtractCase{"StartTagIsCaseSensitive", "<A>x</A>", "<a>", "</a>", 0, "old", -1},
-        ExtractCase{"StartTagOnlyBeforePos", "<a>x</a> tail", "<a>", "</a>", 1, "old", -1},
-        ExtractCase{"NoEndTagEmptiesContent", "<a>xyz", "<a>", "</a>", 0, "", -1},
-        ExtractCase{"PosAtTheEnd", "<a>x</a>", "<a>", "</a>", 8, "old", -1},
-        ExtractCase{"PosBeyondTheEnd", "<a>x</a>", "<a>", "</a>", 100, "old", -1},
-        ExtractCase{"EmptyText", "", "<a>", "</a>", 0, "old", -1},
-        ExtractCase{"EndTagInsideTheStartTag", "<a>x", "<a>", "a>", 0, "", 3}),
+    ::testing::Values(ExtractCase{"WholeText", "<a>x</a>", "<a>", "</a>", 0, "x", 8},
+                      ExtractCase{"TextAround", "ab<a>xy</a>cd", "<a>", "</a>", 0, "xy", 11},
+                      ExtractCase{"SearchStartsAtPos", "<a>1</a><a>2</a>", "<a>", "</a>", 1, "2", 16},
+                      ExtractCase{"PosOnTheStartTag", "<a>1</a><a>2</a>", "<a>", "</a>", 8, "2", 16},
+                      ExtractCase{"EndTagBeforeTheStartTagIsIgnored", "</a><a>x</a>", "<a>", "</a>", 0, "x", 12},
+                      ExtractCase{"FirstEndTagWins", "<a>1</a>2</a>", "<a>", "</a>", 0, "1", 8},
+                      ExtractCase{"NoNesting", "<a><a>x</a></a>", "<a>", "</a>", 0, "<a>x", 11},
+                      ExtractCase{"EmptyElement", "<a></a>", "<a>", "</a>", 0, "", 7},
+                      ExtractCase{"NoTrimming", "<a> x\r\n y </a>", "<a>", "</a>", 0, " x\r\n y ", 14},
+                      ExtractCase{"NoStartTagKeepsContent", "no tags here", "<a>", "</a>", 0, "old", -1},
+                      ExtractCase{"StartTagIsCaseSensitive", "<A>x</A>", "<a>", "</a>", 0, "old", -1},
+                      ExtractCase{"StartTagOnlyBeforePos", "<a>x</a> tail", "<a>", "</a>", 1, "old", -1},
+                      ExtractCase{"NoEndTagEmptiesContent", "<a>xyz", "<a>", "</a>", 0, "", -1},
+                      ExtractCase{"PosAtTheEnd", "<a>x</a>", "<a>", "</a>", 8, "old", -1},
+                      ExtractCase{"PosBeyondTheEnd", "<a>x</a>", "<a>", "</a>", 100, "old", -1},
+                      ExtractCase{"EmptyText", "", "<a>", "</a>", 0, "old", -1},
+                      ExtractCase{"EndTagInsideTheStartTag", "<a>x", "<a>", "a>", 0, "", 3}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -216,7 +216,10 @@ struct CloseCase {
     int saves;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class SaveModifiedTest : public ::testing::TestWithParam<CloseCase> {};
 
