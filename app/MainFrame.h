@@ -1,23 +1,123 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QSplitter>
+#include <array>
+#include <map>
+#include <memory>
 
+#include "app/Options.h"
+#include "app/RecordReleaser.h"
+#include "app/ScanWorker.h"
+#include "app/UiServices.h"
 #include "core/WavoriaDoc.h"
+#include "extras/DlgSplash.h"
+
+class QAction;
+class QLabel;
+class QToolBar;
+class QTreeWidgetItem;
 
 namespace wavoria {
 
-// The main window. It shows the document it is given; the document outlives it.
+class CLeftView;
+class CWavoriaView;
+class CWndCollections;
+
+// The three-pane splitter; behaves exactly like its base.
+class CMySplitterWnd : public QSplitter {
+    Q_OBJECT
+
+public:
+    explicit CMySplitterWnd(QWidget* parent = nullptr) : QSplitter(Qt::Horizontal, parent) {}
+};
+
+// The main window: folder tree, audio list and collections side by side,
+// the menus, toolbar and status bar, the options and the folders of the
+// last scan. It shows the document it is given, which outlives it.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit CMainFrame(CWavoriaDoc& doc, QWidget* parent = nullptr);
+    CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // "<document title> - Wavoria", as a single-document frame shows it.
     void UpdateCaption();
 
+    CLeftView* GetFolderTree() const { return tree_; }
+    CWavoriaView* GetAudioList() const { return audioList_; }
+    CWndCollections* GetCollectionsList() const { return PanesCreated ? collections_ : nullptr; }
+    CWavoriaDoc& Doc() const { return doc_; }
+    CDlgSplash& Splash() { return splash_; }
+    ScanWorker& Scanner() { return scanner_; }
+
+    wavoria::Options Options;
+    FolderList Folders;  // folders of the last scan; the first is the chosen folder
+    int PanesCreated = 0;
+    int ScanRunning = 0;
+
+    void StartScan(std::string path);  // by value: callers pass paths of the folders it clears
+    void ClearFolders();
+    void RefreshFolderCounts();
+    CAudioDataRecord* FindRecordInFolders(const std::string& path) const;
+    CAudioDataRecord* FindRecordInCollections(const std::string& path) const;
+
+    // The command's action (menu item, key or toolbar button), or none.
+    QAction* Action(int command) const;
+    void RunCommand(int command);
+    // Recomputes which commands are enabled from the current state.
+    void UpdateCommandUi();
+
+    QString StatusText() const;
+    void SetStatusText(const QString& text);
+    // Ideal widths given to the three panes at the last resize.
+    std::array<int, 3> IdealPaneWidths() const { return idealWidths_; }
+    // The colour chooser: the chosen colour as 0x00BBGGRR, or -1 when cancelled.
+    std::int32_t PickColor();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // A modified document asks whether to save before the window closes.
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
+    void CreatePanes();
+    void CreateCommands();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void LayoutPanes();
+
+    void OnSelectFolder();
+    void OnReloadPath();
+    void OnUpOneLevel();
+    void OnAbout();
+
+    void DrainScanReports();
+    void HandleScanFolder(ScanReport& report);
+    void HandleScanFile(ScanReport& report);
+    void HandleScanDone();
+    void EndScanWithoutWorker();
+
     CWavoriaDoc& doc_;
+    UiServices services_;
+    CMySplitterWnd* splitter_ = nullptr;
+    CLeftView* tree_ = nullptr;
+    CWavoriaView* audioList_ = nullptr;
+    CWndCollections* collections_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::array<int, 3> idealWidths_{0, 0, 0};
+    QWidget* activePane_ = nullptr;
+
+    CDlgSplash splash_;
+    RecordReleaser releaser_;
+    QHash<const tag_Folder*, QTreeWidgetItem*> scanItems_;  // tree item of each folder of the running scan
+    ScanWorker scanner_;  // declared last: destroyed first, so the walk stops before the rest goes
 };
 
 }  // namespace wavoria

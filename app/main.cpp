@@ -1,14 +1,11 @@
 #include <QApplication>
 
-#include "app/MainFrame.h"
-#include "core/WavoriaDoc.h"
+#include "app/WavoriaApp.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    wavoria::CWavoriaDoc doc;
-    doc.OnNewDocument();
-    wavoria::CMainFrame frame(doc);
-    frame.show();
-    return app.exec();
+    QApplication qtApp(argc, argv);
+    wavoria::CWavoriaApp app;
+    if (!app.InitInstance()) return 0;
+    return app.ExitInstance(qtApp.exec());
 }

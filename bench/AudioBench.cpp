@@ -162,7 +162,8 @@ void BM_Draw(benchmark::State& state)
         benchmark::DoNotOptimize(DrawWave(surface, data, info.Channels));
     }
     benchmark::DoNotOptimize(surface.Sum);
-    state.counters["strokes/file"] = benchmark::Counter(static_cast<double>(surface.Calls), benchmark::Counter::kAvgIterations);
+    state.counters["strokes/file"] =
+        benchmark::Counter(static_cast<double>(surface.Calls), benchmark::Counter::kAvgIterations);
 }
 
 void BM_ReadAndDraw_ReusedBuffer(benchmark::State& state)
@@ -202,8 +203,10 @@ void BM_ReadAndDraw_ThreadPerFile(benchmark::State& state)
         std::thread worker([&] {
             AudioInfo info;
             AudioData data;
-            if (ReadAudio(WavePath, ThumbnailMs, info, data) != 1 || data.SampleCount == 0) failed = true;
-            else benchmark::DoNotOptimize(DrawWave(surface, data, info.Channels));
+            if (ReadAudio(WavePath, ThumbnailMs, info, data) != 1 || data.SampleCount == 0)
+                failed = true;
+            else
+                benchmark::DoNotOptimize(DrawWave(surface, data, info.Channels));
         });
         worker.join();
         if (failed) {

@@ -66,7 +66,9 @@ inline double ChildCpuSeconds()
 {
     rusage ru{};
     getrusage(RUSAGE_CHILDREN, &ru);
-    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& tv) {
+        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+    };
     return seconds(ru.ru_utime) + seconds(ru.ru_stime);
 }
 
@@ -127,8 +129,10 @@ inline std::string ShellQuote(const std::string& s)
 {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     out += '\'';
     return out;

@@ -78,10 +78,17 @@ void Fill(tag_Folder& collection, const std::vector<std::string>& paths)
     for (std::size_t i = 0; i < paths.size(); ++i) {
         CAudioDataRecord* r = CreateRecord(paths[i], CSonderRoutinen::GetFileName(paths[i]), collection);
         switch (i % 4) {
-        case 0: break;  // no comment, no colour
-        case 1: r->Comment = "punchy, good for the intro"; break;
-        case 2: r->Comment = "too much low end\r\nfilter below 40 Hz"; break;
-        default: r->Comment = "ok"; break;
+            case 0:
+                break;  // no comment, no colour
+            case 1:
+                r->Comment = "punchy, good for the intro";
+                break;
+            case 2:
+                r->Comment = "too much low end\r\nfilter below 40 Hz";
+                break;
+            default:
+                r->Comment = "ok";
+                break;
         }
         mix ^= mix << 13;
         mix ^= mix >> 17;
@@ -120,10 +127,14 @@ int main(int argc, char** argv)
     long files = 100000, folders = 100;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--files") && i + 1 < argc) files = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--folders") && i + 1 < argc) folders = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
-        else return Usage();
+        if (!std::strcmp(argv[i], "--files") && i + 1 < argc)
+            files = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--folders") && i + 1 < argc)
+            folders = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else
+            return Usage();
     }
     if (files < 1 || folders < 1 || runs < 1) return Usage();
 
@@ -169,8 +180,8 @@ int main(int argc, char** argv)
         SilentBoxes boxes;
         bool ok = true;
         load.push_back(Measure([&] { ok = LoadCollections(loaded, collectionPath, &noScannedFolders, boxes); }));
-        const bool complete = ok && loaded.Collections.size() == 1 &&
-                              loaded.Collections.front()->Records.size() == paths.size();
+        const bool complete =
+            ok && loaded.Collections.size() == 1 && loaded.Collections.front()->Records.size() == paths.size();
         if (!complete) {
             std::fprintf(stderr, "collection_bench: the loaded document does not hold the saved collection\n");
             return 1;

@@ -114,10 +114,14 @@ int main(int argc, char** argv)
     int runs = 3;
     long collectEvery = 100;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--collect-every") && i + 1 < argc) collectEvery = std::atol(argv[++i]);
-        else if (argv[i][0] == '-' || !root.empty()) return Usage();
-        else root = argv[i];
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--collect-every") && i + 1 < argc)
+            collectEvery = std::atol(argv[++i]);
+        else if (argv[i][0] == '-' || !root.empty())
+            return Usage();
+        else
+            root = argv[i];
     }
     if (root.empty() || runs < 1 || collectEvery < 0) return Usage();
     struct stat st {};

@@ -29,7 +29,7 @@ fi
 
 echo "== build ($build)"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
-ninja -C "$build" audio_bench walk_bench collection_bench
+ninja -C "$build" audio_bench walk_bench collection_bench scan_bench
 
 # The tree is reused when it was completed with the same arguments; the
 # maker writes its summary last, and the arguments are kept beside it.
@@ -62,3 +62,7 @@ echo "== walk: folder scan against find"
 echo
 echo "== collections: save and load of 100,000 files"
 "$build/bench/collection_bench"
+
+echo
+echo "== scan: the whole scan with the main window (offscreen) against find"
+"$build/bench/scan_bench" "$tree"

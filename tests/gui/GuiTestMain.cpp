@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 // gtest_discover_tests runs this binary without the test's environment, so
 // the headless platform is chosen here too.
@@ -16,7 +16,13 @@ int main(int argc, char* argv[])
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
+    // Options are stored per user: keep the tests' own away from the user's.
+    char configDir[] = "/tmp/wavoria-gui-config-XXXXXX";
+    if (mkdtemp(configDir)) setenv("XDG_CONFIG_HOME", configDir, 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(configDir, ec);
+    return rc;
 }

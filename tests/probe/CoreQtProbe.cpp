@@ -1,4 +1,7 @@
 // Compiled with the core's include path and libraries only; it must not build.
 #include <QString>
 
-int probe() { return QString().size(); }
+int probe()
+{
+    return QString().size();
+}

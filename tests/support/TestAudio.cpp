@@ -17,16 +17,16 @@ std::vector<double> MakeSamples(const AudioSpec& spec)
         for (int c = 0; c < spec.Channels; ++c) {
             double v = 0.0;
             switch (spec.Kind) {
-            case Signal::Sine:
-                // Each channel a little quieter, so channels can be told apart.
-                v = spec.Amplitude / (c + 1) *
-                    std::sin(2.0 * std::numbers::pi * spec.Frequency * static_cast<double>(f) / spec.SampleRate);
-                break;
-            case Signal::Silence:
-                break;
-            case Signal::Pulses:
-                v = (f % 100 == 0) ? spec.Amplitude : 0.0;
-                break;
+                case Signal::Sine:
+                    // Each channel a little quieter, so channels can be told apart.
+                    v = spec.Amplitude / (c + 1) *
+                        std::sin(2.0 * std::numbers::pi * spec.Frequency * static_cast<double>(f) / spec.SampleRate);
+                    break;
+                case Signal::Silence:
+                    break;
+                case Signal::Pulses:
+                    v = (f % 100 == 0) ? spec.Amplitude : 0.0;
+                    break;
             }
             s[static_cast<std::size_t>(f * spec.Channels + c)] = v;
         }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QEvent>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/FolderScan.h"
+
+class QObject;
+
+namespace wavoria {
+
+// One thing the walk found, handed to the GUI thread in walk order.
+struct ScanReport {
+    enum class Kind { Folder, File, Done };
+    Kind What = Kind::Done;
+    // Folder: made on the walk thread but not yet in any list; the GUI
+    // thread adopts it. Its address is the walk's handle for it.
+    std::unique_ptr<tag_Folder> NewFolder;
+    tag_Folder* Parent = nullptr;  // Folder: the parent's handle, none for the chosen folder
+    tag_Folder* Folder = nullptr;  // File: the folder it belongs to
+    std::string Path;
+    std::string Name;
+    bool HasDates = false;
+    std::string CreatedText;
+    std::string ModifiedText;
+};
+
+// Posted to the receiver whenever reports wait to be taken.
+constexpr QEvent::Type ScanReportsEvent = static_cast<QEvent::Type>(QEvent::User + 0x313);
+
+// Runs the folder walk on its own thread. The walk changes nothing shared:
+// it queues what it finds, and the GUI thread takes the queue and makes the
+// folders, items and records. Owned by the main frame; the destructor
+// cancels the walk and waits for the thread.
+class ScanWorker {
+public:
+    ScanWorker() = default;
+    ~ScanWorker();
+    ScanWorker(const ScanWorker&) = delete;
+    ScanWorker& operator=(const ScanWorker&) = delete;
+
+    // Starts walking path; receiver (a GUI-thread object) gets a
+    // ScanReportsEvent when reports wait. False if no thread could start.
+    bool Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver);
+
+    // Moves up to max waiting reports into out; returns whether more wait.
+    bool TakeReports(std::deque<ScanReport>& out, std::size_t max);
+
+    // Waits for a thread that has sent its Done report.
+    void Join();
+    // Cancels the walk, stops waking the receiver, drops what waits and
+    // waits for the thread.
+    void Stop();
+    bool Active() const { return thread_.joinable(); }
+
+    // Test seams: called on the walk thread before each folder is reported;
+    // make the next Start fail as if no thread could be made.
+    std::function<void(const std::string& path)> BeforeFolderReport;
+    bool FailNextStart = false;
+
+private:
+    struct Channel;
+    void Walk(std::string path, std::string fileTypes, bool onePath);
+
+    std::shared_ptr<Channel> channel_;
+    std::thread thread_;
+};
+
+}  // namespace wavoria

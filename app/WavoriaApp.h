@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "app/UiServices.h"
+#include "core/WavoriaDoc.h"
+
+namespace wavoria {
+
+class CMainFrame;
+
+// Start-up and shut-down around the Qt event loop: the working folders, the
+// document, the main window and the application-wide key filter. Owns the
+// document and the frame; the frame goes first, then the document.
+class CWavoriaApp : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CWavoriaApp(UiServices services = {});
+    ~CWavoriaApp() override;
+
+    // Creates the document, the main window and the working folders and
+    // shows the window. False when the program should end at once.
+    bool InitInstance();
+    // Closes the main window (which stores the options) and the document;
+    // returns the exit code of the event loop.
+    int ExitInstance(int loopExitCode);
+
+    void PrepareWorkingFolders();
+    std::string PickFolder(bool useLegacy);
+
+    CMainFrame* MainFrame() const { return frame_.get(); }
+    CWavoriaDoc* Doc() const { return doc_.get(); }
+
+    std::string WorkDir;
+    std::string DatabaseDir;
+    std::string BinDir;
+    std::string DumpDir;
+    std::string RegistryKeyName;
+
+protected:
+    // Escape during a scan asks the walk to stop; the key then goes on as usual.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    UiServices services_;
+    std::unique_ptr<IMessageBoxes> ownBoxes_;
+    std::unique_ptr<IFolderPicker> ownPicker_;
+    std::unique_ptr<CWavoriaDoc> doc_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace wavoria

@@ -1,0 +1,31 @@
+#pragma once
+
+// Command numbers of the menus, keys and toolbar buttons. The numbers stay
+// as they are everywhere (update rules, tests), so they are named here once.
+namespace wavoria::cmd {
+
+constexpr int SelectFolder = 32771;
+constexpr int ToolSelectFolder = 32816;
+constexpr int ReloadPath = 32819;
+constexpr int ToolReloadPath = 32818;
+constexpr int UpOneLevel = 32793;
+constexpr int ToolUpOneLevel = 32780;
+constexpr int SaveCollections = 32789;
+constexpr int ToolSaveCollections = 32813;
+constexpr int OpenCollections = 32790;
+constexpr int ToolOpenCollections = 32814;
+constexpr int NewCollection = 32786;
+constexpr int RenameCollection = 32791;
+constexpr int RemoveCollection = 32787;
+constexpr int AddAudiosToCollection = 32784;
+constexpr int DumpFolder = 32792;
+constexpr int Options = 32776;
+constexpr int ToolOptions = 32815;
+constexpr int WaveDialog = 32772;
+constexpr int TestFunction = 32782;
+constexpr int Exit = 57665;
+constexpr int ToggleStatusBar = 59393;
+constexpr int About = 57664;
+constexpr int Separator = 0;
+
+}  // namespace wavoria::cmd

@@ -1,0 +1,82 @@
+#include "resources/MenuResource.h"
+
+#include "resources/CommandIds.h"
+
+namespace wavoria {
+
+const std::vector<MenuPopup>& MainMenu()
+{
+    static const std::vector<MenuPopup> menu = {
+        {"&Start",
+         {{cmd::SelectFolder, "Select  Folder\tCtrl+N"},
+          {cmd::Separator, ""},
+          {cmd::ReloadPath, "Reload Path\tCtrl+R"},
+          {cmd::UpOneLevel, "Up one  level\tCtrl+U"},
+          {cmd::Separator, ""},
+          {cmd::SaveCollections, "Safe Collections\tCtrl+S"},
+          {cmd::OpenCollections, "Open Collections\tCtrl+O"},
+          {cmd::Separator, ""},
+          {cmd::Exit, "E&xit"}}},
+        {"Collection",
+         {{cmd::NewCollection, "New Collection"},
+          {cmd::Separator, ""},
+          {cmd::RenameCollection, "Rename Collection"},
+          {cmd::Separator, ""},
+          {cmd::RemoveCollection, "Remove selected collection"},
+          {cmd::Separator, ""},
+          {cmd::AddAudiosToCollection, "Add audios to collection\t+"},
+          {cmd::Separator, ""},
+          {cmd::DumpFolder, "Dump Folder to disk"}}},
+        {"&View", {{cmd::ToggleStatusBar, "&Status Bar"}}},
+        {"Misc", {{cmd::Options, "Options"}}},
+        {"&Help", {{cmd::About, "&About Wavoria..."}}},
+    };
+    return menu;
+}
+
+const std::vector<Accelerator>& MainAccelerators()
+{
+    static const std::vector<Accelerator> keys = {
+        {cmd::SelectFolder, "Ctrl+N"}, {cmd::TestFunction, "Ctrl+Shift+T"}, {cmd::WaveDialog, "Ctrl+Alt+Shift+W"},
+        {cmd::UpOneLevel, "Ctrl+U"},   {cmd::OpenCollections, "Ctrl+O"},    {cmd::SaveCollections, "Ctrl+S"},
+        {cmd::ReloadPath, "Ctrl+R"},
+    };
+    return keys;
+}
+
+const std::vector<int>& ToolbarButtons()
+{
+    static const std::vector<int> buttons = {
+        cmd::ToolSelectFolder,    cmd::ToolUpOneLevel,      cmd::Separator, cmd::ToolReloadPath, cmd::Separator,
+        cmd::ToolSaveCollections, cmd::ToolOpenCollections, cmd::Separator, cmd::ToolOptions,
+    };
+    return buttons;
+}
+
+const std::vector<int>& ToolbarPictures()
+{
+    static const std::vector<int> pictures = {390, 382, 391, 384, 385, 386};
+    return pictures;
+}
+
+const char* CommandPrompt(int command)
+{
+    switch (command) {
+        case cmd::ToolUpOneLevel:
+            return "folder up";
+        case cmd::ToolSaveCollections:
+            return "safe collections";
+        case cmd::ToolOpenCollections:
+            return "open collections";
+        case cmd::ToolOptions:
+            return "options";
+        case cmd::ToolSelectFolder:
+            return "open Folder";
+        case cmd::ToolReloadPath:
+            return "reload Path";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace wavoria

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+// The main menu, its keys, the toolbar and the status-bar prompts as data,
+// so the frame builds them from one place and tests read the same tables.
+namespace wavoria {
+
+struct MenuEntry {
+    int Command;       // cmd::Separator for a separator
+    const char* Text;  // "\t" separates the shown shortcut
+};
+
+struct MenuPopup {
+    const char* Title;
+    std::vector<MenuEntry> Entries;
+};
+
+struct Accelerator {
+    int Command;
+    const char* Keys;  // portable QKeySequence text
+};
+
+const std::vector<MenuPopup>& MainMenu();
+const std::vector<Accelerator>& MainAccelerators();
+// Button commands in order, cmd::Separator for a gap.
+const std::vector<int>& ToolbarButtons();
+// Picture of the i-th button (separators not counted).
+const std::vector<int>& ToolbarPictures();
+// The prompt shown in the status bar while the pointer rests on a toolbar
+// button, or nullptr.
+const char* CommandPrompt(int command);
+
+}  // namespace wavoria

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include "app/MainFrame.h"
+#include "tests/gui/GuiFakes.h"
+
+namespace wavoria {
+namespace {
+
+QStringList StoredKeys()
+{
+    auto settings = OpenUserSettings();
+    settings->beginGroup(QStringLiteral("options"));
+    QStringList keys = settings->allKeys();
+    keys.sort();
+    return keys;
+}
+
+TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesExactlySixValues)
+{
+    test::ClearUserSettings();
+    test::FakeServices services;
+    CWavoriaDoc doc;
+    {
+        CMainFrame frame(doc, services.Get());
+        const Options& o = frame.Options;
+        EXPECT_EQ(o.PlaybkOnClick, 1);
+        EXPECT_EQ(o.Audio1Path, 0);
+        EXPECT_EQ(o.AudioMs, 5000);
+        EXPECT_EQ(o.ItemHeight, 40);
+        EXPECT_EQ(o.FileTypes, "wav|aif|au|");
+        EXPECT_EQ(o.ExtEditor, "TODO");
+        EXPECT_EQ(o.UseLegacyFolderPicker, 0);
+        EXPECT_EQ(o.ChangedMask, 0u);
+        EXPECT_TRUE(StoredKeys().isEmpty()) << "nothing is written before the window goes";
+    }
+    EXPECT_EQ(StoredKeys(),
+              (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "ItemHeight", "PlaybkOnClick", "filetypes"}));
+    auto settings = OpenUserSettings();
+    EXPECT_EQ(settings->value("options/AudioMs").toInt(), 5000);
+    EXPECT_EQ(settings->value("options/filetypes").toString(), QStringLiteral("wav|aif|au|"));
+    EXPECT_EQ(settings->value("options/ExtEditor").toString(), QStringLiteral("TODO"));
+}
+
+TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
+{
+    test::ClearUserSettings();
+    {
+        auto settings = OpenUserSettings();
+        settings->setValue("options/AudioMs", 5500);
+        settings->setValue("options/ItemHeight", 33);
+        settings->setValue("options/PlaybkOnClick", 0);
+        settings->setValue("options/Audio1Path", 1);
+        settings->setValue("options/filetypes", "wav|flac|");
+        settings->setValue("options/ExtEditor", "/usr/bin/audacity");
+    }
+    test::FakeServices services;
+    CWavoriaDoc doc;
+    {
+        CMainFrame frame(doc, services.Get());
+        EXPECT_EQ(frame.Options.AudioMs, 5500);  // not rounded to what the options dialog offers
+        EXPECT_EQ(frame.Options.ItemHeight, 33);
+        EXPECT_EQ(frame.Options.PlaybkOnClick, 0);
+        EXPECT_EQ(frame.Options.Audio1Path, 1);
+        EXPECT_EQ(frame.Options.FileTypes, "wav|flac|");
+        EXPECT_EQ(frame.Options.ExtEditor, "/usr/bin/audacity");
+        frame.Options.AudioMs = 2000;
+    }
+    auto settings = OpenUserSettings();
+    EXPECT_EQ(settings->value("options/AudioMs").toInt(), 2000);
+    EXPECT_EQ(settings->value("options/ItemHeight").toInt(), 33);
+}
+
+TEST(Options, AValueThatIsNoNumberTakesItsDefault)
+{
+    test::ClearUserSettings();
+    {
+        auto settings = OpenUserSettings();
+        settings->setValue("options/AudioMs", "lots");
+    }
+    Options o;
+    o.AudioMs = 1;
+    auto settings = OpenUserSettings();
+    LoadOptions(o, *settings);
+    EXPECT_EQ(o.AudioMs, 5000);
+}
+
+}  // namespace
+}  // namespace wavoria
