@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QProcess>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -17,6 +19,7 @@
 #include "browse/LeftView.h"
 #include "browse/WavoriaView.h"
 #include "collections/WndCollections.h"
+#include "core/PathHelpers.h"
 #include "extras/AboutDlg.h"
 #include "resources/CommandIds.h"
 #include "resources/MenuResource.h"
@@ -104,6 +107,7 @@ void CMainFrame::CreatePanes()
     splitter_->setChildrenCollapsible(false);
     setCentralWidget(splitter_);
     tree_->SetAudioList(audioList_);
+    audioList_->SetHost(this);
     tree_->SetScanRunning([this] { return ScanRunning == 1; });
     activePane_ = tree_;  // the tree is the view a new window starts with
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -267,6 +271,37 @@ std::int32_t CMainFrame::PickColor()
     const QColor c = QColorDialog::getColor(Qt::black, nullptr);
     if (!c.isValid()) return -1;
     return static_cast<std::int32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+void CMainFrame::AddSelectedAudiosToCollection() {}
+
+int CMainFrame::OpenInExternalEditor(const std::string& path)
+{
+    if (Options.ExtEditor.empty()) return 0;
+    const QString editor = FromPath(Options.ExtEditor);
+    const QString workDir = FromPath(CSonderRoutinen::GetDirectory(path));
+    // The result is not reported: an editor that cannot start stays silent.
+    QProcess::startDetached(editor, {FromPath(path)}, workDir);
+    return 1;
+}
+
+int CMainFrame::DeleteRecordFromDisk(CAudioDataRecord* /*record*/)
+{
+    return 0;  // deleting files comes with the file commands
+}
+
+void CMainFrame::ShowProperties(CAudioDataRecord* /*record*/) {}
+
+void CMainFrame::ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter)
+{
+    // "(*ext)|*ext||" is a description and a pattern.
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    const QString qtFilter = parts.size() >= 2 ? parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')') : QString();
+    QFileDialog dialog(this, QString(), FromPath(dir), qtFilter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.selectFile(FromPath(name));
+    dialog.exec();
 }
 
 void CMainFrame::LayoutPanes()

@@ -11,6 +11,7 @@
 #include "app/RecordReleaser.h"
 #include "app/ScanWorker.h"
 #include "app/UiServices.h"
+#include "browse/AudioListHost.h"
 #include "core/WavoriaDoc.h"
 #include "extras/DlgSplash.h"
 
@@ -36,7 +37,7 @@ public:
 // The main window: folder tree, audio list and collections side by side,
 // the menus, toolbar and status bar, the options and the folders of the
 // last scan. It shows the document it is given, which outlives it.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public IAudioListHost {
     Q_OBJECT
 
 public:
@@ -75,7 +76,18 @@ public:
     // Ideal widths given to the three panes at the last resize.
     std::array<int, 3> IdealPaneWidths() const { return idealWidths_; }
     // The colour chooser: the chosen colour as 0x00BBGGRR, or -1 when cancelled.
-    std::int32_t PickColor();
+    std::int32_t PickColor() override;
+
+    // What the audio list asks of the window.
+    const wavoria::Options& ListOptions() const override { return Options; }
+    IMessageBoxes& Boxes() override { return *services_.Boxes; }
+    void AddSelectedAudiosToCollection() override;
+    // Starts the editor of the options on the file: the path is its one
+    // argument, no shell in between. 0 when no editor is set.
+    int OpenInExternalEditor(const std::string& path) override;
+    int DeleteRecordFromDisk(CAudioDataRecord* record) override;
+    void ShowProperties(CAudioDataRecord* record) override;
+    void ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

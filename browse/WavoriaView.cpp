@@ -1,7 +1,16 @@
 #include "browse/WavoriaView.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "browse/AudioListHost.h"
+#include "browse/ListHelpers.h"
+#include "core/PathHelpers.h"
+#include "resources/CommandIds.h"
 
 namespace wavoria {
 
@@ -15,13 +24,50 @@ ReportListModel::Row RowFor(CAudioDataRecord* record)
                                 0};
 }
 
+constexpr int CommentColumn = 2;
+
 }  // namespace
 
 CWavoriaView::CWavoriaView(QWidget* parent)
     : CReportList({QStringLiteral("Name"), QStringLiteral("Wave"), QStringLiteral("Comment")}, parent)
 {
     setObjectName(QStringLiteral("AudioList"));
+    NormalCursor = viewport()->cursor();
+    DragCursor = QCursor(Qt::ForbiddenCursor);
+    DropCursor = QCursor(Qt::DragCopyCursor);
+    CurrentCursor = NormalCursor;
+
+    popupMenu_ = new QMenu(QStringLiteral("ListCtrlPopUp"), this);
+    const struct {
+        int Command;
+        const char* Text;
+    } items[] = {{cmd::SetColor, "Set Color"},
+                 {cmd::EnterComment, "Enter Comment"},
+                 {cmd::Separator, ""},
+                 {cmd::Properties, "Properties"},
+                 {cmd::OpenInExternEditor, "Open in extern Editor"},
+                 {cmd::Separator, ""},
+                 {cmd::ShowContainingDirectory, "Show containing directory"},
+                 {cmd::Separator, ""},
+                 {cmd::DeleteFromDisk, "Delete this file from disk"}};
+    for (const auto& item : items) {
+        if (item.Command == cmd::Separator) {
+            popupMenu_->addSeparator();
+            continue;
+        }
+        QAction* action = popupMenu_->addAction(QString::fromLatin1(item.Text));
+        action->setData(item.Command);
+        connect(action, &QAction::triggered, this, [this, c = item.Command] { RunListCommand(c); });
+    }
+    // "Show containing directory" needs a row under the last right click.
+    connect(popupMenu_, &QMenu::aboutToShow, this, [this] {
+        for (QAction* a : popupMenu_->actions())
+            if (a->data().toInt() == cmd::ShowContainingDirectory) a->setEnabled(RightClickRow != -1);
+    });
+    connect(this, &QAbstractItemView::clicked, this, &CWavoriaView::OnClicked);
 }
+
+CWavoriaView::~CWavoriaView() = default;
 
 void CWavoriaView::AddRecordRow(CAudioDataRecord* record)
 {
@@ -47,7 +93,8 @@ bool CWavoriaView::RemoveRecordRow(const CAudioDataRecord* record)
 void CWavoriaView::SetColumnWidths()
 {
     const int a = (viewport()->width() - 200) / 5;
-    // The list control took each width as a 16-bit value.
+    // The list control took each width as a 16-bit value; below 205 pixels
+    // the formula gives nothing sensible, and the columns are simply empty.
     auto width16 = [](int w) { return static_cast<int>(static_cast<std::int16_t>(w)); };
     setColumnWidth(0, std::max(0, width16(2 * a)));
     setColumnWidth(1, 200);
@@ -58,6 +105,148 @@ void CWavoriaView::resizeEvent(QResizeEvent* event)
 {
     CReportList::resizeEvent(event);
     SetColumnWidths();
+}
+
+void CWavoriaView::StopPlayback() {}
+
+void CWavoriaView::OnClicked(const QModelIndex& index)
+{
+    if (!index.isValid()) return;
+    // Playing a row's preview comes with the player.
+}
+
+void CWavoriaView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        CReportList::mousePressEvent(event);
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    PressedRow = index.isValid() ? index.row() : -1;
+    if (PressedRow == -1) {
+        StopPlayback();
+        if (EmptyClickSeen == 0) {
+            // The first press on empty space only takes the focus and keeps
+            // the selection.
+            EmptyClickSeen = 1;
+            setFocus(Qt::MouseFocusReason);
+            return;
+        }
+    }
+    CReportList::mousePressEvent(event);
+}
+
+void CWavoriaView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        DragActive = 0;
+        PressedRow = -1;
+        SetListCursor(NormalCursor);
+        CurrentCursor = NormalCursor;
+    }
+    CReportList::mouseReleaseEvent(event);
+}
+
+void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        if (DragActive == 1) setFocus(Qt::MouseFocusReason);
+        if (PressedRow != -1) {
+            if (DragActive == 0) {
+                GetSelectedRows(*this, DraggedRows);
+                DragActive = 1;
+            }
+            if (!DraggedRows.empty()) {
+                SetListCursor(DragCursor);
+                CurrentCursor = DragCursor;
+            }
+        }
+        // The list's own rubber-band selection and auto-scroll stay off
+        // while audios are dragged.
+        if (DragActive == 1) return;
+    } else if (CurrentCursor != NormalCursor) {
+        SetListCursor(NormalCursor);
+        CurrentCursor = NormalCursor;
+    }
+    CReportList::mouseMoveEvent(event);
+}
+
+void CWavoriaView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    RightClickRow = index.isValid() ? index.row() : -1;
+    if (RightClickRow != -1) popupMenu_->popup(event->globalPos());
+}
+
+void CWavoriaView::focusInEvent(QFocusEvent* event)
+{
+    HasFocus = 1;
+    CReportList::focusInEvent(event);
+    viewport()->update();
+}
+
+void CWavoriaView::focusOutEvent(QFocusEvent* event)
+{
+    HasFocus = 0;
+    EmptyClickSeen = 0;
+    StopPlayback();
+    CReportList::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CWavoriaView::keyPressEvent(QKeyEvent* event)
+{
+    if (host_ && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))
+        host_->AddSelectedAudiosToCollection();
+    CReportList::keyPressEvent(event);
+}
+
+void CWavoriaView::SetListCursor(const QCursor& cursor)
+{
+    // One cursor for every list, as the lists share their window class.
+    viewport()->setCursor(cursor);
+}
+
+void CWavoriaView::RunListCommand(int command)
+{
+    if (!host_) return;
+    CAudioDataRecord* record = RightClickRow != -1 ? RecordAt(RightClickRow) : nullptr;
+    switch (command) {
+    case cmd::SetColor: {
+        std::vector<int> rows;
+        if (GetSelectedRows(*this, rows) == 0) return;
+        const std::int32_t color = host_->PickColor();
+        if (color == -1) return;
+        for (int row : rows)
+            if (CAudioDataRecord* r = RecordAt(row)) r->Color = color;
+        viewport()->repaint();
+        break;
+    }
+    case cmd::Properties:
+        if (record) host_->ShowProperties(record);
+        break;
+    case cmd::OpenInExternEditor:
+        if (record) host_->OpenInExternalEditor(record->Path);
+        break;
+    case cmd::ShowContainingDirectory: ShowContainingDirectory(); break;
+    case cmd::DeleteFromDisk:
+        if (record) host_->DeleteRecordFromDisk(record);
+        break;
+    default: break;  // comments are typed in with the comment editor
+    }
+}
+
+void CWavoriaView::ShowContainingDirectory()
+{
+    const CAudioDataRecord* record = RightClickRow != -1 ? RecordAt(RightClickRow) : nullptr;
+    if (!record) return;
+    const std::string ext = CSonderRoutinen::GetExtension(record->Name);
+    if (ext.empty()) {
+        host_->Boxes().Show("Err dateiendung", MessageButtons::Ok);
+        return;
+    }
+    const std::string filter = "(*" + ext + ")|*" + ext + "||";
+    host_->ShowFileInFolder(CSonderRoutinen::GetDirectory(record->Path), record->Name, filter);
 }
 
 }  // namespace wavoria

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <QColor>
+#include <QCursor>
+#include <vector>
+
 #include "browse/ReportList.h"
 #include "core/AudioRecords.h"
 
+class QMenu;
+
 namespace wavoria {
+
+class IAudioListHost;
 
 // The middle pane: one row per audio record of the folder chosen in the tree.
 // Rows point at records held by the frame's folders; the frame empties the
@@ -13,6 +21,11 @@ class CWavoriaView : public CReportList {
 
 public:
     explicit CWavoriaView(QWidget* parent = nullptr);
+    ~CWavoriaView() override;
+
+    // The main window, once it exists; without one the gestures that need
+    // it do nothing.
+    void SetHost(IAudioListHost* host) { host_ = host; }
 
     void AddRecordRow(CAudioDataRecord* record);
     // Rows for every record of the folder, with one model reset.
@@ -24,10 +37,43 @@ public:
     // Name 2a, Wave 200 and Comment 3a pixels, a = (client width - 200) / 5.
     void SetColumnWidths();
 
+    // The context menu's commands, on RightClickRow or the selection.
+    void RunListCommand(int command);
+    QMenu* PopupMenu() const { return popupMenu_; }
+
+    // Drag of audios towards a collection; read by the collection lists.
+    std::vector<int> DraggedRows;
+    int DragActive = 0;
+    int PressedRow = -1;
+    int RightClickRow = -1;
+    int HasFocus = 0;
+    int EmptyClickSeen = 0;
+    QColor BackColor{238, 238, 238};
+    QCursor NormalCursor;
+    QCursor DragCursor;
+    QCursor DropCursor;
+    QCursor CurrentCursor;
+
 protected:
     // The columns follow the list's own width, which the splitter settles
     // only after the frame's resize.
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnClicked(const QModelIndex& index);
+    void SetListCursor(const QCursor& cursor);
+    void ShowContainingDirectory();
+    void StopPlayback();
+
+    IAudioListHost* host_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
 };
 
 }  // namespace wavoria

@@ -28,4 +28,12 @@ constexpr int ToggleStatusBar = 59393;
 constexpr int About = 57664;
 constexpr int Separator = 0;
 
+// The audio list's context menu.
+constexpr int SetColor = 32783;
+constexpr int EnterComment = 32798;
+constexpr int Properties = 32774;
+constexpr int OpenInExternEditor = 32806;
+constexpr int ShowContainingDirectory = 32823;
+constexpr int DeleteFromDisk = 32824;
+
 }  // namespace wavoria::cmd

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <algorithm>
+#include <filesystem>
 #include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -14,6 +16,7 @@
 #include "collections/WndCollections.h"
 #include "resources/CommandIds.h"
 #include "tests/gui/GuiFakes.h"
+#include "tests/support/TempDir.h"
 
 namespace wavoria {
 namespace {
@@ -208,6 +211,27 @@ TEST_F(MainFrameTest, AModifiedDocumentAsksBeforeClosing)
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(services.Boxes.Texts, (std::vector<std::string>{question, question}));
     EXPECT_EQ(services.Boxes.Buttons.back(), MessageButtons::YesNoCancel);
+}
+
+TEST_F(MainFrameTest, TheExternalEditorGetsThePathAsItsOneArgumentWithoutAShell)
+{
+    test::TempDir dir;
+    const std::string out = dir.Sub("args.txt");
+    const std::string editor =
+        dir.WriteFile("editor.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$PWD\" > '" + out + "'\n");
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+    const std::string sample = dir.MakeDir("my pack") + "/kick $HOME; rm -rf x 'q'.wav";
+
+    frame->Options.ExtEditor = "";
+    EXPECT_EQ(frame->OpenInExternalEditor(sample), 0);
+    frame->Options.ExtEditor = editor;
+    EXPECT_EQ(frame->OpenInExternalEditor(sample), 1);
+    // The script writes three lines; wait until all are there.
+    ASSERT_TRUE(test::WaitUntil([&] {
+        const std::string text = test::ReadFileBytes(out);
+        return std::count(text.begin(), text.end(), '\n') >= 3;
+    }));
+    EXPECT_EQ(test::ReadFileBytes(out), "1\n" + sample + "\n" + dir.Sub("my pack") + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include "browse/AudioListHost.h"
+#include "browse/ListHelpers.h"
+#include "browse/WavoriaView.h"
+#include "resources/CommandIds.h"
+#include "tests/gui/GuiFakes.h"
+
+namespace wavoria {
+namespace {
+
+class FakeListHost : public IAudioListHost {
+public:
+    const Options& ListOptions() const override { return options; }
+    IMessageBoxes& Boxes() override { return boxes; }
+    std::int32_t PickColor() override
+    {
+        ++colorPicks;
+        return pickedColor;
+    }
+    void AddSelectedAudiosToCollection() override { ++addCalls; }
+    int OpenInExternalEditor(const std::string& path) override
+    {
+        editorPaths.push_back(path);
+        return 1;
+    }
+    int DeleteRecordFromDisk(CAudioDataRecord* record) override
+    {
+        deleted.push_back(record);
+        return 1;
+    }
+    void ShowProperties(CAudioDataRecord* record) override { properties.push_back(record); }
+    void ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter) override
+    {
+        fileDialogs.push_back(dir + "|" + name + "|" + filter);
+    }
+
+    Options options;
+    test::FakeMessageBoxes boxes;
+    std::int32_t pickedColor = 0x00336699;
+    int colorPicks = 0;
+    int addCalls = 0;
+    std::vector<std::string> editorPaths;
+    std::vector<CAudioDataRecord*> deleted;
+    std::vector<CAudioDataRecord*> properties;
+    std::vector<std::string> fileDialogs;
+};
+
+class AudioListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"kick.wav", "snare.01.wav", "noise"})
+            CreateRecord(std::string("/lib/drums/") + name, name, folder);
+        list.SetHost(&host);
+        list.resize(800, 400);
+        list.AddRecordRows(folder);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+
+    QPoint RowCenter(int row, int column = 0) const
+    {
+        return list.visualRect(list.model()->index(row, column)).center();
+    }
+    QPoint EmptySpace() const { return QPoint(10, list.viewport()->height() - 5); }
+    std::vector<int> Selected() const
+    {
+        std::vector<int> rows;
+        GetSelectedRows(list, rows);
+        return rows;
+    }
+
+    tag_Folder folder{"drums", "/lib/drums"};
+    FakeListHost host;
+    CWavoriaView list;
+};
+
+TEST_F(AudioListTest, ColumnsAreNameWaveCommentAndFitTheWidth)
+{
+    EXPECT_EQ(list.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    EXPECT_EQ(list.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Wave"));
+    EXPECT_EQ(list.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Comment"));
+    const int a = (list.viewport()->width() - 200) / 5;
+    EXPECT_EQ(list.columnWidth(0), 2 * a);
+    EXPECT_EQ(list.columnWidth(1), 200);
+    EXPECT_EQ(list.columnWidth(2), 3 * a);
+    // A row's texts: the name, "Wave" and the comment; its data the record.
+    EXPECT_EQ(list.model()->index(0, 1).data().toString(), QStringLiteral("Wave"));
+    EXPECT_EQ(list.RecordAt(1), folder.Records[1].get());
+}
+
+TEST_F(AudioListTest, TheFirstPressOnEmptySpaceOnlyTakesTheFocus)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, RowCenter(1));
+    ASSERT_EQ(Selected(), (std::vector<int>{0, 1}));
+
+    QWidget other;
+    other.show();
+    other.setFocus();
+    QApplication::setActiveWindow(&list);
+    list.clearFocus();
+    ASSERT_EQ(list.HasFocus, 0);
+    ASSERT_EQ(list.EmptyClickSeen, 0);
+
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, EmptySpace());
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, EmptySpace());
+    EXPECT_EQ(list.EmptyClickSeen, 1);
+    EXPECT_EQ(list.PressedRow, -1);
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1})) << "the first press keeps the selection";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, EmptySpace());
+    EXPECT_TRUE(Selected().empty()) << "the second press is the list's own";
+}
+
+TEST_F(AudioListTest, RightClickChoosesTheRowTheMenuActsOn)
+{
+    QContextMenuEvent onRow(QContextMenuEvent::Mouse, RowCenter(2), list.viewport()->mapToGlobal(RowCenter(2)));
+    QApplication::sendEvent(list.viewport(), &onRow);
+    EXPECT_EQ(list.RightClickRow, 2);
+    list.PopupMenu()->close();
+
+    QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, EmptySpace(), list.viewport()->mapToGlobal(EmptySpace()));
+    QApplication::sendEvent(list.viewport(), &onEmpty);
+    EXPECT_EQ(list.RightClickRow, -1);
+    EXPECT_FALSE(list.PopupMenu()->isVisible());
+    // Row commands do nothing without a row.
+    for (int c : {cmd::Properties, cmd::OpenInExternEditor, cmd::ShowContainingDirectory, cmd::DeleteFromDisk})
+        list.RunListCommand(c);
+    EXPECT_TRUE(host.properties.empty());
+    EXPECT_TRUE(host.editorPaths.empty());
+    EXPECT_TRUE(host.fileDialogs.empty());
+    EXPECT_TRUE(host.deleted.empty());
+
+    QStringList texts;
+    for (QAction* a : list.PopupMenu()->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{"Set Color", "Enter Comment", "-", "Properties", "Open in extern Editor", "-",
+                                  "Show containing directory", "-", "Delete this file from disk"}));
+}
+
+TEST_F(AudioListTest, ShowContainingDirectoryUsesTheEndingAfterTheFirstDot)
+{
+    const struct {
+        int Row;
+        const char* Dialog;    // empty: no dialog
+        const char* Message;  // empty: no message
+    } cases[] = {
+        {0, "/lib/drums|kick.wav|(*wav)|*wav||", ""},
+        {1, "/lib/drums|snare.01.wav|(*01.wav)|*01.wav||", ""},
+        {2, "", "Err dateiendung"},
+    };
+    for (const auto& c : cases) {
+        host.fileDialogs.clear();
+        host.boxes.Texts.clear();
+        list.RightClickRow = c.Row;
+        list.RunListCommand(cmd::ShowContainingDirectory);
+        EXPECT_EQ(host.fileDialogs.empty() ? std::string() : host.fileDialogs.front(), c.Dialog) << c.Row;
+        EXPECT_EQ(host.boxes.Texts.empty() ? std::string() : host.boxes.Texts.front(), c.Message) << c.Row;
+    }
+}
+
+TEST_F(AudioListTest, RowCommandsReachTheHostWithTheRightClickedRecord)
+{
+    list.RightClickRow = 1;
+    list.RunListCommand(cmd::Properties);
+    list.RunListCommand(cmd::OpenInExternEditor);
+    list.RunListCommand(cmd::DeleteFromDisk);
+    EXPECT_EQ(host.properties, std::vector<CAudioDataRecord*>{folder.Records[1].get()});
+    EXPECT_EQ(host.editorPaths, std::vector<std::string>{"/lib/drums/snare.01.wav"});
+    EXPECT_EQ(host.deleted, std::vector<CAudioDataRecord*>{folder.Records[1].get()});
+}
+
+TEST_F(AudioListTest, SetColorActsOnTheSelectionAndACancelChangesNothing)
+{
+    list.RunListCommand(cmd::SetColor);
+    EXPECT_EQ(host.colorPicks, 0) << "no selection: no chooser";
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, RowCenter(2));
+    list.RightClickRow = 1;  // not what the command acts on
+    list.RunListCommand(cmd::SetColor);
+    EXPECT_EQ(folder.Records[0]->Color, 0x00336699);
+    EXPECT_EQ(folder.Records[1]->Color, -1);
+    EXPECT_EQ(folder.Records[2]->Color, 0x00336699);
+
+    host.pickedColor = -1;
+    list.RunListCommand(cmd::SetColor);
+    EXPECT_EQ(folder.Records[0]->Color, 0x00336699);
+}
+
+TEST_F(AudioListTest, DraggingTakesTheSelectedRowsUntilTheButtonIsReleased)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
+    EXPECT_EQ(list.PressedRow, 1);
+    EXPECT_EQ(list.DragActive, 0);
+    QMouseEvent move(QEvent::MouseMove, RowCenter(2), list.viewport()->mapToGlobal(RowCenter(2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    EXPECT_EQ(list.DragActive, 1);
+    EXPECT_EQ(list.DraggedRows, std::vector<int>{1});
+    EXPECT_EQ(list.CurrentCursor.shape(), list.DragCursor.shape());
+    EXPECT_EQ(Selected(), std::vector<int>{1}) << "dragging does not change the selection";
+
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, RowCenter(2));
+    EXPECT_EQ(list.DragActive, 0);
+    EXPECT_EQ(list.PressedRow, -1);
+    EXPECT_EQ(list.CurrentCursor.shape(), list.NormalCursor.shape());
+}
+
+TEST_F(AudioListTest, ThePlusKeyAddsTheSelectionToACollection)
+{
+    QTest::keyClick(&list, Qt::Key_Plus);
+    EXPECT_EQ(host.addCalls, 1);
+}
+
+}  // namespace
+}  // namespace wavoria
