@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 
 #include "browse/AudioListHost.h"
 #include "browse/ListHelpers.h"
@@ -67,7 +68,19 @@ CWavoriaView::CWavoriaView(QWidget* parent)
     connect(this, &QAbstractItemView::clicked, this, &CWavoriaView::OnClicked);
 }
 
-CWavoriaView::~CWavoriaView() = default;
+CWavoriaView::~CWavoriaView()
+{
+    commentEditor_.EndEdit();
+}
+
+void CWavoriaView::EditComment(int row)
+{
+    CAudioDataRecord* record = RecordAt(row);
+    if (!record) return;
+    const QRect cell = visualRect(model()->index(row, CommentColumn));
+    if (commentEditor_.StartEdit(viewport(), cell, record) && commentEditor_.Window())
+        commentEditor_.Window()->setFocus(Qt::OtherFocusReason);
+}
 
 void CWavoriaView::AddRecordRow(CAudioDataRecord* record)
 {
@@ -113,6 +126,14 @@ void CWavoriaView::OnClicked(const QModelIndex& index)
 {
     if (!index.isValid()) return;
     // Playing a row's preview comes with the player.
+    commentEditor_.EndEdit();
+}
+
+void CWavoriaView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index.column() == CommentColumn) EditComment(index.row());
+    CReportList::mouseDoubleClickEvent(event);
 }
 
 void CWavoriaView::mousePressEvent(QMouseEvent* event)
@@ -124,6 +145,7 @@ void CWavoriaView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     PressedRow = index.isValid() ? index.row() : -1;
     if (PressedRow == -1) {
+        commentEditor_.EndEdit();
         StopPlayback();
         if (EmptyClickSeen == 0) {
             // The first press on empty space only takes the focus and keeps
@@ -232,7 +254,10 @@ void CWavoriaView::RunListCommand(int command)
     case cmd::DeleteFromDisk:
         if (record) host_->DeleteRecordFromDisk(record);
         break;
-    default: break;  // comments are typed in with the comment editor
+    case cmd::EnterComment:
+        if (RightClickRow != -1) EditComment(RightClickRow);
+        break;
+    default: break;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browse/ReportList.h"
+#include "collections/Editor.h"
 #include "core/AudioRecords.h"
 
 class QMenu;
@@ -37,6 +38,10 @@ public:
     // Name 2a, Wave 200 and Comment 3a pixels, a = (client width - 200) / 5.
     void SetColumnWidths();
 
+    // Opens the comment editor over the row's comment cell.
+    void EditComment(int row);
+    CEditor& CommentEditor() { return commentEditor_; }
+
     // The context menu's commands, on RightClickRow or the selection.
     void RunListCommand(int command);
     QMenu* PopupMenu() const { return popupMenu_; }
@@ -61,6 +66,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -74,6 +80,7 @@ private:
 
     IAudioListHost* host_ = nullptr;
     QMenu* popupMenu_ = nullptr;
+    CEditor commentEditor_;
 };
 
 }  // namespace wavoria

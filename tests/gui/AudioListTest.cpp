@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "browse/AudioListHost.h"
@@ -216,6 +217,65 @@ TEST_F(AudioListTest, ThePlusKeyAddsTheSelectionToACollection)
 {
     QTest::keyClick(&list, Qt::Key_Plus);
     EXPECT_EQ(host.addCalls, 1);
+}
+
+TEST_F(AudioListTest, ACommentIsTypedInPlaceAndStoredWithWindowsLineBreaks)
+{
+    folder.Records[0]->Comment = "old\r\nline";
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCenter(0, 2));
+    CEditor& editor = list.CommentEditor();
+    ASSERT_EQ(editor.IsOpen, 1);
+    ASSERT_NE(editor.Window(), nullptr);
+    EXPECT_EQ(editor.Window()->toPlainText(), QStringLiteral("old\nline"));
+    EXPECT_EQ(editor.Window()->geometry(), list.visualRect(list.model()->index(0, 2)));
+
+    editor.Window()->selectAll();
+    QTest::keyClicks(editor.Window(), "one");
+    QTest::keyClick(editor.Window(), Qt::Key_Return);  // Enter is a line break, not the end
+    QTest::keyClicks(editor.Window(), "two");
+    QTest::keyClick(editor.Window(), Qt::Key_Return);
+    QTest::keyClicks(editor.Window(), "three");
+    EXPECT_EQ(editor.IsOpen, 1);
+
+    // A click on a row ends the editing.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
+    EXPECT_EQ(editor.IsOpen, 0);
+    EXPECT_EQ(folder.Records[0]->Comment, "one\r\ntwo\r\nthree");
+}
+
+TEST_F(AudioListTest, StartingTheEditorOnAnotherRowSwitchesTheRecordOnly)
+{
+    CEditor& editor = list.CommentEditor();
+    EXPECT_EQ(editor.EndEdit(), 1);  // never opened: nothing changes
+    EXPECT_EQ(folder.Records[0]->Comment, "");
+
+    list.RightClickRow = 0;
+    list.RunListCommand(cmd::EnterComment);
+    ASSERT_EQ(editor.IsOpen, 1);
+    const QRect where = editor.Window()->geometry();
+    folder.Records[2]->Comment = "third";
+    list.RightClickRow = 2;
+    list.RunListCommand(cmd::EnterComment);
+    EXPECT_EQ(editor.Window()->geometry(), where);
+    EXPECT_EQ(editor.Window()->toPlainText(), QStringLiteral("third"));
+    editor.Window()->setPlainText(QStringLiteral("changed"));
+    editor.EndEdit();
+    EXPECT_EQ(folder.Records[2]->Comment, "changed");
+    EXPECT_EQ(folder.Records[0]->Comment, "");
+}
+
+TEST_F(AudioListTest, ARecordDroppedWhileItsCommentIsOpenIsNotWrittenTo)
+{
+    CAudioDataRecord* record = folder.Records[1].get();
+    const auto watch = record->weak_from_this();
+    list.EditComment(1);
+    ASSERT_EQ(list.CommentEditor().IsOpen, 1);
+    list.DeleteAllRows();
+    DetachRecord(*record, folder);  // its last container: gone
+    EXPECT_FALSE(watch.expired()) << "the editor keeps the memory";
+    list.CommentEditor().Window()->setPlainText(QStringLiteral("late"));
+    list.CommentEditor().EndEdit();
+    EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include "core/AudioRecords.h"
+
+class QRect;
+class QWidget;
+
+namespace wavoria {
+
+// The in-place editor of an audio's comment, laid over the comment cell of a
+// row. Each list that shows audios owns one. It keeps the edited record
+// alive on its own (a rescan may drop the record while the field is open)
+// and writes the text back only to a record that still exists.
+class CEditor {
+public:
+    static constexpr int ControlId = 200002;
+
+    CEditor() = default;
+    ~CEditor();
+    CEditor(const CEditor&) = delete;
+    CEditor& operator=(const CEditor&) = delete;
+
+    // Shows record's comment in a multi-line field over rect in parent; a
+    // second start while open only switches the record and the text.
+    int StartEdit(QWidget* parent, const QRect& rect, CAudioDataRecord* record);
+    // The record's comment becomes the field's text ("\r\n" between lines);
+    // the field goes.
+    int EndEdit();
+
+    int IsOpen = 0;
+    CAudioDataRecord* EditedRecord() const { return record_.get(); }
+    QPlainTextEdit* Window() const { return window_; }
+
+private:
+    RecordPtr record_;
+    QPointer<QPlainTextEdit> window_;
+};
+
+}  // namespace wavoria
