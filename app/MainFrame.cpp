@@ -18,6 +18,7 @@
 
 #include "browse/LeftView.h"
 #include "browse/WavoriaView.h"
+#include "collections/DlgDataRecordProperty.h"
 #include "collections/WndCollections.h"
 #include "core/PathHelpers.h"
 #include "extras/AboutDlg.h"
@@ -290,7 +291,16 @@ int CMainFrame::DeleteRecordFromDisk(CAudioDataRecord* /*record*/)
     return 0;  // deleting files comes with the file commands
 }
 
-void CMainFrame::ShowProperties(CAudioDataRecord* /*record*/) {}
+CDlgDataRecordProperty& CMainFrame::PropertiesDialog()
+{
+    if (!propertiesDialog_) propertiesDialog_ = std::make_unique<CDlgDataRecordProperty>(this);
+    return *propertiesDialog_;
+}
+
+void CMainFrame::ShowProperties(CAudioDataRecord* record)
+{
+    PropertiesDialog().ShowRecord(record);
+}
 
 void CMainFrame::ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter)
 {

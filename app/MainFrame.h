@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 
 namespace wavoria {
 
+class CDlgDataRecordProperty;
 class CLeftView;
 class CWavoriaView;
 class CWndCollections;
@@ -52,6 +53,7 @@ public:
     CWndCollections* GetCollectionsList() const { return PanesCreated ? collections_ : nullptr; }
     CWavoriaDoc& Doc() const { return doc_; }
     CDlgSplash& Splash() { return splash_; }
+    CDlgDataRecordProperty& PropertiesDialog();
     ScanWorker& Scanner() { return scanner_; }
 
     wavoria::Options Options;
@@ -127,6 +129,7 @@ private:
     QWidget* activePane_ = nullptr;
 
     CDlgSplash splash_;
+    std::unique_ptr<CDlgDataRecordProperty> propertiesDialog_;  // made when first needed
     RecordReleaser releaser_;
     QHash<const tag_Folder*, QTreeWidgetItem*> scanItems_;  // tree item of each folder of the running scan
     ScanWorker scanner_;  // declared last: destroyed first, so the walk stops before the rest goes

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/MainFrame.h"
+#include "collections/DlgDataRecordProperty.h"
+#include "core/AudioFile.h"
+#include "tests/gui/GuiFakes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestAudio.h"
+
+namespace wavoria {
+namespace {
+
+TEST(Properties, NineLinesWithTheFileFormatAndTheNumberOfHolders)
+{
+    test::TempDir dir;
+    const std::string path = dir.Sub("stereo.wav");
+    test::AudioSpec spec;
+    spec.Channels = 2;
+    spec.Frames = 66150;  // 1.5 s at 44100 Hz
+    test::WriteAudioFile(path, spec);
+
+    tag_Folder scanned("lib", dir.Path()), collection("Drums");
+    CAudioDataRecord* record = CreateRecord(path, "stereo.wav", scanned);
+    AttachRecord(collection, *record);
+    record->CreatedText = " 2017, March 19, 14:05:09 ";
+    record->ModifiedText = " 2018, July 01, 08:00:00 ";
+    const std::string before = RecordPropertiesText(*record);
+    EXPECT_NE(before.find("Type= 00000000\r\nSamplerate= 0\r\nCannels= 0\r\nTime ms= 0\r\n"), std::string::npos)
+        << "never read: zeros";
+
+    AudioData data;
+    ASSERT_EQ(ReadAudio(path, 1000, record->Info, data), 1);  // as the picture worker reads it
+    EXPECT_EQ(RecordPropertiesText(*record), "Filename= stereo.wav\r\n"
+                                             "Pathname= " + path + "\r\n"
+                                             "Created=  2017, March 19, 14:05:09 \r\n"
+                                             "Modified=  2018, July 01, 08:00:00 \r\n"
+                                             "Type= 00010002\r\n"
+                                             "Samplerate= 44100\r\n"
+                                             "Cannels= 2\r\n"
+                                             "Time ms= 1500\r\n"
+                                             "Refs = 2\r\n");
+
+    AttachRecord(collection, *record);  // twice in one collection counts twice
+    EXPECT_NE(RecordPropertiesText(*record).find("Refs = 3\r\n"), std::string::npos);
+}
+
+TEST(Properties, TheFramesDialogShowsTheRightClickedRecordAndClosesWithEscape)
+{
+    test::ClearUserSettings();
+    test::FakeServices services;
+    CWavoriaDoc doc;
+    doc.OnNewDocument();
+    CMainFrame frame(doc, services.Get());
+    tag_Folder folder("lib", "/lib");
+    CAudioDataRecord* record = CreateRecord("/lib/kick.wav", "kick.wav", folder);
+
+    CDlgDataRecordProperty& dialog = frame.PropertiesDialog();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Properties"));
+    QString shown;
+    bool closeHadFocus = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shown = dialog.TextField()->toPlainText();
+        closeHadFocus = dialog.focusWidget() == dialog.CloseButton();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    frame.ShowProperties(record);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Filename= kick.wav\nPathname= /lib/kick.wav\n")));
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), 9);
+    EXPECT_TRUE(dialog.TextField()->isReadOnly());
+    EXPECT_TRUE(closeHadFocus);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.ShownRecord(), record);
+}
+
+}  // namespace
+}  // namespace wavoria
