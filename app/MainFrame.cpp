@@ -1,15 +1,17 @@
 #include "app/MainFrame.h"
 
+#include "app/DlgPreferencies.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QProcess>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProcess>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QStatusBar>
@@ -237,6 +239,10 @@ void CMainFrame::RunCommand(int command)
         case cmd::About:
             OnAbout();
             break;
+        case cmd::Options:
+        case cmd::ToolOptions:
+            OnOptions();
+            break;
         default:
             break;  // commands whose windows are not part of this build yet
     }
@@ -297,6 +303,32 @@ CDlgDataRecordProperty& CMainFrame::PropertiesDialog()
     return *propertiesDialog_;
 }
 
+CDlgPreferencies& CMainFrame::OptionsDialog()
+{
+    if (!optionsDialog_) optionsDialog_ = std::make_unique<CDlgPreferencies>(this);
+    return *optionsDialog_;
+}
+
+void CMainFrame::OnOptions()
+{
+    if (OptionsDialog().DoModal(Options) == 1) ApplyOptionChanges();
+}
+
+void CMainFrame::ApplyOptionChanges()
+{
+    if (Options.ChangedMask & AudioMsChanged) {
+        DiscardWavePictures();
+        audioList_->viewport()->repaint();
+    }
+    if (Options.ChangedMask & ItemHeightChanged) audioList_->SetRowHeight(Options.ItemHeight);
+}
+
+void CMainFrame::DiscardWavePictures()
+{
+    for (const auto& folder : Folders)
+        for (const RecordPtr& record : folder->Records) record->WavePicture.reset();
+}
+
 void CMainFrame::ShowProperties(CAudioDataRecord* record)
 {
     PropertiesDialog().ShowRecord(record);
@@ -306,7 +338,8 @@ void CMainFrame::ShowFileInFolder(const std::string& dir, const std::string& nam
 {
     // "(*ext)|*ext||" is a description and a pattern.
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-    const QString qtFilter = parts.size() >= 2 ? parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')') : QString();
+    const QString qtFilter =
+        parts.size() >= 2 ? parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')') : QString();
     QFileDialog dialog(this, QString(), FromPath(dir), qtFilter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 namespace wavoria {
 
 class CDlgDataRecordProperty;
+class CDlgPreferencies;
 class CLeftView;
 class CWavoriaView;
 class CWndCollections;
@@ -54,6 +55,14 @@ public:
     CWavoriaDoc& Doc() const { return doc_; }
     CDlgSplash& Splash() { return splash_; }
     CDlgDataRecordProperty& PropertiesDialog();
+    CDlgPreferencies& OptionsDialog();
+
+    // After an OK in the options dialog: a new preview length draws the
+    // pictures again, a new row height shows at once.
+    void ApplyOptionChanges();
+    // Drops the pictures of the scanned folders' records; records held only
+    // by collections keep theirs.
+    void DiscardWavePictures();
     ScanWorker& Scanner() { return scanner_; }
 
     wavoria::Options Options;
@@ -109,6 +118,7 @@ private:
     void OnReloadPath();
     void OnUpOneLevel();
     void OnAbout();
+    void OnOptions();
 
     void DrainScanReports();
     void HandleScanFolder(ScanReport& report);
@@ -130,6 +140,7 @@ private:
 
     CDlgSplash splash_;
     std::unique_ptr<CDlgDataRecordProperty> propertiesDialog_;  // made when first needed
+    std::unique_ptr<CDlgPreferencies> optionsDialog_;           // likewise
     RecordReleaser releaser_;
     QHash<const tag_Folder*, QTreeWidgetItem*> scanItems_;  // tree item of each folder of the running scan
     ScanWorker scanner_;  // declared last: destroyed first, so the walk stops before the rest goes

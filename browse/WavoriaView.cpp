@@ -234,30 +234,33 @@ void CWavoriaView::RunListCommand(int command)
     if (!host_) return;
     CAudioDataRecord* record = RightClickRow != -1 ? RecordAt(RightClickRow) : nullptr;
     switch (command) {
-    case cmd::SetColor: {
-        std::vector<int> rows;
-        if (GetSelectedRows(*this, rows) == 0) return;
-        const std::int32_t color = host_->PickColor();
-        if (color == -1) return;
-        for (int row : rows)
-            if (CAudioDataRecord* r = RecordAt(row)) r->Color = color;
-        viewport()->repaint();
-        break;
-    }
-    case cmd::Properties:
-        if (record) host_->ShowProperties(record);
-        break;
-    case cmd::OpenInExternEditor:
-        if (record) host_->OpenInExternalEditor(record->Path);
-        break;
-    case cmd::ShowContainingDirectory: ShowContainingDirectory(); break;
-    case cmd::DeleteFromDisk:
-        if (record) host_->DeleteRecordFromDisk(record);
-        break;
-    case cmd::EnterComment:
-        if (RightClickRow != -1) EditComment(RightClickRow);
-        break;
-    default: break;
+        case cmd::SetColor: {
+            std::vector<int> rows;
+            if (GetSelectedRows(*this, rows) == 0) return;
+            const std::int32_t color = host_->PickColor();
+            if (color == -1) return;
+            for (int row : rows)
+                if (CAudioDataRecord* r = RecordAt(row)) r->Color = color;
+            viewport()->repaint();
+            break;
+        }
+        case cmd::Properties:
+            if (record) host_->ShowProperties(record);
+            break;
+        case cmd::OpenInExternEditor:
+            if (record) host_->OpenInExternalEditor(record->Path);
+            break;
+        case cmd::ShowContainingDirectory:
+            ShowContainingDirectory();
+            break;
+        case cmd::DeleteFromDisk:
+            if (record) host_->DeleteRecordFromDisk(record);
+            break;
+        case cmd::EnterComment:
+            if (RightClickRow != -1) EditComment(RightClickRow);
+            break;
+        default:
+            break;
     }
 }
 

@@ -12,11 +12,12 @@ namespace wavoria {
 std::string RecordPropertiesText(const CAudioDataRecord& record)
 {
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, "Type= %08X\r\nSamplerate= %i\r\nCannels= %i\r\nTime ms= %i\r\nRefs = %i\r\n",
+    std::snprintf(numbers, sizeof numbers,
+                  "Type= %08X\r\nSamplerate= %i\r\nCannels= %i\r\nTime ms= %i\r\nRefs = %i\r\n",
                   static_cast<unsigned>(record.Info.Format), record.Info.SampleRate, record.Info.Channels,
                   record.Info.LengthMs, static_cast<int>(record.Containers.size()));
-    return "Filename= " + record.Name + "\r\n" + "Pathname= " + record.Path + "\r\n" + "Created= " +
-           record.CreatedText + "\r\n" + "Modified= " + record.ModifiedText + "\r\n" + numbers;
+    return "Filename= " + record.Name + "\r\n" + "Pathname= " + record.Path + "\r\n" +
+           "Created= " + record.CreatedText + "\r\n" + "Modified= " + record.ModifiedText + "\r\n" + numbers;
 }
 
 CDlgDataRecordProperty::CDlgDataRecordProperty(QWidget* parent)

@@ -147,7 +147,7 @@ TEST_F(AudioListTest, ShowContainingDirectoryUsesTheEndingAfterTheFirstDot)
 {
     const struct {
         int Row;
-        const char* Dialog;    // empty: no dialog
+        const char* Dialog;   // empty: no dialog
         const char* Message;  // empty: no message
     } cases[] = {
         {0, "/lib/drums|kick.wav|(*wav)|*wav||", ""},

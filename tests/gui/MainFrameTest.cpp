@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <algorithm>
-#include <filesystem>
 #include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
+#include <filesystem>
 
 #include "app/MainFrame.h"
 #include "browse/LeftView.h"

@@ -36,15 +36,18 @@ TEST(Properties, NineLinesWithTheFileFormatAndTheNumberOfHolders)
 
     AudioData data;
     ASSERT_EQ(ReadAudio(path, 1000, record->Info, data), 1);  // as the picture worker reads it
-    EXPECT_EQ(RecordPropertiesText(*record), "Filename= stereo.wav\r\n"
-                                             "Pathname= " + path + "\r\n"
-                                             "Created=  2017, March 19, 14:05:09 \r\n"
-                                             "Modified=  2018, July 01, 08:00:00 \r\n"
-                                             "Type= 00010002\r\n"
-                                             "Samplerate= 44100\r\n"
-                                             "Cannels= 2\r\n"
-                                             "Time ms= 1500\r\n"
-                                             "Refs = 2\r\n");
+    EXPECT_EQ(RecordPropertiesText(*record),
+              "Filename= stereo.wav\r\n"
+              "Pathname= " +
+                  path +
+                  "\r\n"
+                  "Created=  2017, March 19, 14:05:09 \r\n"
+                  "Modified=  2018, July 01, 08:00:00 \r\n"
+                  "Type= 00010002\r\n"
+                  "Samplerate= 44100\r\n"
+                  "Cannels= 2\r\n"
+                  "Time ms= 1500\r\n"
+                  "Refs = 2\r\n");
 
     AttachRecord(collection, *record);  // twice in one collection counts twice
     EXPECT_NE(RecordPropertiesText(*record).find("Refs = 3\r\n"), std::string::npos);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "app/Options.h"
+
+class QCheckBox;
+class QLineEdit;
+class QSlider;
+
+namespace wavoria {
+
+// The modal "Preferencies" dialog. It edits the frame's options in place on
+// OK and notes in ChangedMask what must be applied at once.
+class CDlgPreferencies : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CDlgPreferencies(QWidget* parent = nullptr);
+
+    // Shows the dialog for options; 1 for OK, 2 for Cancel.
+    int DoModal(Options& options);
+    // What DoModal does before it runs: fills the controls from options.
+    void Prepare(Options& options);
+
+    // Asks for the editor program; empty when cancelled. A file dialog by
+    // default; tests put their answer here.
+    std::function<QString()> ChooseEditor;
+
+    int HeightSteps = 0;
+    int PreviewSeconds = 0;
+
+    QCheckBox* PlaybackOnClickBox() const { return playbackOnClick_; }
+    QCheckBox* OnePathBox() const { return onePath_; }
+    QCheckBox* TypeBox(int i) const { return types_[i]; }  // 0 wav, 1 aif, 2 au
+    QSlider* HeightSlider() const { return heightSlider_; }
+    QSlider* PreviewSlider() const { return previewSlider_; }
+    QLineEdit* HeightText() const { return heightText_; }
+    QLineEdit* PreviewText() const { return previewText_; }
+    QLineEdit* EditorPath() const { return editorPath_; }
+
+public slots:
+    void accept() override;
+
+private:
+    Options* edited_ = nullptr;
+    QCheckBox* playbackOnClick_;
+    QCheckBox* onePath_;
+    QCheckBox* types_[3];
+    QSlider* heightSlider_;
+    QSlider* previewSlider_;
+    QLineEdit* heightText_;
+    QLineEdit* previewText_;
+    QLineEdit* editorPath_;
+};
+
+}  // namespace wavoria
