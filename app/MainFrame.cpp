@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
 
 #include "browse/LeftView.h"
 #include "browse/WavoriaView.h"
@@ -57,6 +58,10 @@ constexpr qint64 DrainBudgetMs = 12;
 CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     : QMainWindow(parent), doc_(doc), services_(services)
 {
+    {
+        std::error_code ec;
+        dumpDir_ = (std::filesystem::current_path(ec) / "Dump").string();
+    }
     resize(1200, 700);
     CreatePanes();
     CreateCommands();
@@ -110,7 +115,7 @@ void CMainFrame::CreatePanes()
     splitter_->setChildrenCollapsible(false);
     setCentralWidget(splitter_);
     tree_->SetAudioList(audioList_);
-    audioList_->SetHost(this);
+    audioList_->SetHost(this, this);
     tree_->SetScanRunning([this] { return ScanRunning == 1; });
     activePane_ = tree_;  // the tree is the view a new window starts with
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -301,6 +306,17 @@ CDlgDataRecordProperty& CMainFrame::PropertiesDialog()
 {
     if (!propertiesDialog_) propertiesDialog_ = std::make_unique<CDlgDataRecordProperty>(this);
     return *propertiesDialog_;
+}
+
+void CMainFrame::SetStatusBarGreen(bool green)
+{
+    QStatusBar* bar = statusBar();
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window,
+                     green ? QColor(0, 255, 0) : QApplication::palette("QMenu").color(QPalette::Window));
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+    bar->repaint();
 }
 
 CDlgPreferencies& CMainFrame::OptionsDialog()

@@ -12,6 +12,7 @@
 #include "app/ScanWorker.h"
 #include "app/UiServices.h"
 #include "browse/AudioListHost.h"
+#include "browse/WavoriaPlayback.h"
 #include "core/WavoriaDoc.h"
 #include "extras/DlgSplash.h"
 
@@ -39,7 +40,7 @@ public:
 // The main window: folder tree, audio list and collections side by side,
 // the menus, toolbar and status bar, the options and the folders of the
 // last scan. It shows the document it is given, which outlives it.
-class CMainFrame : public QMainWindow, public IAudioListHost {
+class CMainFrame : public QMainWindow, public IAudioListHost, public IPlaybackHost {
     Q_OBJECT
 
 public:
@@ -100,6 +101,12 @@ public:
     void ShowProperties(CAudioDataRecord* record) override;
     void ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter) override;
 
+    // What preview playback asks of the window.
+    int AudioMs() const override { return Options.AudioMs; }
+    std::string DumpDir() const override { return dumpDir_; }
+    void SetStatusBarGreen(bool green) override;
+    void SetDumpDir(std::string dir) { dumpDir_ = std::move(dir); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // A modified document asks whether to save before the window closes.
@@ -137,6 +144,7 @@ private:
     std::map<int, QAction*> actions_;
     std::array<int, 3> idealWidths_{0, 0, 0};
     QWidget* activePane_ = nullptr;
+    std::string dumpDir_;  // where previews are written; the application's working folder "Dump"
 
     CDlgSplash splash_;
     std::unique_ptr<CDlgDataRecordProperty> propertiesDialog_;  // made when first needed

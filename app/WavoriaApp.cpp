@@ -44,6 +44,7 @@ bool CWavoriaApp::InitInstance()
     frame_->GetCollectionsList()->ShowCollections(*doc_);
 
     PrepareWorkingFolders();
+    frame_->SetDumpDir(DumpDir);
     // libsndfile is linked into the program: there is no library file to
     // write into Bin, load or delete again.
 

@@ -78,8 +78,7 @@ int MoveSelectedRows(CReportList& list, int offset, const std::vector<int>& rows
         for (int r = 0; r < n; ++r) {
             const auto& slot = placed[static_cast<std::size_t>(r)];
             if (!slot) continue;
-            if (slot->Focused)
-                selection->setCurrentIndex(model->index(r, 0), QItemSelectionModel::NoUpdate);
+            if (slot->Focused) selection->setCurrentIndex(model->index(r, 0), QItemSelectionModel::NoUpdate);
             if (slot->Selected)
                 selection->select(model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }

@@ -9,7 +9,10 @@
 #include <QPlainTextEdit>
 
 #include "browse/AudioListHost.h"
+#include "browse/AudioRowDelegate.h"
 #include "browse/ListHelpers.h"
+#include "browse/WaveWorkers.h"
+#include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
 #include "resources/CommandIds.h"
 
@@ -66,11 +69,33 @@ CWavoriaView::CWavoriaView(QWidget* parent)
             if (a->data().toInt() == cmd::ShowContainingDirectory) a->setEnabled(RightClickRow != -1);
     });
     connect(this, &QAbstractItemView::clicked, this, &CWavoriaView::OnClicked);
+
+    setItemDelegate(new AudioRowDelegate(
+        this, BackColor, [this] { return HasFocus == 1; },
+        [this] { return host_ ? host_->ListOptions().AudioMs : Options().AudioMs; }, this));
 }
 
 CWavoriaView::~CWavoriaView()
 {
     commentEditor_.EndEdit();
+    DestroyAllWaveWorkers();
+}
+
+void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
+{
+    host_ = host;
+    player_ = playbackHost ? std::make_unique<CWavoriaPlayback>(this, playbackHost) : nullptr;
+}
+
+bool CWavoriaView::event(QEvent* event)
+{
+    if (event->type() == WavePictureReadyEvent::EventType) {
+        // A finished picture repaints the whole list at once, without
+        // erasing, so rows do not flicker while the pictures come in.
+        if (static_cast<WavePictureReadyEvent*>(event)->Row() >= 0) viewport()->repaint();
+        return true;
+    }
+    return CReportList::event(event);
 }
 
 void CWavoriaView::EditComment(int row)
@@ -120,12 +145,18 @@ void CWavoriaView::resizeEvent(QResizeEvent* event)
     SetColumnWidths();
 }
 
-void CWavoriaView::StopPlayback() {}
+void CWavoriaView::StopPlayback()
+{
+    if (player_) player_->StopPlayback();
+}
 
 void CWavoriaView::OnClicked(const QModelIndex& index)
 {
     if (!index.isValid()) return;
-    // Playing a row's preview comes with the player.
+    // A click in the comment column never plays: it is where comments are typed.
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), QModelIndex());
+    if (player_ && host_ && host_->ListOptions().PlaybkOnClick != 0 && selected && index.column() != CommentColumn)
+        player_->PlayRow(index.row());
     commentEditor_.EndEdit();
 }
 
@@ -218,6 +249,18 @@ void CWavoriaView::focusOutEvent(QFocusEvent* event)
 
 void CWavoriaView::keyPressEvent(QKeyEvent* event)
 {
+    if (player_ && event->key() == Qt::Key_Escape) {
+        player_->StopPlayback();
+        player_->ListActive = 0;
+    } else if (player_ && event->key() == Qt::Key_Space) {
+        // Space ends a played list, or plays the selection one after another.
+        if (player_->ListActive == 1) {
+            player_->StopPlayback();
+            player_->ListActive = 0;
+        } else {
+            player_->PlaySelection();
+        }
+    }
     if (host_ && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))
         host_->AddSelectedAudiosToCollection();
     CReportList::keyPressEvent(event);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QCursor>
+#include <memory>
 #include <vector>
 
 #include "browse/ReportList.h"
@@ -12,7 +13,9 @@ class QMenu;
 
 namespace wavoria {
 
+class CWavoriaPlayback;
 class IAudioListHost;
+class IPlaybackHost;
 
 // The middle pane: one row per audio record of the folder chosen in the tree.
 // Rows point at records held by the frame's folders; the frame empties the
@@ -25,8 +28,9 @@ public:
     ~CWavoriaView() override;
 
     // The main window, once it exists; without one the gestures that need
-    // it do nothing.
-    void SetHost(IAudioListHost* host) { host_ = host; }
+    // it do nothing and nothing plays.
+    void SetHost(IAudioListHost* host, IPlaybackHost* playbackHost);
+    CWavoriaPlayback* Player() const { return player_.get(); }
 
     void AddRecordRow(CAudioDataRecord* record);
     // Rows for every record of the folder, with one model reset.
@@ -71,6 +75,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void OnClicked(const QModelIndex& index);
@@ -81,6 +86,7 @@ private:
     IAudioListHost* host_ = nullptr;
     QMenu* popupMenu_ = nullptr;
     CEditor commentEditor_;
+    std::unique_ptr<CWavoriaPlayback> player_;
 };
 
 }  // namespace wavoria

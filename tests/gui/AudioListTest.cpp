@@ -4,18 +4,26 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 
 #include "browse/AudioListHost.h"
 #include "browse/ListHelpers.h"
+#include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
 #include "resources/CommandIds.h"
 #include "tests/gui/GuiFakes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestAudio.h"
 
 namespace wavoria {
 namespace {
 
-class FakeListHost : public IAudioListHost {
+class FakeListHost : public IAudioListHost, public IPlaybackHost {
 public:
+    int AudioMs() const override { return options.AudioMs; }
+    std::string DumpDir() const override { return dumpDir; }
+    void SetStatusBarGreen(bool green) override { greens.push_back(green); }
+
     const Options& ListOptions() const override { return options; }
     IMessageBoxes& Boxes() override { return boxes; }
     std::int32_t PickColor() override
@@ -49,6 +57,8 @@ public:
     std::vector<CAudioDataRecord*> deleted;
     std::vector<CAudioDataRecord*> properties;
     std::vector<std::string> fileDialogs;
+    std::string dumpDir;
+    std::vector<bool> greens;
 };
 
 class AudioListTest : public ::testing::Test {
@@ -57,7 +67,18 @@ protected:
     {
         for (const char* name : {"kick.wav", "snare.01.wav", "noise"})
             CreateRecord(std::string("/lib/drums/") + name, name, folder);
-        list.SetHost(&host);
+        host.dumpDir = dump.Path();
+        list.SetHost(&host, &host);
+        // Record what would reach the speakers: a file per preview, "stop"
+        // for the silent sound.
+        list.Player()->SetSoundOutput({[this](const std::string& path) {
+                                           played.push_back(path);
+                                           return true;
+                                       },
+                                       [this](const void*, std::size_t) {
+                                           played.push_back("stop");
+                                           return true;
+                                       }});
         list.resize(800, 400);
         list.AddRecordRows(folder);
         list.show();
@@ -76,9 +97,11 @@ protected:
         return rows;
     }
 
+    test::TempDir dump;
     tag_Folder folder{"drums", "/lib/drums"};
     FakeListHost host;
     CWavoriaView list;
+    std::vector<std::string> played;
 };
 
 TEST_F(AudioListTest, ColumnsAreNameWaveCommentAndFitTheWidth)
@@ -275,7 +298,84 @@ TEST_F(AudioListTest, ARecordDroppedWhileItsCommentIsOpenIsNotWrittenTo)
     EXPECT_FALSE(watch.expired()) << "the editor keeps the memory";
     list.CommentEditor().Window()->setPlainText(QStringLiteral("late"));
     list.CommentEditor().EndEdit();
-    EXPECT_TRUE(watch.expired());
+    if (const RecordPtr alive = watch.lock()) {
+        EXPECT_EQ(alive->Comment, "") << "a gone record gets no comment";
+    }
+    // The picture job painting started may hold it a moment longer.
+    EXPECT_TRUE(test::WaitUntil([&] { return watch.expired(); }));
+}
+
+// A list of real files, so previews can be written.
+class AudioListPlaybackTest : public AudioListTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+            test::AudioSpec spec;
+            spec.Frames = 4410;
+            test::WriteAudioFile(files.Sub(name), spec);
+            CreateRecord(files.Sub(name), name, audible);
+        }
+        AudioListTest::SetUp();
+        list.DeleteAllRows();
+        list.AddRecordRows(audible);
+    }
+    int Previews() const
+    {
+        return static_cast<int>(std::count_if(played.begin(), played.end(), [](auto& p) { return p != "stop"; }));
+    }
+
+    test::TempDir files;
+    tag_Folder audible{"files", "/files"};
+};
+
+TEST_F(AudioListPlaybackTest, AClickPlaysASelectedRowButNeverInTheCommentColumn)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(1, 0));
+    EXPECT_EQ(Previews(), 1);
+    EXPECT_EQ(played.back(), host.dumpDir + "/temp.wav");
+    EXPECT_EQ(host.greens.back(), true);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(2, 2));
+    EXPECT_EQ(Previews(), 1) << "the comment column does not play";
+
+    host.options.PlaybkOnClick = 0;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(0, 0));
+    EXPECT_EQ(Previews(), 1) << "clicks do not play with the option off";
+    // Space still plays the selection, and Esc ends it.
+    QTest::keyClick(list.viewport(), Qt::Key_Space);
+    EXPECT_EQ(Previews(), 2);
+    EXPECT_EQ(list.Player()->ListActive, 1);
+    QTest::keyClick(&list, Qt::Key_Escape);
+    EXPECT_EQ(list.Player()->ListActive, 0);
+    EXPECT_EQ(played.back(), "stop");
+    EXPECT_EQ(host.greens.back(), false);
+}
+
+TEST_F(AudioListPlaybackTest, LosingTheFocusInterruptsAPlayedListAndTheNextSpaceEndsIt)
+{
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, RowCenter(2));
+    list.setFocus();
+    played.clear();
+    QTest::keyClick(&list, Qt::Key_Space);
+    ASSERT_EQ(list.Player()->ListActive, 1);
+    ASSERT_EQ(Previews(), 1);
+
+    QWidget other;
+    other.show();
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(&list, &out);
+    EXPECT_EQ(played.back(), "stop");
+    EXPECT_EQ(list.Player()->ListActive, 1) << "interrupted, not ended";
+    EXPECT_FALSE(list.Player()->Timer().isActive()) << "its timer is gone: the list does not advance";
+
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(list.Player()->ListActive, 0) << "the next Space only ends the list";
+    EXPECT_EQ(Previews(), 1);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(list.Player()->ListActive, 1) << "and the one after starts a new one";
+    EXPECT_EQ(Previews(), 2);
 }
 
 }  // namespace

@@ -73,10 +73,8 @@ TEST(ListHelpers, MoveSelectedRowsAsATable)
         {"ABCDE", {1, 2}, 2, "ADEBC", 1},   // B and C two rows down
         {"ABCDE", {1, 2}, 0, "ABCDE", 0},   // no offset: nothing done
         {"ABCDE", {3, 4}, -3, "DEABC", 1},  // D and E up to the top
-        {"ABCDE", {0}, 4, "BCDEA", 1},
-        {"ABCDE", {4}, -4, "EABCD", 1},
-        {"ABCDE", {0, 2, 4}, 0, "ABCDE", 0},
-        {"AB", {0}, 1, "BA", 1},
+        {"ABCDE", {0}, 4, "BCDEA", 1},       {"ABCDE", {4}, -4, "EABCD", 1},
+        {"ABCDE", {0, 2, 4}, 0, "ABCDE", 0}, {"AB", {0}, 1, "BA", 1},
     };
     for (const auto& c : cases) {
         Letters l(QString::fromLatin1(c.Letters));

@@ -1,0 +1,67 @@
+#include "browse/AudioRowDelegate.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QPainter>
+
+#include "browse/ReportList.h"
+#include "browse/RowPainters.h"
+#include "core/AudioRecords.h"
+
+namespace wavoria {
+
+AudioRowDelegate::AudioRowDelegate(QAbstractItemView* view, QColor back, std::function<bool()> hasFocus,
+                                   std::function<int()> previewMs, QObject* parent)
+    : QStyledItemDelegate(parent),
+      view_(view),
+      back_(back),
+      hasFocus_(std::move(hasFocus)),
+      previewMs_(std::move(previewMs))
+{
+}
+
+QRect AudioRowDelegate::RowRect(const QModelIndex& index, const QRect& cell) const
+{
+    const QAbstractItemModel* model = index.model();
+    QRect row = cell;
+    for (int column = 0; column < model->columnCount(index.parent()); ++column) {
+        const QRect r = view_->visualRect(model->index(index.row(), column, index.parent()));
+        if (r.isValid()) row = row.united(QRect(r.x(), cell.y(), r.width(), cell.height()));
+    }
+    return row;
+}
+
+void AudioRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = static_cast<const ReportListModel*>(view_->model());
+    const int row = index.row();
+    auto* record = static_cast<CAudioDataRecord*>(model->RowData(row));
+    const QItemSelectionModel* selection = view_->selectionModel();
+    const bool selected = selection && selection->isRowSelected(row, index.parent());
+    const bool focus = hasFocus_ ? hasFocus_() : false;
+    const QRect cell = option.rect;
+    const QRect rowRect = RowRect(index, cell);
+
+    painter->save();
+    if (!record) {
+        painter->fillRect(cell, selected ? SelectionColor(focus) : back_);
+    } else if (index.column() == 0) {
+        PaintNameCell(*record, *painter, selected, back_, focus, rowRect);
+    } else if (index.column() == 1) {
+        PaintWaveCell(*record, view_, row, *painter, selected, back_, focus, previewMs_ ? previewMs_() : 0, cell);
+    } else if (index.column() == 2) {
+        PaintCommentCell(*record, *painter, selected, back_, focus, cell);
+    }
+    painter->restore();
+
+    // Each cell draws its own stretch of the drop line, so it survives
+    // whichever cells are repainted.
+    if (model->State(row) & DropMark) {
+        painter->save();
+        painter->setClipRect(cell, Qt::IntersectClip);
+        DrawDropLine(*painter, rowRect);
+        painter->restore();
+    }
+}
+
+}  // namespace wavoria

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QAbstractItemView;
+
+namespace wavoria {
+
+// Paints the rows of a list of audio records (item data: the row's
+// CAudioDataRecord) with the row painters: column 0 is the Name cell over
+// the whole row, column 1 the Wave cell, column 2 the Comment cell. Rows with
+// the drop mark get the drop line. Picture-ready events go to the view.
+class AudioRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    // back: background of unselected rows; hasFocus: whether the list shows
+    // the focused selection colour; previewMs: how much of a file a picture
+    // shows. The view's model must be a ReportListModel.
+    AudioRowDelegate(QAbstractItemView* view, QColor back, std::function<bool()> hasFocus,
+                     std::function<int()> previewMs, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    void SetBackColor(QColor back) { back_ = back; }
+
+private:
+    QRect RowRect(const QModelIndex& index, const QRect& cell) const;
+
+    QAbstractItemView* view_;
+    QColor back_;
+    std::function<bool()> hasFocus_;
+    std::function<int()> previewMs_;
+};
+
+}  // namespace wavoria

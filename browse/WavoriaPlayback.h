@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wavoria {
+
+class CReportList;
+
+// What preview playback needs from the application.
+class IPlaybackHost {
+public:
+    virtual ~IPlaybackHost() = default;
+    // How much of a file a preview plays, in milliseconds (the AudioMs option).
+    virtual int AudioMs() const = 0;
+    // The working folder that holds the preview file.
+    virtual std::string DumpDir() const = 0;
+    // Green (0, 255, 0) while a preview plays; the menu colour otherwise.
+    virtual void SetStatusBarGreen(bool green) = 0;
+};
+
+// How sounds reach the speakers: the process-wide sound player, unless
+// replaced (tests listen here instead).
+struct SoundOutput {
+    std::function<bool(const std::string& path)> PlayFile;
+    std::function<bool(const void* bytes, std::size_t size)> PlayMemory;
+
+    static SoundOutput ProcessPlayer();
+};
+
+// Plays previews of one list's rows: a click plays one row, Space the
+// selected rows one after another. A preview is the first AudioMs
+// milliseconds of the row's file, written to DumpDir/temp.wav and played
+// asynchronously; a timer of the preview's length plus a pause restores the
+// status bar and moves a played list on. Each row's item data is a
+// CAudioDataRecord.
+class CWavoriaPlayback : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr unsigned PreviewTimer = 7445;  // the number of the preview timer
+    static constexpr int PauseMs = 250;             // added to each preview's length
+    static constexpr const char* PreviewFileName = "temp.wav";
+
+    CWavoriaPlayback(CReportList* list, IPlaybackHost* host, QObject* parent = nullptr);
+    ~CWavoriaPlayback() override;
+
+    // Stops the current preview, then plays the row's; -1 only stops. A row
+    // the list no longer has plays nothing and ends a played list.
+    void PlayRow(int row);
+    // Stops the preview, its timer and the green status bar. ListActive and
+    // ListIndex stay as they are.
+    void StopPlayback();
+    // Plays the selected rows of List in ascending order, one after another.
+    void PlaySelection();
+    // Plays the played list's entry at ListIndex, or ends the list.
+    void PlayNextInList();
+    // Writes the preview of the file and plays it; 1 when it plays.
+    int PlayPreview(const std::string& path);
+    // A timer with the given number has fired; only TimerId is ours.
+    void OnTimer(unsigned timerNumber);
+
+    // DumpDir + "/" + "temp.wav"
+    std::string PreviewPath() const;
+    void SetSoundOutput(SoundOutput output) { sound_ = std::move(output); }
+    const QTimer& Timer() const { return timer_; }
+
+    unsigned TimerId = 0;       // the number of the last preview timer set (always PreviewTimer)
+    int ListIndex = -1;         // entry of ListRows being played
+    int ListActive = 0;         // 1 while a list of rows is being played
+    std::vector<int> ListRows;  // rows of the played list, from the selection when it started
+    CReportList* List;          // not owned
+
+private:
+    IPlaybackHost* host_;  // not owned
+    SoundOutput sound_;
+    QTimer timer_;
+};
+
+}  // namespace wavoria

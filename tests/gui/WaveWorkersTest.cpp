@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "browse/QtDrawSurface.h"
+#include "browse/WaveWorkers.h"
+#include "core/AudioFile.h"
+#include "core/AudioRecords.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestAudio.h"
+
+namespace wavoria {
+namespace {
+
+using test::AudioSpec;
+using test::Signal;
+using test::TempDir;
+
+constexpr int Generous = 20000;  // ms to wait for a worker's result
+const QRect Cell(0, 0, 200, 39);
+
+// A widget that remembers the picture-ready events it receives.
+class Owner : public QWidget {
+public:
+    std::vector<int> rows;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == WavePictureReadyEvent::EventType) {
+            rows.push_back(static_cast<WavePictureReadyEvent*>(e)->Row());
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// Holds worker threads at the start of their jobs until opened. The hook
+// shares the state, so a thread that picked the hook up late finds it alive.
+class Gate {
+public:
+    Gate()
+    {
+        SetWaveWorkerHookForTest([s = state_](const std::string&) {
+            std::unique_lock lock(s->mutex);
+            ++s->entered;
+            s->changed.notify_all();
+            s->changed.wait(lock, [&] { return s->open; });
+        });
+    }
+    ~Gate()
+    {
+        SetWaveWorkerHookForTest({});
+        Open();
+    }
+    void WaitEntered(int n)
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [&] { return state_->entered >= n; });
+    }
+    int Entered()
+    {
+        std::lock_guard lock(state_->mutex);
+        return state_->entered;
+    }
+    void Open()
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int entered = 0;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+int RedPixels(const WaveBitmap& b, int x0 = 0, int y0 = 0, int x1 = WaveBitmap::Width, int y1 = WaveBitmap::Height)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            // Texts are smoothed: any clear red counts.
+            const std::uint32_t rgb = b.At(x, y) & 0xFFFFFFu;
+            n += (rgb & 0x00FFFFu) == 0 && (rgb >> 16) >= 0x40;
+        }
+    return n;
+}
+
+bool OnlyBlackAndRed(const WaveBitmap& b)
+{
+    for (std::uint32_t p : b.Pixels) {
+        const std::uint32_t rgb = p & 0xFFFFFFu;
+        if (rgb != 0 && (rgb & 0x00FFFFu) != 0) return false;  // some green or blue: not a red shade
+    }
+    return true;
+}
+
+bool AllBlack(const WaveBitmap& b)
+{
+    for (std::uint32_t p : b.Pixels)
+        if ((p & 0xFFFFFFu) != 0) return false;
+    return true;
+}
+
+// The picture a failure text should give: the text as a cell message on a
+// new picture.
+WaveBitmap MessagePicture(const char* text)
+{
+    WaveBitmap b;
+    QImage image = WrapWaveBitmap(b);
+    QPainter p(&image);
+    DrawCellMessage(p, 10, 0, QString::fromLatin1(text), Cell, true);
+    return b;
+}
+
+class WaveWorkersTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        SetWaveWorkerHookForTest({});
+        SetWaveWorkersPausedForTest(false);
+        DestroyAllWaveWorkers();
+    }
+
+    CAudioDataRecord& Record(const std::string& path) { return *CreateRecord(path, "x.wav", folder); }
+
+    std::string Audio(const std::string& name, AudioSpec spec)
+    {
+        const std::string path = dir.Sub(name);
+        test::WriteAudioFile(path, spec);
+        return path;
+    }
+
+    // Starts a job for the record and waits for its ready event.
+    void Draw(CAudioDataRecord& record, int limitMs = 5000)
+    {
+        const std::size_t before = owner.rows.size();
+        ASSERT_EQ(StartWaveWorker(record, &owner, 7, Cell, limitMs), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return owner.rows.size() > before; }, Generous));
+        EXPECT_EQ(owner.rows.back(), 7);
+    }
+
+    TempDir dir;
+    tag_Folder folder{"f", "/"};
+    Owner owner;
+};
+
+TEST_F(WaveWorkersTest, StartGivesABlackPictureAtOnceAndTheDrawingArrivesWithTheEvent)
+{
+    CAudioDataRecord& r = Record(Audio("mono.wav", AudioSpec{}));
+    ASSERT_EQ(StartWaveWorker(r, &owner, 3, Cell, 5000), 1);
+    ASSERT_TRUE(r.WavePicture);
+    EXPECT_TRUE(AllBlack(*r.WavePicture));
+    EXPECT_TRUE(IsWavePictureBeingDrawn(r));
+    EXPECT_EQ(RegisteredWaveWorkerCount(), 1);
+    // A picture already there: never a second job.
+    EXPECT_EQ(StartWaveWorker(r, &owner, 3, Cell, 5000), 0);
+    EXPECT_EQ(RegisteredWaveWorkerCount(), 1);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.rows.empty(); }, Generous));
+    EXPECT_EQ(owner.rows, std::vector<int>{3});
+    EXPECT_FALSE(IsWavePictureBeingDrawn(r));
+    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    EXPECT_GT(RedPixels(*r.WavePicture), 200);
+    EXPECT_EQ(r.Info, (AudioInfo{test::Wav16, 44100, 1, 100}));
+}
+
+TEST_F(WaveWorkersTest, MonoAndStereoPicturesShowTheirChannelsWhereTheyBelong)
+{
+    // Mono sine: spread over the whole height and width.
+    CAudioDataRecord& mono =
+        Record(Audio("mono.aiff", AudioSpec{test::Aiff16, 22050, 1, 22050, Signal::Sine, 441.0, 0.9}));
+    Draw(mono);
+    EXPECT_TRUE(OnlyBlackAndRed(*mono.WavePicture));
+    EXPECT_GT(RedPixels(*mono.WavePicture, 0, 0, 200, 10), 0);
+    EXPECT_GT(RedPixels(*mono.WavePicture, 0, 28, 200, 38), 0);
+    EXPECT_GT(RedPixels(*mono.WavePicture, 190, 0, 200, 38), 0);
+    EXPECT_EQ(mono.Info.Format, test::Aiff16);
+    EXPECT_EQ(mono.Info.LengthMs, 1000);
+
+    // Stereo whose first channel is silent: the upper half holds only its
+    // zero line (row 10), the second channel swings in the lower half.
+    {
+        AudioSpec left{test::Au16, 8000, 1, 800, Signal::Silence};
+        AudioSpec right{test::Au16, 8000, 1, 800, Signal::Sine, 400.0, 0.9};
+        const auto l = test::MakeSamples(left), rs = test::MakeSamples(right);
+        AudioData data;
+        data.Info = AudioInfo{test::Wav16, 8000, 2, 100};
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            data.Samples.push_back(l[i]);
+            data.Samples.push_back(rs[i]);
+        }
+        data.SampleCount = static_cast<std::int32_t>(data.Samples.size());
+        ASSERT_EQ(WriteWave(dir.Sub("stereo.wav"), data.Info, data), 1);
+    }
+    CAudioDataRecord& stereo = Record(dir.Sub("stereo.wav"));
+    Draw(stereo);
+    EXPECT_EQ(stereo.Info.Channels, 2);
+    EXPECT_EQ(RedPixels(*stereo.WavePicture, 0, 0, 200, 10), 0);
+    EXPECT_GT(RedPixels(*stereo.WavePicture, 0, 10, 200, 11), 190);
+    EXPECT_EQ(RedPixels(*stereo.WavePicture, 0, 11, 200, 19), 0);
+    EXPECT_GT(RedPixels(*stereo.WavePicture, 0, 19, 200, 25), 0);
+    EXPECT_GT(RedPixels(*stereo.WavePicture, 0, 33, 200, 38), 0);
+}
+
+TEST_F(WaveWorkersTest, ThreeChannelsAreReportedInRedText)
+{
+    CAudioDataRecord& r = Record(Audio("three.au", AudioSpec{test::Au16, 44100, 3, 4410}));
+    Draw(r);
+    EXPECT_EQ(r.Info.Channels, 3);
+    EXPECT_EQ(r.Info.Format, test::Au16);
+    EXPECT_GT(RedPixels(*r.WavePicture), 20);
+    EXPECT_EQ(RedPixels(*r.WavePicture, 0, 0, 10, 38), 0);  // the text starts at x 10
+    EXPECT_EQ(RedPixels(*r.WavePicture, 0, 0, 200, 1), 0);  // and at y 1
+    EXPECT_TRUE(OnlyBlackAndRed(*r.WavePicture));
+    EXPECT_FALSE(r.HasFlag(AudioUnreadable));
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<std::string(const TempDir&)> make;  // the record's path
+    bool fileMissing;                                 // mark the record so
+    const char* text;
+    bool unreadable;  // the record ends up AudioUnreadable
+    AudioInfo info;   // what the record's Info holds afterwards
+};
+
+TEST_F(WaveWorkersTest, FailuresDrawTheirTextIntoThePicture)
+{
+    const std::vector<FailureCase> cases{
+        // The mark wins over a perfectly readable file: it is never opened.
+        {"marked missing",
+         [](const TempDir& d) {
+             const std::string p = d.Sub("there.wav");
+             test::WriteAudioFile(p, AudioSpec{});
+             return p;
+         },
+         true, "file not found", false, AudioInfo{}},
+        {"not audio",
+         [](const TempDir& d) {
+             const std::string p = d.Sub("text.wav");
+             test::WriteNonAudioFile(p);
+             return p;
+         },
+         false, "could not open audio", true, AudioInfo{}},
+        {"absent, not marked", [](const TempDir& d) { return d.Sub("nowhere.wav"); }, false, "could not open audio",
+         true, AudioInfo{}},
+        {"no frames",
+         [](const TempDir& d) {
+             const std::string p = d.Sub("empty.wav");
+             test::WriteAudioFile(p, AudioSpec{test::Wav16, 44100, 1, 0});
+             return p;
+         },
+         false, "Thread CreateWaveBild failed", false, AudioInfo{test::Wav16, 44100, 1, 0}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAudioDataRecord& r = Record(c.make(dir));
+        if (c.fileMissing) r.SetFlag(FileMissing);
+        Draw(r);
+        const WaveBitmap expected = MessagePicture(c.text);
+        EXPECT_GT(RedPixels(expected), 20);
+        EXPECT_TRUE(r.WavePicture->Pixels == expected.Pixels);
+        EXPECT_EQ(r.HasFlag(AudioUnreadable), c.unreadable);
+        EXPECT_EQ(r.Info, c.info);
+    }
+}
+
+TEST_F(WaveWorkersTest, ARecordAlreadyUnreadableGetsNothingDrawnAndNoEvent)
+{
+    CAudioDataRecord& r = Record(Audio("fine.wav", AudioSpec{}));
+    r.SetFlag(AudioUnreadable);
+    // A second record after it, on the same owner, tells when the first one's
+    // result must have been handled too.
+    CAudioDataRecord& later = Record(Audio("later.wav", AudioSpec{}));
+    SetWaveWorkersPausedForTest(true);
+    ASSERT_EQ(StartWaveWorker(r, &owner, 1, Cell, 5000), 1);
+    ASSERT_EQ(StartWaveWorker(later, &owner, 2, Cell, 5000), 1);
+    SetWaveWorkersPausedForTest(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisteredWaveWorkerCount() == 0; }, Generous));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.rows, std::vector<int>{2});
+    ASSERT_TRUE(r.WavePicture);
+    EXPECT_TRUE(AllBlack(*r.WavePicture));
+    EXPECT_EQ(r.Info, AudioInfo{});
+}
+
+TEST_F(WaveWorkersTest, ALimitOfZeroNeverMakesAPicture)
+{
+    CAudioDataRecord& r = Record(Audio("fine.wav", AudioSpec{}));
+    EXPECT_EQ(StartWaveWorker(r, &owner, 0, Cell, 0), 1);
+    EXPECT_EQ(StartWaveWorker(r, &owner, 0, Cell, 0), 1);
+    EXPECT_FALSE(r.WavePicture);
+    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    EXPECT_FALSE(IsWavePictureBeingDrawn(r));
+}
+
+TEST_F(WaveWorkersTest, SixtyFourJobsFillTheRegistryAndTheNextWaitsForAFreePlace)
+{
+    const std::string path = Audio("short.wav", AudioSpec{test::Wav16, 8000, 1, 80});
+    std::vector<CAudioDataRecord*> records;
+    for (int i = 0; i <= MaxWaveWorkers; ++i) records.push_back(&Record(path));
+
+    SetWaveWorkersPausedForTest(true);
+    for (int i = 0; i < MaxWaveWorkers; ++i) ASSERT_EQ(StartWaveWorker(*records[i], &owner, i, Cell, 1000), 1);
+    EXPECT_EQ(RegisteredWaveWorkerCount(), MaxWaveWorkers);
+    CAudioDataRecord& last = *records.back();
+    EXPECT_EQ(StartWaveWorker(last, &owner, MaxWaveWorkers, Cell, 1000), 0);
+    EXPECT_FALSE(last.WavePicture);
+    EXPECT_FALSE(IsWavePictureBeingDrawn(last));
+
+    SetWaveWorkersPausedForTest(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.rows.empty(); }, Generous));
+    // The event comes after its job left the registry: the retry gets a place.
+    EXPECT_EQ(StartWaveWorker(last, &owner, MaxWaveWorkers, Cell, 1000), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.rows.size() == MaxWaveWorkers + 1u; }, Generous));
+    for (CAudioDataRecord* r : records) EXPECT_GT(RedPixels(*r->WavePicture), 100);
+}
+
+TEST_F(WaveWorkersTest, ARecordLetGoWhileItsJobRunsIsFreedOnlyAfterwardsAndGetsNothing)
+{
+    Gate gate;
+    tag_Folder own("own", "/");
+    CAudioDataRecord* r = CreateRecord(Audio("gone.wav", AudioSpec{}), "gone.wav", own);
+    const std::weak_ptr<CAudioDataRecord> watch = r->weak_from_this();
+    ASSERT_EQ(StartWaveWorker(*r, &owner, 4, Cell, 5000), 1);
+    gate.WaitEntered(1);
+    DetachRecord(*r, own);  // the last container: the record is gone
+    EXPECT_FALSE(watch.expired());
+    gate.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisteredWaveWorkerCount() == 0; }, Generous));
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(WaveWorkersTest, DestroyAllForgetsRunningAndQueuedJobs)
+{
+    Gate gate;
+    const std::string path = Audio("many.wav", AudioSpec{});
+    std::vector<CAudioDataRecord*> records;
+    for (int i = 0; i < 12; ++i) {
+        records.push_back(&Record(path));
+        ASSERT_EQ(StartWaveWorker(*records.back(), &owner, i, Cell, 5000), 1);
+    }
+    gate.WaitEntered(1);
+    DestroyAllWaveWorkers();
+    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    for (CAudioDataRecord* r : records) EXPECT_FALSE(IsWavePictureBeingDrawn(*r));
+    gate.Open();
+
+    // A job started afterwards goes through; the forgotten ones that were
+    // running deliver nothing, the queued ones never run.
+    CAudioDataRecord& fresh = Record(path);
+    ASSERT_EQ(StartWaveWorker(fresh, &owner, 99, Cell, 5000), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.rows.empty(); }, Generous));
+    // Joined threads have sent whatever they had.
+    ShutdownWaveWorkers();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.rows, std::vector<int>{99});
+    EXPECT_LE(gate.Entered(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 1);
+    for (CAudioDataRecord* r : records) EXPECT_TRUE(AllBlack(*r->WavePicture));
+    EXPECT_GT(RedPixels(*fresh.WavePicture), 100);
+}
+
+TEST_F(WaveWorkersTest, AnOwnerDeletedWhileItsJobRunsIsNotNotifiedButTheRecordGetsItsPicture)
+{
+    Gate gate;
+    CAudioDataRecord& r = Record(Audio("orphan.wav", AudioSpec{}));
+    auto* gone = new Owner;
+    ASSERT_EQ(StartWaveWorker(r, gone, 0, Cell, 5000), 1);
+    gate.WaitEntered(1);
+    delete gone;
+    gate.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisteredWaveWorkerCount() == 0; }, Generous));
+    QCoreApplication::processEvents();
+    EXPECT_GT(RedPixels(*r.WavePicture), 100);
+}
+
+TEST_F(WaveWorkersTest, ShutdownDropsQueuedJobsAndTheWorkersComeBackOnTheNextStart)
+{
+    const std::string path = Audio("again.wav", AudioSpec{});
+    CAudioDataRecord& queued = Record(path);
+    SetWaveWorkersPausedForTest(true);
+    ASSERT_EQ(StartWaveWorker(queued, &owner, 0, Cell, 5000), 1);
+    ShutdownWaveWorkers();  // returns although the job never ran
+    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    SetWaveWorkersPausedForTest(false);
+
+    CAudioDataRecord& next = Record(path);
+    Draw(next);
+    EXPECT_GT(RedPixels(*next.WavePicture), 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.rows, std::vector<int>{7});
+    EXPECT_TRUE(AllBlack(*queued.WavePicture));
+}
+
+}  // namespace
+}  // namespace wavoria
