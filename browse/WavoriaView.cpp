@@ -15,6 +15,7 @@
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
 #include "resources/CommandIds.h"
+#include "resources/MenuResource.h"
 
 namespace wavoria {
 
@@ -41,27 +42,16 @@ CWavoriaView::CWavoriaView(QWidget* parent)
     DropCursor = QCursor(Qt::DragCopyCursor);
     CurrentCursor = NormalCursor;
 
-    popupMenu_ = new QMenu(QStringLiteral("ListCtrlPopUp"), this);
-    const struct {
-        int Command;
-        const char* Text;
-    } items[] = {{cmd::SetColor, "Set Color"},
-                 {cmd::EnterComment, "Enter Comment"},
-                 {cmd::Separator, ""},
-                 {cmd::Properties, "Properties"},
-                 {cmd::OpenInExternEditor, "Open in extern Editor"},
-                 {cmd::Separator, ""},
-                 {cmd::ShowContainingDirectory, "Show containing directory"},
-                 {cmd::Separator, ""},
-                 {cmd::DeleteFromDisk, "Delete this file from disk"}};
-    for (const auto& item : items) {
-        if (item.Command == cmd::Separator) {
+    const MenuPopup& popup = AudioListPopupMenu();
+    popupMenu_ = new QMenu(QString::fromLatin1(popup.Title), this);
+    for (const MenuEntry& entry : popup.Entries) {
+        if (entry.Command == cmd::Separator) {
             popupMenu_->addSeparator();
             continue;
         }
-        QAction* action = popupMenu_->addAction(QString::fromLatin1(item.Text));
-        action->setData(item.Command);
-        connect(action, &QAction::triggered, this, [this, c = item.Command] { RunListCommand(c); });
+        QAction* action = popupMenu_->addAction(QString::fromLatin1(entry.Text));
+        action->setData(entry.Command);
+        connect(action, &QAction::triggered, this, [this, c = entry.Command] { RunListCommand(c); });
     }
     // "Show containing directory" needs a row under the last right click.
     connect(popupMenu_, &QMenu::aboutToShow, this, [this] {

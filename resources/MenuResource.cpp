@@ -34,6 +34,21 @@ const std::vector<MenuPopup>& MainMenu()
     return menu;
 }
 
+const MenuPopup& AudioListPopupMenu()
+{
+    static const MenuPopup menu = {"ListCtrlPopUp",
+                                   {{cmd::SetColor, "Set Color"},
+                                    {cmd::EnterComment, "Enter Comment"},
+                                    {cmd::Separator, ""},
+                                    {cmd::Properties, "Properties"},
+                                    {cmd::OpenInExternEditor, "Open in extern Editor"},
+                                    {cmd::Separator, ""},
+                                    {cmd::ShowContainingDirectory, "Show containing directory"},
+                                    {cmd::Separator, ""},
+                                    {cmd::DeleteFromDisk, "Delete this file from disk"}}};
+    return menu;
+}
+
 const std::vector<Accelerator>& MainAccelerators()
 {
     static const std::vector<Accelerator> keys = {

@@ -22,6 +22,8 @@ struct Accelerator {
 };
 
 const std::vector<MenuPopup>& MainMenu();
+// The audio list's context menu ("ListCtrlPopUp").
+const MenuPopup& AudioListPopupMenu();
 const std::vector<Accelerator>& MainAccelerators();
 // Button commands in order, cmd::Separator for a gap.
 const std::vector<int>& ToolbarButtons();
