@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no tests) into build-bench/, makes the walk
 # tree with the shared fixture maker (once; it is kept in bench/data/), and
-# runs the three benchmarks one after the other.
+# runs the benchmarks one after the other.
 #
 #   bench/run_benchmarks.sh
 #
@@ -29,7 +29,7 @@ fi
 
 echo "== build ($build)"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
-ninja -C "$build" audio_bench walk_bench collection_bench scan_bench
+ninja -C "$build" audio_bench walk_bench collection_bench scan_bench thumbnail_bench preview_bench
 
 # The tree is reused when it was completed with the same arguments; the
 # maker writes its summary last, and the arguments are kept beside it.
@@ -66,3 +66,11 @@ echo "== collections: save and load of 100,000 files"
 echo
 echo "== scan: the whole scan with the main window (offscreen) against find"
 "$build/bench/scan_bench" "$tree"
+
+echo
+echo "== thumbnails: 300 pictures with the list (offscreen) against libsndfile on both cores"
+"$build/bench/thumbnail_bench"
+
+echo
+echo "== preview: from a click on a row to the sound player, against ReadAudio + WriteWave"
+"$build/bench/preview_bench"

@@ -5,8 +5,14 @@
 
 namespace wavoria {
 
-QtDrawSurface::QtDrawSurface(QImage& image) : image_(image), painter_(&image)
+QtDrawSurface::QtDrawSurface(QImage& image) : image_(image)
 {
+    const QImage::Format f = image.format();
+    if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) {
+        pixels_ = reinterpret_cast<QRgb*>(image.bits());  // before painting starts: bits() may detach
+        pixelsPerLine_ = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    }
+    painter_.begin(&image);
     painter_.setRenderHint(QPainter::Antialiasing, false);
     ApplyPen();
 }
@@ -44,6 +50,14 @@ void QtDrawSurface::LineTo(int x, int y)
     // Qt paints both ends of a line: draw it whole, then give the end pixel
     // back the colour it had. The pixels in between are exactly Qt's own.
     const bool inside = image_.valid(end);
+    if (inside && pixels_) {
+        QRgb& pixel = pixels_[end.y() * pixelsPerLine_ + end.x()];
+        const QRgb before = pixel;
+        painter_.drawLine(position_, end);
+        pixel = before;  // the raster engine has drawn straight into the buffer
+        position_ = end;
+        return;
+    }
     const QRgb before = inside ? image_.pixel(end) : 0;
     painter_.drawLine(position_, end);
     if (inside) {

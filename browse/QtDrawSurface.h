@@ -38,6 +38,10 @@ private:
     void ApplyPen();
 
     QImage& image_;
+    // The pixels of a 32-bit image, to give a line's end pixel back without
+    // switching the painter's pen and mode for every line; null otherwise.
+    QRgb* pixels_ = nullptr;
+    qsizetype pixelsPerLine_ = 0;
     QPainter painter_;
     Pen pen_;  // GDI's default: 1 pixel, black
     QPoint position_{0, 0};

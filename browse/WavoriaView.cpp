@@ -60,6 +60,10 @@ CWavoriaView::CWavoriaView(QWidget* parent)
     });
     connect(this, &QAbstractItemView::clicked, this, &CWavoriaView::OnClicked);
 
+    pictureRepaint_.setSingleShot(true);
+    pictureRepaint_.setInterval(PictureRepaintMs);
+    connect(&pictureRepaint_, &QTimer::timeout, this, [this] { viewport()->update(); });
+
     setItemDelegate(new AudioRowDelegate(
         this, BackColor, [this] { return HasFocus == 1; },
         [this] { return host_ ? host_->ListOptions().AudioMs : Options().AudioMs; }, this));
@@ -80,9 +84,12 @@ void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
 bool CWavoriaView::event(QEvent* event)
 {
     if (event->type() == WavePictureReadyEvent::EventType) {
-        // A finished picture repaints the whole list at once, without
-        // erasing, so rows do not flicker while the pictures come in.
-        if (static_cast<WavePictureReadyEvent*>(event)->Row() >= 0) viewport()->repaint();
+        // A finished picture repaints the whole list, so rows that found the
+        // workers busy ask again. Pictures that finish close together share
+        // one repaint: a full repaint per picture would keep the window busy
+        // with little else while a large folder fills.
+        if (static_cast<WavePictureReadyEvent*>(event)->Row() >= 0 && !pictureRepaint_.isActive())
+            pictureRepaint_.start();
         return true;
     }
     return CReportList::event(event);

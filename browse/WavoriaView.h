@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,9 @@ private:
 
     IAudioListHost* host_ = nullptr;
     QMenu* popupMenu_ = nullptr;
+    // Pictures finishing within this many milliseconds share one repaint.
+    static constexpr int PictureRepaintMs = 40;
+    QTimer pictureRepaint_;
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
 };

@@ -78,13 +78,29 @@ void DrawChannelStrided(IDrawSurface& surface, const double* s, std::int32_t n, 
         const std::int32_t end = std::max(i + 1, std::min(NextColumnStart(i, xi, n, step), n - 2));
         // Rounding keeps order, so the column's lowest point at or below the
         // zero line is its largest y and its highest point above the line
-        // its smallest y: a plain min/max without a branch per value.
-        double least = offset(i), most = least;
-        for (std::int32_t j = i + 1; j < end; ++j) {
-            const double v = offset(j);
-            least = std::min(least, v);
-            most = std::max(most, v);
+        // its smallest y: a plain min/max over the samples (y falls as the
+        // sample rises), without a branch per value. NaN counts as 1.0,
+        // whose offset 0 is what NaN rounds to.
+        auto sample = [&](std::int32_t k) {
+            const double v = s[k * stride];
+            return v == v ? v : 1.0;
+        };
+        double lo0 = sample(i), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+        std::int32_t j = i + 1;
+        for (; j + 1 < end; j += 2) {  // two chains, so the loop is not one long dependency
+            const double a = sample(j), b = sample(j + 1);
+            lo0 = std::min(lo0, a);
+            hi0 = std::max(hi0, a);
+            lo1 = std::min(lo1, b);
+            hi1 = std::max(hi1, b);
         }
+        if (j < end) {
+            lo0 = std::min(lo0, sample(j));
+            hi0 = std::max(hi0, sample(j));
+        }
+        double least = half - half * std::max(hi0, hi1);
+        double most = half - half * std::min(lo0, lo1);
+        if (half < 0) std::swap(least, most);  // an upside-down rectangle
         const int lowest = toY(most), highest = toY(least);
         if (lowest >= mid) surface.LineTo(xi, lowest);
         if (highest < mid) surface.LineTo(xi, highest);

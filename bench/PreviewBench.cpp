@@ -1,0 +1,190 @@
+// A preview from a click: the time from a mouse click on a selected row of
+// the real audio list (offscreen) until the process sound player has started
+// the preview, for the first 5 s of a 30 s 44.1 kHz stereo 16-bit WAV.
+// Without an audio device the player refuses at once; the time then ends
+// where the list calls into the player. Against it, in the same run, the
+// floor: ReadAudio of the same 5 s and WriteWave of the preview file.
+//
+//   preview_bench [--runs N]
+
+#include <sndfile.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "browse/AudioListHost.h"
+#include "browse/SoundPlayer.h"
+#include "browse/WavoriaPlayback.h"
+#include "browse/WavoriaView.h"
+#include "core/AudioFile.h"
+#include "core/AudioRecords.h"
+
+using namespace wavoria;
+
+namespace {
+
+constexpr int FileSeconds = 30;
+constexpr int Rate = 44100;
+
+// Answers whatever the list asks; nothing here is timed.
+class BenchHost : public IAudioListHost, public IPlaybackHost, public IMessageBoxes {
+public:
+    explicit BenchHost(std::string dumpDir) : dumpDir_(std::move(dumpDir)) {}
+
+    int AudioMs() const override { return options_.AudioMs; }
+    std::string DumpDir() const override { return dumpDir_; }
+    void SetStatusBarGreen(bool) override {}
+
+    const Options& ListOptions() const override { return options_; }
+    IMessageBoxes& Boxes() override { return *this; }
+    std::int32_t PickColor() override { return -1; }
+    void AddSelectedAudiosToCollection() override {}
+    int OpenInExternalEditor(const std::string&) override { return 0; }
+    int DeleteRecordFromDisk(CAudioDataRecord*) override { return 0; }
+    void ShowProperties(CAudioDataRecord*) override {}
+    void ShowFileInFolder(const std::string&, const std::string&, const std::string&) override {}
+    MessageAnswer Show(const std::string&, MessageButtons) override { return MessageAnswer::Ok; }
+
+private:
+    Options options_;
+    std::string dumpDir_;
+};
+
+bool MakeWave(const std::string& path)
+{
+    SF_INFO info{};
+    info.samplerate = Rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) return false;
+    std::vector<short> block(2 * Rate);
+    for (int s = 0; s < FileSeconds; ++s) {
+        for (int k = 0; k < Rate; ++k) {
+            const double t = s + static_cast<double>(k) / Rate;
+            const double v = 0.5 * std::sin(2 * std::numbers::pi * 220.0 * t) * std::exp(-std::fmod(t, 1.0) * 2);
+            block[static_cast<std::size_t>(2 * k)] = static_cast<short>(v * 32767);
+            block[static_cast<std::size_t>(2 * k + 1)] = static_cast<short>(v * 0.7 * 32767);
+        }
+        sf_writef_short(f, block.data(), Rate);
+    }
+    sf_close(f);
+    return true;
+}
+
+// Lets queued work (the selection's repaint, the timers) run between clicks,
+// and keeps clicks on the same row from being taken for a double click.
+void Settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    int runs = 20;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+
+    bench::TempFolder temp("wavoria-preview-");
+    const std::string source = temp.Path() + "/source.wav";
+    const std::string dumpDir = temp.Path() + "/dump";
+    std::filesystem::create_directory(dumpDir);
+    if (!MakeWave(source)) {
+        std::fprintf(stderr, "preview_bench: cannot write %s\n", source.c_str());
+        return 1;
+    }
+
+    BenchHost host(dumpDir);
+    tag_Folder folder("bench", temp.Path());
+    CreateRecord(source, "source.wav", folder);
+    CWavoriaView view;
+    view.SetHost(&host, &host);
+    view.SetRowHeight(host.ListOptions().ItemHeight);
+    view.AddRecordRows(folder);
+    view.resize(900, 300);
+    view.show();
+
+    // The real player, with the times of the call into it and of its return.
+    QElapsedTimer clock;
+    qint64 calledNs = -1, returnedNs = -1;
+    bool played = false;
+    const SoundOutput real = SoundOutput::ProcessPlayer();
+    view.Player()->SetSoundOutput({[&](const std::string& path) {
+                                       calledNs = clock.nsecsElapsed();
+                                       played = real.PlayFile(path);
+                                       returnedNs = clock.nsecsElapsed();
+                                       return played;
+                                   },
+                                   real.PlayMemory});
+
+    view.selectRow(0);
+    const QPoint where = view.visualRect(view.model()->index(0, 0)).center();
+    Settle(100);
+
+    // One click (not timed) opens the output, when there is one.
+    auto click = [&] {
+        calledNs = returnedNs = -1;
+        played = false;
+        clock.start();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, where);
+        const qint64 endNs = played ? returnedNs : calledNs;
+        return endNs < 0 ? -1.0 : endNs / 1e6;
+    };
+    if (click() < 0) {
+        std::fprintf(stderr, "preview_bench: the click did not reach the sound player\n");
+        return 1;
+    }
+    const bool device = played;
+    Settle(600);
+
+    const std::string floorPath = dumpDir + "/floor.wav";
+    std::vector<double> clicks, floors;
+    int missed = 0;
+    for (int r = 0; r < runs; ++r) {
+        const double ms = click();
+        if (ms < 0)
+            ++missed;
+        else
+            clicks.push_back(ms);
+        Settle(600);
+
+        floors.push_back(1e3 * bench::TimeSeconds([&] {
+                             AudioData data;
+                             if (!ReadAudio(source, host.AudioMs(), data.Info, data) ||
+                                 !WriteWave(floorPath, data.Info, data))
+                                 std::fprintf(stderr, "preview_bench: the floor failed\n");
+                         }));
+    }
+    CSoundPlayer::Instance().Stop();
+
+    const double clickBest = bench::Best(clicks), floorBest = bench::Best(floors);
+    const double clickMedian = bench::Median(clicks), floorMedian = bench::Median(floors);
+    std::printf("preview: first %d ms of a %d s 44.1 kHz stereo 16-bit WAV, %d clicks\n", host.AudioMs(), FileSeconds,
+                runs);
+    std::printf("  %s\n", device ? "timed until the sound player has started the preview"
+                                 : "no audio output here: timed until the call into the sound player");
+    if (missed) std::printf("  warning: %d clicks did not reach the sound player\n", missed);
+    std::printf("  click  best %.2f ms  median %.2f ms\n", clickBest, clickMedian);
+    std::printf("  floor  best %.2f ms  median %.2f ms   (ReadAudio + WriteWave)\n", floorBest, floorMedian);
+    std::printf("  ratio click/floor (best) %.2fx  (median) %.2fx   goal <= 1.3x\n",
+                floorBest > 0 ? clickBest / floorBest : 0.0, floorMedian > 0 ? clickMedian / floorMedian : 0.0);
+    return 0;
+}
