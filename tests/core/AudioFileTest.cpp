@@ -15,7 +15,7 @@
 namespace wavoria {
 namespace {
 
-using test::AudioSpec;
+using test::AudioRecipe;
 using test::TempDir;
 
 // One step of a 16-bit (24-bit) sample, with room for the write/read scaling.
@@ -101,14 +101,14 @@ TEST(AudioFileRead, ReadsEveryFormatAndChannelCount)
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        AudioSpec spec;
-        spec.Format = c.Format;
-        spec.SampleRate = c.SampleRate;
-        spec.Channels = c.Channels;
-        spec.Frames = c.Frames;
-        spec.Amplitude = 0.9;
+        AudioRecipe recipe;
+        recipe.Format = c.Format;
+        recipe.SampleRate = c.SampleRate;
+        recipe.Channels = c.Channels;
+        recipe.Frames = c.Frames;
+        recipe.Amplitude = 0.9;
         const std::string path = dir.Sub(c.Name);
-        test::WriteAudioFile(path, spec);
+        test::WriteAudioFile(path, recipe);
 
         AudioInfo info;
         AudioData data;
@@ -118,17 +118,17 @@ TEST(AudioFileRead, ReadsEveryFormatAndChannelCount)
         EXPECT_EQ(data.SampleCount, c.Frames * c.Channels);
         EXPECT_EQ(data.Samples.size(), static_cast<std::size_t>(data.SampleCount));
         EXPECT_EQ(data.Info, Untouched) << "only the AudioInfo passed in is filled";
-        ExpectSamplesNear(test::MakeSamples(spec), data, static_cast<std::size_t>(data.SampleCount), c.Tol);
+        ExpectSamplesNear(test::MakeSamples(recipe), data, static_cast<std::size_t>(data.SampleCount), c.Tol);
     }
 }
 
 TEST(AudioFileRead, FillsTheDataOwnInfoWhenPassedIt)
 {
     TempDir dir;
-    AudioSpec spec;
-    spec.Channels = 2;
+    AudioRecipe recipe;
+    recipe.Channels = 2;
     const std::string path = dir.Sub("s.wav");
-    test::WriteAudioFile(path, spec);
+    test::WriteAudioFile(path, recipe);
     AudioData data;
     ASSERT_EQ(ReadAudio(path, NoLimit, data.Info, data), 1);
     EXPECT_EQ(data.Info, (AudioInfo{test::Wav16, 44100, 2, 100}));
@@ -140,12 +140,12 @@ TEST(AudioFileRead, FillsTheDataOwnInfoWhenPassedIt)
 TEST(AudioFileRead, LimitShortensTheReadButNotTheLength)
 {
     TempDir dir;
-    AudioSpec spec;
-    spec.Channels = 2;
-    spec.Frames = 100000;
+    AudioRecipe recipe;
+    recipe.Channels = 2;
+    recipe.Frames = 100000;
     const std::string path = dir.Sub("long.wav");
-    test::WriteAudioFile(path, spec);
-    const auto written = test::MakeSamples(spec);
+    test::WriteAudioFile(path, recipe);
+    const auto written = test::MakeSamples(recipe);
 
     struct Case {
         std::int32_t LimitMs;
@@ -180,11 +180,11 @@ TEST(AudioFileRead, LimitShortensTheReadButNotTheLength)
 TEST(AudioFileRead, LimitRoundsFramesHalfAwayFromZero)
 {
     TempDir dir;
-    AudioSpec spec;
-    spec.SampleRate = 500;
-    spec.Frames = 500;
+    AudioRecipe recipe;
+    recipe.SampleRate = 500;
+    recipe.Frames = 500;
     const std::string path = dir.Sub("slow.wav");
-    test::WriteAudioFile(path, spec);
+    test::WriteAudioFile(path, recipe);
     AudioInfo info;
     AudioData data;
     ASSERT_EQ(ReadAudio(path, 1, info, data), 1);  // 0.5 frames
@@ -197,10 +197,10 @@ TEST(AudioFileRead, LimitRoundsFramesHalfAwayFromZero)
 TEST(AudioFileRead, FileWithoutFramesReadsNothing)
 {
     TempDir dir;
-    AudioSpec spec;
-    spec.Frames = 0;
+    AudioRecipe recipe;
+    recipe.Frames = 0;
     const std::string path = dir.Sub("empty.wav");
-    test::WriteAudioFile(path, spec);
+    test::WriteAudioFile(path, recipe);
     AudioInfo info;
     AudioData data;
     data.Samples.assign(10, 0.5);
@@ -218,10 +218,10 @@ TEST(AudioFileRead, TruncatedWavReadsWhatIsThere)
     TempDir dir;
     const std::string path = dir.Sub("cut.wav");
     test::WriteTruncatedWav(path, 2, 1000, 300);
-    AudioSpec spec;
-    spec.Channels = 2;
-    spec.Frames = 1000;
-    const auto written = test::MakeSamples(spec);
+    AudioRecipe recipe;
+    recipe.Channels = 2;
+    recipe.Frames = 1000;
+    const auto written = test::MakeSamples(recipe);
 
     AudioInfo info;
     AudioData data;
@@ -240,7 +240,7 @@ TEST(AudioFileRead, TruncatedWavReadsWhatIsThere)
 TEST(AudioFileRead, ValuesAShortFileDoesNotDeliverAreZero)
 {
     TempDir dir;
-    AudioSpec loud;
+    AudioRecipe loud;
     loud.Channels = 2;
     loud.Frames = 44100;
     loud.Kind = test::Signal::Pulses;
@@ -248,13 +248,13 @@ TEST(AudioFileRead, ValuesAShortFileDoesNotDeliverAreZero)
     const std::string loudPath = dir.Sub("loud.wav");
     test::WriteAudioFile(loudPath, loud);
 
-    AudioSpec spec;
-    spec.Format = 0x170002;  // FLAC, 16-bit
-    spec.Channels = 2;
-    spec.Frames = 44100;
-    spec.Amplitude = 0.9;
+    AudioRecipe recipe;
+    recipe.Format = 0x170002;  // FLAC, 16-bit
+    recipe.Channels = 2;
+    recipe.Frames = 44100;
+    recipe.Amplitude = 0.9;
     const std::string path = dir.Sub("cut.flac");
-    test::WriteAudioFile(path, spec);
+    test::WriteAudioFile(path, recipe);
     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
 
     AudioInfo info;
@@ -265,7 +265,7 @@ TEST(AudioFileRead, ValuesAShortFileDoesNotDeliverAreZero)
     ASSERT_EQ(data.SampleCount, 88200);
     ASSERT_EQ(data.Samples.size(), 88200u);
     // The first quarter is surely there, the last quarter surely not.
-    ExpectSamplesNear(test::MakeSamples(spec), data, 88200 / 4, Tol16);
+    ExpectSamplesNear(test::MakeSamples(recipe), data, 88200 / 4, Tol16);
     for (std::size_t i = 88200 * 3 / 4; i < data.Samples.size(); ++i) ASSERT_EQ(data.Samples[i], 0.0) << i;
 }
 
@@ -286,7 +286,7 @@ TEST(AudioFileRead, FailureLeavesInfoAloneAndNoSamples)
     dir.WriteFile("channelsHuge.au", AuBytes(8000, 0x80000000u, 0));
     dir.WriteFile("header.wav", WavBytes(44100, 2, 100).substr(0, 30));
 
-    AudioSpec good;
+    AudioRecipe good;
     good.Channels = 2;
     const std::string goodPath = dir.Sub("good.wav");
     test::WriteAudioFile(goodPath, good);
@@ -369,13 +369,13 @@ TEST(AudioFileWrite, WritesSixteenBitWavWhateverTheSource)
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        AudioSpec spec;
-        spec.Format = c.Format;
-        spec.SampleRate = c.SampleRate;
-        spec.Channels = c.Channels;
-        spec.Frames = c.SampleRate / 10;
-        spec.Amplitude = 0.95;
-        test::WriteAudioFile(dir.Sub(c.Name), spec);
+        AudioRecipe recipe;
+        recipe.Format = c.Format;
+        recipe.SampleRate = c.SampleRate;
+        recipe.Channels = c.Channels;
+        recipe.Frames = c.SampleRate / 10;
+        recipe.Amplitude = 0.95;
+        test::WriteAudioFile(dir.Sub(c.Name), recipe);
 
         AudioData source;
         ASSERT_EQ(ReadAudio(dir.Sub(c.Name), NoLimit, source.Info, source), 1);
@@ -411,10 +411,10 @@ TEST(AudioFileWrite, UsesTheRateAndChannelsItIsGiven)
 TEST(AudioFileWrite, WritesALimitedReadAndReplacesTheOldFile)
 {
     TempDir dir;
-    AudioSpec spec;
-    spec.Channels = 2;
-    spec.Frames = 100000;
-    test::WriteAudioFile(dir.Sub("long.wav"), spec);
+    AudioRecipe recipe;
+    recipe.Channels = 2;
+    recipe.Frames = 100000;
+    test::WriteAudioFile(dir.Sub("long.wav"), recipe);
     const std::string out = dir.Sub("temp.wav");
 
     AudioData all;
@@ -484,14 +484,14 @@ TEST(AudioFileConcurrency, ManyThreadsReadGoodAndBadFilesAtOnce)
     std::vector<Source> sources;
     const int formats[] = {test::Wav16, test::Aiff24, test::Au16, test::Wav24};
     for (int k = 0; k < 4; ++k) {
-        AudioSpec spec;
-        spec.Format = formats[k];
-        spec.Channels = k + 1;
-        spec.Frames = 2000 + 500 * k;
-        spec.Frequency = 100.0 * (k + 1);
+        AudioRecipe recipe;
+        recipe.Format = formats[k];
+        recipe.Channels = k + 1;
+        recipe.Frames = 2000 + 500 * k;
+        recipe.Frequency = 100.0 * (k + 1);
         Source s;
         s.Path = dir.Sub("good" + std::to_string(k) + ".snd");
-        test::WriteAudioFile(s.Path, spec);
+        test::WriteAudioFile(s.Path, recipe);
         sources.push_back(s);
     }
     test::WriteNonAudioFile(dir.Sub("text.wav"));

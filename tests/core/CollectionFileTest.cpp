@@ -540,7 +540,7 @@ TEST(LoadCollections, RecordsAlreadyKnownByPathAreReusedNotDuplicated)
     const std::string kick = kicks + "/Kick 01.wav";
     const std::string boom = kicks + "/Boom.aif";
     test::WriteAudioFile(kick, {});
-    test::WriteAudioFile(boom, test::AudioSpec{.Format = test::Aiff16});
+    test::WriteAudioFile(boom, test::AudioRecipe{.Format = test::Aiff16});
 
     // The last scan's folder, as the main frame holds it.
     FolderList scanned;
@@ -606,7 +606,7 @@ TEST_P(LoadCollectionsExistence, MarksOnlyPathsThatAreNotThere)
     const ExistenceCase& tc = GetParam();
     TempDir dir;
     test::WriteAudioFile(dir.Sub("here.wav"), {});
-    test::WriteAudioFile(dir.Sub("here.au"), test::AudioSpec{.Format = test::Au16});
+    test::WriteAudioFile(dir.Sub("here.au"), test::AudioRecipe{.Format = test::Au16});
     dir.MakeDir("folder");
     ASSERT_EQ(mkfifo(dir.Sub("pipe.wav").c_str(), 0644), 0);
 

@@ -311,9 +311,9 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
-            test::AudioSpec spec;
-            spec.Frames = 4410;
-            test::WriteAudioFile(files.Sub(name), spec);
+            test::AudioRecipe recipe;
+            recipe.Frames = 4410;
+            test::WriteAudioFile(files.Sub(name), recipe);
             CreateRecord(files.Sub(name), name, audible);
         }
         AudioListTest::SetUp();

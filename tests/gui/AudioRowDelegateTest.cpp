@@ -42,7 +42,7 @@ protected:
     AudioRowDelegateTest()
     {
         const std::string silent = dir.Sub("silent.wav");
-        test::WriteAudioFile(silent, test::AudioSpec{test::Wav16, 44100, 1, 4410, test::Signal::Silence});
+        test::WriteAudioFile(silent, test::AudioRecipe{test::Wav16, 44100, 1, 4410, test::Signal::Silence});
         drawn = CreateRecord("/nowhere/Kick.wav", "Kick.wav", folder);
         drawn->WavePicture = std::make_unique<WaveBitmap>();
         drawn->WavePicture->Pixels.fill(0xFF00FF00u);  // all green

@@ -21,7 +21,7 @@
 namespace wavoria {
 namespace {
 
-using test::AudioSpec;
+using test::AudioRecipe;
 using test::TempDir;
 
 // ---- the silent sound -----------------------------------------------------
@@ -53,18 +53,18 @@ TEST(SilentWave, IsTheSeventyFourByteRiffWithAFormatAndNoData)
 TEST(SoundPlayerDecode, FileAndMemoryImageGiveTheFileSamplesAsFloats)
 {
     TempDir tmp;
-    AudioSpec spec;
-    spec.Channels = 2;
-    spec.Frames = 3000;
+    AudioRecipe recipe;
+    recipe.Channels = 2;
+    recipe.Frames = 3000;
     const std::string path = tmp.Sub("stereo.wav");
-    test::WriteAudioFile(path, spec);
+    test::WriteAudioFile(path, recipe);
 
     CSoundPlayer::Sound fromFile;
     ASSERT_TRUE(CSoundPlayer::DecodeFile(path, fromFile));
     EXPECT_EQ(fromFile.Channels, 2);
     EXPECT_EQ(fromFile.SampleRate, 44100);
     ASSERT_EQ(fromFile.Frames(), 3000u);
-    const auto expected = test::MakeSamples(spec);
+    const auto expected = test::MakeSamples(recipe);
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_NEAR(fromFile.Samples[i], expected[i], 1.5 / 32768) << "sample " << i;
 
@@ -139,9 +139,9 @@ protected:
     {
         const std::string name = "row" + std::to_string(list.RowCount()) + ".wav";
         const std::string path = tmp.Sub("audio/" + name);
-        AudioSpec spec;
-        spec.Frames = 44100LL * ms / 1000;
-        test::WriteAudioFile(path, spec);
+        AudioRecipe recipe;
+        recipe.Frames = 44100LL * ms / 1000;
+        test::WriteAudioFile(path, recipe);
         CAudioDataRecord* record = CreateRecord(path, name, folder);
         record->Info.LengthMs = knownLengthMs;
         list.AddRow({QString::fromStdString(name)}, record);

@@ -20,10 +20,10 @@ TEST(Properties, NineLinesWithTheFileFormatAndTheNumberOfHolders)
 {
     test::TempDir dir;
     const std::string path = dir.Sub("stereo.wav");
-    test::AudioSpec spec;
-    spec.Channels = 2;
-    spec.Frames = 66150;  // 1.5 s at 44100 Hz
-    test::WriteAudioFile(path, spec);
+    test::AudioRecipe recipe;
+    recipe.Channels = 2;
+    recipe.Frames = 66150;  // 1.5 s at 44100 Hz
+    test::WriteAudioFile(path, recipe);
 
     tag_Folder scanned("lib", dir.Path()), collection("Drums");
     CAudioDataRecord* record = CreateRecord(path, "stereo.wav", scanned);

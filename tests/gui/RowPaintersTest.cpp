@@ -250,7 +250,7 @@ TEST_F(RowPaintersTest, AWaveCellShowsCalculatingUntilThePictureIsThereAndAsksOn
 {
     test::TempDir dir;
     const std::string path = dir.Sub("a.wav");
-    test::WriteAudioFile(path, test::AudioSpec{test::Wav16, 44100, 1, 4410, test::Signal::Silence});
+    test::WriteAudioFile(path, test::AudioRecipe{test::Wav16, 44100, 1, 4410, test::Signal::Silence});
     CAudioDataRecord& r = Record(path);
     Notified list;
     const QRect cell(0, 0, 201, 39);

@@ -23,7 +23,7 @@
 namespace wavoria {
 namespace {
 
-using test::AudioSpec;
+using test::AudioRecipe;
 using test::Signal;
 using test::TempDir;
 
@@ -141,10 +141,10 @@ protected:
 
     CAudioDataRecord& Record(const std::string& path) { return *CreateRecord(path, "x.wav", folder); }
 
-    std::string Audio(const std::string& name, AudioSpec spec)
+    std::string Audio(const std::string& name, AudioRecipe recipe)
     {
         const std::string path = dir.Sub(name);
-        test::WriteAudioFile(path, spec);
+        test::WriteAudioFile(path, recipe);
         return path;
     }
 
@@ -164,7 +164,7 @@ protected:
 
 TEST_F(WaveWorkersTest, StartGivesABlackPictureAtOnceAndTheDrawingArrivesWithTheEvent)
 {
-    CAudioDataRecord& r = Record(Audio("mono.wav", AudioSpec{}));
+    CAudioDataRecord& r = Record(Audio("mono.wav", AudioRecipe{}));
     ASSERT_EQ(StartWaveWorker(r, &owner, 3, Cell, 5000), 1);
     ASSERT_TRUE(r.WavePicture);
     EXPECT_TRUE(AllBlack(*r.WavePicture));
@@ -186,7 +186,7 @@ TEST_F(WaveWorkersTest, MonoAndStereoPicturesShowTheirChannelsWhereTheyBelong)
 {
     // Mono sine: spread over the whole height and width.
     CAudioDataRecord& mono =
-        Record(Audio("mono.aiff", AudioSpec{test::Aiff16, 22050, 1, 22050, Signal::Sine, 441.0, 0.9}));
+        Record(Audio("mono.aiff", AudioRecipe{test::Aiff16, 22050, 1, 22050, Signal::Sine, 441.0, 0.9}));
     Draw(mono);
     EXPECT_TRUE(OnlyBlackAndRed(*mono.WavePicture));
     EXPECT_GT(RedPixels(*mono.WavePicture, 0, 0, 200, 10), 0);
@@ -198,8 +198,8 @@ TEST_F(WaveWorkersTest, MonoAndStereoPicturesShowTheirChannelsWhereTheyBelong)
     // Stereo whose first channel is silent: the upper half holds only its
     // zero line (row 10), the second channel swings in the lower half.
     {
-        AudioSpec left{test::Au16, 8000, 1, 800, Signal::Silence};
-        AudioSpec right{test::Au16, 8000, 1, 800, Signal::Sine, 400.0, 0.9};
+        AudioRecipe left{test::Au16, 8000, 1, 800, Signal::Silence};
+        AudioRecipe right{test::Au16, 8000, 1, 800, Signal::Sine, 400.0, 0.9};
         const auto l = test::MakeSamples(left), rs = test::MakeSamples(right);
         AudioData data;
         data.Info = AudioInfo{test::Wav16, 8000, 2, 100};
@@ -222,7 +222,7 @@ TEST_F(WaveWorkersTest, MonoAndStereoPicturesShowTheirChannelsWhereTheyBelong)
 
 TEST_F(WaveWorkersTest, ThreeChannelsAreReportedInRedText)
 {
-    CAudioDataRecord& r = Record(Audio("three.au", AudioSpec{test::Au16, 44100, 3, 4410}));
+    CAudioDataRecord& r = Record(Audio("three.au", AudioRecipe{test::Au16, 44100, 3, 4410}));
     Draw(r);
     EXPECT_EQ(r.Info.Channels, 3);
     EXPECT_EQ(r.Info.Format, test::Au16);
@@ -249,7 +249,7 @@ TEST_F(WaveWorkersTest, FailuresDrawTheirTextIntoThePicture)
         {"marked missing",
          [](const TempDir& d) {
              const std::string p = d.Sub("there.wav");
-             test::WriteAudioFile(p, AudioSpec{});
+             test::WriteAudioFile(p, AudioRecipe{});
              return p;
          },
          true, "file not found", false, AudioInfo{}},
@@ -265,7 +265,7 @@ TEST_F(WaveWorkersTest, FailuresDrawTheirTextIntoThePicture)
         {"no frames",
          [](const TempDir& d) {
              const std::string p = d.Sub("empty.wav");
-             test::WriteAudioFile(p, AudioSpec{test::Wav16, 44100, 1, 0});
+             test::WriteAudioFile(p, AudioRecipe{test::Wav16, 44100, 1, 0});
              return p;
          },
          false, "Thread CreateWaveBild failed", false, AudioInfo{test::Wav16, 44100, 1, 0}},
@@ -285,11 +285,11 @@ TEST_F(WaveWorkersTest, FailuresDrawTheirTextIntoThePicture)
 
 TEST_F(WaveWorkersTest, ARecordAlreadyUnreadableGetsNothingDrawnAndNoEvent)
 {
-    CAudioDataRecord& r = Record(Audio("fine.wav", AudioSpec{}));
+    CAudioDataRecord& r = Record(Audio("fine.wav", AudioRecipe{}));
     r.SetFlag(AudioUnreadable);
     // A second record after it, on the same owner, tells when the first one's
     // result must have been handled too.
-    CAudioDataRecord& later = Record(Audio("later.wav", AudioSpec{}));
+    CAudioDataRecord& later = Record(Audio("later.wav", AudioRecipe{}));
     SetWaveWorkersPausedForTest(true);
     ASSERT_EQ(StartWaveWorker(r, &owner, 1, Cell, 5000), 1);
     ASSERT_EQ(StartWaveWorker(later, &owner, 2, Cell, 5000), 1);
@@ -304,7 +304,7 @@ TEST_F(WaveWorkersTest, ARecordAlreadyUnreadableGetsNothingDrawnAndNoEvent)
 
 TEST_F(WaveWorkersTest, ALimitOfZeroNeverMakesAPicture)
 {
-    CAudioDataRecord& r = Record(Audio("fine.wav", AudioSpec{}));
+    CAudioDataRecord& r = Record(Audio("fine.wav", AudioRecipe{}));
     EXPECT_EQ(StartWaveWorker(r, &owner, 0, Cell, 0), 1);
     EXPECT_EQ(StartWaveWorker(r, &owner, 0, Cell, 0), 1);
     EXPECT_FALSE(r.WavePicture);
@@ -314,7 +314,7 @@ TEST_F(WaveWorkersTest, ALimitOfZeroNeverMakesAPicture)
 
 TEST_F(WaveWorkersTest, SixtyFourJobsFillTheRegistryAndTheNextWaitsForAFreePlace)
 {
-    const std::string path = Audio("short.wav", AudioSpec{test::Wav16, 8000, 1, 80});
+    const std::string path = Audio("short.wav", AudioRecipe{test::Wav16, 8000, 1, 80});
     std::vector<CAudioDataRecord*> records;
     for (int i = 0; i <= MaxWaveWorkers; ++i) records.push_back(&Record(path));
 
@@ -338,7 +338,7 @@ TEST_F(WaveWorkersTest, ARecordLetGoWhileItsJobRunsIsFreedOnlyAfterwardsAndGetsN
 {
     Gate gate;
     tag_Folder own("own", "/");
-    CAudioDataRecord* r = CreateRecord(Audio("gone.wav", AudioSpec{}), "gone.wav", own);
+    CAudioDataRecord* r = CreateRecord(Audio("gone.wav", AudioRecipe{}), "gone.wav", own);
     const std::weak_ptr<CAudioDataRecord> watch = r->weak_from_this();
     ASSERT_EQ(StartWaveWorker(*r, &owner, 4, Cell, 5000), 1);
     gate.WaitEntered(1);
@@ -352,7 +352,7 @@ TEST_F(WaveWorkersTest, ARecordLetGoWhileItsJobRunsIsFreedOnlyAfterwardsAndGetsN
 TEST_F(WaveWorkersTest, DestroyAllForgetsRunningAndQueuedJobs)
 {
     Gate gate;
-    const std::string path = Audio("many.wav", AudioSpec{});
+    const std::string path = Audio("many.wav", AudioRecipe{});
     std::vector<CAudioDataRecord*> records;
     for (int i = 0; i < 12; ++i) {
         records.push_back(&Record(path));
@@ -381,7 +381,7 @@ TEST_F(WaveWorkersTest, DestroyAllForgetsRunningAndQueuedJobs)
 TEST_F(WaveWorkersTest, AnOwnerDeletedWhileItsJobRunsIsNotNotifiedButTheRecordGetsItsPicture)
 {
     Gate gate;
-    CAudioDataRecord& r = Record(Audio("orphan.wav", AudioSpec{}));
+    CAudioDataRecord& r = Record(Audio("orphan.wav", AudioRecipe{}));
     auto* gone = new Owner;
     ASSERT_EQ(StartWaveWorker(r, gone, 0, Cell, 5000), 1);
     gate.WaitEntered(1);
@@ -394,7 +394,7 @@ TEST_F(WaveWorkersTest, AnOwnerDeletedWhileItsJobRunsIsNotNotifiedButTheRecordGe
 
 TEST_F(WaveWorkersTest, ShutdownDropsQueuedJobsAndTheWorkersComeBackOnTheNextStart)
 {
-    const std::string path = Audio("again.wav", AudioSpec{});
+    const std::string path = Audio("again.wav", AudioRecipe{});
     CAudioDataRecord& queued = Record(path);
     SetWaveWorkersPausedForTest(true);
     ASSERT_EQ(StartWaveWorker(queued, &owner, 0, Cell, 5000), 1);

@@ -9,7 +9,7 @@ namespace wavoria::test {
 enum class Signal { Sine, Silence, Pulses };
 
 // Describes a file to generate with libsndfile.
-struct AudioSpec {
+struct AudioRecipe {
     int Format = 0x10002;  // libsndfile format word; 0x10002 = WAV 16-bit
     int SampleRate = 44100;
     int Channels = 1;
@@ -25,12 +25,12 @@ constexpr int Aiff16 = 0x20002;
 constexpr int Aiff24 = 0x20003;
 constexpr int Au16 = 0x30002;
 
-// The interleaved samples the spec describes (what was written, before
+// The interleaved samples the recipe describes (what was written, before
 // quantisation).
-std::vector<double> MakeSamples(const AudioSpec& spec);
+std::vector<double> MakeSamples(const AudioRecipe& recipe);
 
 // Writes the file; throws on failure.
-void WriteAudioFile(const std::string& path, const AudioSpec& spec);
+void WriteAudioFile(const std::string& path, const AudioRecipe& recipe);
 
 // A WAV file cut off in the middle of its data: the header announces more
 // frames than the file holds.
