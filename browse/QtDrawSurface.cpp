@@ -2,6 +2,7 @@
 
 #include <QPen>
 #include <QString>
+#include <cstdlib>
 
 namespace wavoria {
 
@@ -47,6 +48,13 @@ void QtDrawSurface::MoveTo(int x, int y)
 void QtDrawSurface::LineTo(int x, int y)
 {
     const QPoint end(x, y);
+    if (pixels_ && pen_.Width <= 1 && NearImage(position_) && NearImage(end)) {
+        // Thin lines straight into the buffer: a picture has hundreds of
+        // them, and the painter's set-up per line costs more than the pixels.
+        PlotLine(position_, end);
+        position_ = end;
+        return;
+    }
     // Qt paints both ends of a line: draw it whole, then give the end pixel
     // back the colour it had. The pixels in between are exactly Qt's own.
     const bool inside = image_.valid(end);
@@ -70,6 +78,37 @@ void QtDrawSurface::LineTo(int x, int y)
         painter_.setCompositionMode(mode);
     }
     position_ = end;
+}
+
+bool QtDrawSurface::NearImage(const QPoint& p) const
+{
+    // Far-off points (a sample far beyond full scale) go the painter's way,
+    // which clips instead of walking every pixel of the line.
+    constexpr int Margin = 1024;
+    return p.x() >= -Margin && p.y() >= -Margin && p.x() < image_.width() + Margin && p.y() < image_.height() + Margin;
+}
+
+void QtDrawSurface::PlotLine(const QPoint& from, const QPoint& to)
+{
+    // Bresenham from the start up to, not including, the end pixel.
+    const QRgb color = qRgb(pen_.Color.R, pen_.Color.G, pen_.Color.B);
+    const int w = image_.width(), h = image_.height();
+    int x = from.x(), y = from.y();
+    const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
+    const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
+    int err = dx + dy;
+    while (x != to.x() || y != to.y()) {
+        if (x >= 0 && y >= 0 && x < w && y < h) pixels_[y * pixelsPerLine_ + x] = color;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
 }
 
 void QtDrawSurface::DrawText(int x, int y, const std::string& text)

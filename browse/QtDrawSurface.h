@@ -36,6 +36,8 @@ public:
 
 private:
     void ApplyPen();
+    bool NearImage(const QPoint& p) const;
+    void PlotLine(const QPoint& from, const QPoint& to);
 
     QImage& image_;
     // The pixels of a 32-bit image, to give a line's end pixel back without

@@ -87,7 +87,7 @@ private:
     IAudioListHost* host_ = nullptr;
     QMenu* popupMenu_ = nullptr;
     // Pictures finishing within this many milliseconds share one repaint.
-    static constexpr int PictureRepaintMs = 40;
+    static constexpr int PictureRepaintMs = 16;
     QTimer pictureRepaint_;
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
