@@ -15,6 +15,7 @@
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
 #include "resources/CommandIds.h"
+#include "resources/Cursors.h"
 #include "resources/MenuResource.h"
 
 namespace wavoria {
@@ -38,8 +39,8 @@ CWavoriaView::CWavoriaView(QWidget* parent)
 {
     setObjectName(QStringLiteral("AudioList"));
     NormalCursor = viewport()->cursor();
-    DragCursor = QCursor(Qt::ForbiddenCursor);
-    DropCursor = QCursor(Qt::DragCopyCursor);
+    DragCursor = LoadCursor(344);
+    DropCursor = LoadCursor(345);
     CurrentCursor = NormalCursor;
 
     const MenuPopup& popup = AudioListPopupMenu();

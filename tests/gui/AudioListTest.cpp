@@ -227,13 +227,15 @@ TEST_F(AudioListTest, DraggingTakesTheSelectedRowsUntilTheButtonIsReleased)
     QApplication::sendEvent(list.viewport(), &move);
     EXPECT_EQ(list.DragActive, 1);
     EXPECT_EQ(list.DraggedRows, std::vector<int>{1});
-    EXPECT_EQ(list.CurrentCursor.shape(), list.DragCursor.shape());
+    EXPECT_EQ(list.CurrentCursor.pixmap().cacheKey(), list.DragCursor.pixmap().cacheKey());
+    EXPECT_EQ(list.viewport()->cursor().pixmap().cacheKey(), list.DragCursor.pixmap().cacheKey());
     EXPECT_EQ(Selected(), std::vector<int>{1}) << "dragging does not change the selection";
 
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, RowCenter(2));
     EXPECT_EQ(list.DragActive, 0);
     EXPECT_EQ(list.PressedRow, -1);
     EXPECT_EQ(list.CurrentCursor.shape(), list.NormalCursor.shape());
+    EXPECT_EQ(list.viewport()->cursor().shape(), list.NormalCursor.shape());
 }
 
 TEST_F(AudioListTest, ThePlusKeyAddsTheSelectionToACollection)
