@@ -504,41 +504,36 @@ void CMainFrame::DrainScanReports()
     QElapsedTimer clock;
     clock.start();
     std::deque<ScanReport> batch;
-    const ScanReport* lastFolder = nullptr;
-    const ScanReport* lastFile = nullptr;
-    QString folderLine, fileLine;
-    bool more = true;
-    while (more) {
+    QString folderLine, fileLine;  // the last folder and file handled: the progress lines
+    bool more = true, done = false;
+    while (more && !done) {
         batch.clear();
         more = scanner_.TakeReports(batch, ReportsPerTake);
+        const ScanReport* lastFolder = nullptr;
+        const ScanReport* lastFile = nullptr;
         for (ScanReport& r : batch) {
-            switch (r.What) {
-                case ScanReport::Kind::Folder:
-                    HandleScanFolder(r);
-                    lastFolder = &r;
-                    break;
-                case ScanReport::Kind::File:
-                    HandleScanFile(r);
-                    lastFile = &r;
-                    break;
-                case ScanReport::Kind::Done:
-                    if (lastFolder) splash_.SetMiddleLine(FromPath(lastFolder->Path));
-                    if (lastFile) splash_.SetBottomLine(FromPath(lastFile->Name));
-                    HandleScanDone();
-                    return;
+            if (r.What == ScanReport::Kind::Folder) {
+                HandleScanFolder(r);
+                lastFolder = &r;
+            } else if (r.What == ScanReport::Kind::File) {
+                HandleScanFile(r);
+                lastFile = &r;
+            } else {
+                done = true;
+                break;
             }
         }
-        // The progress lines show the last folder and file of this round.
+        // Converted once per round, not once per report.
         if (lastFolder) folderLine = FromPath(lastFolder->Path);
         if (lastFile) fileLine = FromPath(lastFile->Name);
-        lastFolder = lastFile = nullptr;
-        if (more && clock.elapsed() >= DrainBudgetMs) {
+        if (!done && more && clock.elapsed() >= DrainBudgetMs) {
             QCoreApplication::postEvent(this, new QEvent(ScanReportsEvent));
             break;
         }
     }
     if (!folderLine.isEmpty()) splash_.SetMiddleLine(folderLine);
     if (!fileLine.isEmpty()) splash_.SetBottomLine(fileLine);
+    if (done) HandleScanDone();
 }
 
 void CMainFrame::HandleScanFolder(ScanReport& report)

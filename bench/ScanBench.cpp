@@ -18,6 +18,7 @@
 #include "app/MainFrame.h"
 #include "app/QtUiServices.h"
 #include "bench/BenchSupport.h"
+#include "bench/EventLoopGapMeter.h"
 #include "browse/LeftView.h"
 
 using namespace wavoria;
@@ -34,25 +35,16 @@ struct ScanRun {
 ScanRun TimeScan(CMainFrame& frame, const std::string& root)
 {
     ScanRun run;
-    QElapsedTimer lastTick, clock;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double gap = lastTick.nsecsElapsed() / 1e6;
-        if (gap > 15 && std::getenv("SCAN_BENCH_GAPS"))
-            std::fprintf(stderr, "gap %.1f ms ending %.1f ms after the start\n", gap, clock.nsecsElapsed() / 1e6);
-        run.LongestGapMs = std::max(run.LongestGapMs, gap);
-        lastTick.restart();
-    });
+    QElapsedTimer clock;
+    wavoria::bench::EventLoopGapMeter gaps("SCAN_BENCH_GAPS");
 
     clock.start();
-    lastTick.start();
-    ticker.start();
+    gaps.Start();
     frame.StartScan(root);
     while (frame.ScanRunning == 1 || !frame.isEnabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.Seconds = clock.nsecsElapsed() / 1e9;
-    ticker.stop();
+    gaps.Stop();
+    run.LongestGapMs = gaps.LongestMs();
 
     run.Folders = frame.Folders.size();
     for (const auto& f : frame.Folders) run.Files += f->Records.size();

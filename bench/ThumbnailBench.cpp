@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/EventLoopGapMeter.h"
 #include "browse/WaveWorkers.h"
 #include "browse/WavoriaView.h"
 #include "core/AudioRecords.h"
@@ -190,7 +191,7 @@ ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir)
     for (const std::string& p : paths) CreateRecord(p, p.substr(p.rfind('/') + 1), folder);
 
     ListRun run;
-    QElapsedTimer clock, lastTick;
+    QElapsedTimer clock;
     FirstPaintWatch watch(clock);
     CWavoriaView view;
     view.SetRowHeight(RowHeight);
@@ -199,24 +200,13 @@ ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir)
     view.resize(900, FileCount * RowHeight + view.horizontalHeader()->sizeHint().height() + 40);
     view.viewport()->installEventFilter(&watch);
 
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double gap = lastTick.nsecsElapsed() / 1e6;
-        lastTick.restart();
-        // Showing a window tall enough for 300 rows at once is no user's
-        // case (its first paint alone allocates tens of megabytes): gaps
-        // count from the first paint on, while the pictures come in.
-        if (watch.FirstPaintNs < 0) return;
-        if (gap > 15 && std::getenv("THUMBNAIL_BENCH_GAPS"))
-            std::fprintf(stderr, "gap %.1f ms ending %.1f ms after the start\n", gap, clock.nsecsElapsed() / 1e6);
-        run.LongestGapMs = std::max(run.LongestGapMs, gap);
-    });
+    // Showing a window tall enough for 300 rows at once is no user's case
+    // (its first paint alone allocates tens of megabytes): gaps count from
+    // the first paint on, while the pictures come in.
+    wavoria::bench::EventLoopGapMeter gaps("THUMBNAIL_BENCH_GAPS", [&watch] { return watch.FirstPaintNs >= 0; });
 
     clock.start();
-    lastTick.start();
-    ticker.start();
+    gaps.Start();
     view.show();
     constexpr qint64 TimeoutNs = 300'000'000'000LL;
     while (watch.FirstPaintNs < 0 || !AllPicturesDone(folder)) {
@@ -227,7 +217,8 @@ ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir)
         }
     }
     run.Seconds = (clock.nsecsElapsed() - std::max<qint64>(0, watch.FirstPaintNs)) / 1e9;
-    ticker.stop();
+    gaps.Stop();
+    run.LongestGapMs = gaps.LongestMs();
     run.Paints = watch.Paints;
 
     const int lastRow = view.rowAt(view.viewport()->height() - 1);

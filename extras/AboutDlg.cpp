@@ -1,6 +1,7 @@
 #include "extras/AboutDlg.h"
 
 #include <QDesktopServices>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QUrl>
 
@@ -58,7 +59,7 @@ CAboutDlg::CAboutDlg(const QStringList& versionStrings, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("About Wavoria"));
     setFixedSize(DialogSize());
-    if (!background_.isNull()) setAttribute(Qt::WA_OpaquePaintEvent);
+    if (!background_.IsNull()) setAttribute(Qt::WA_OpaquePaintEvent);
 
     // Created in tab order: OK first, so it also gets the first focus.
     ok_ = new CPictureButton(QStringLiteral("OK"), LoadBitmap(kBitmapOkButton), this);
@@ -111,11 +112,10 @@ QRect CAboutDlg::VersionLabelRect()
     return DialogUnitsToPixels(7, 22, 232, 17);
 }
 
-void CAboutDlg::paintEvent(QPaintEvent*)
+void CAboutDlg::paintEvent(QPaintEvent* event)
 {
-    if (background_.isNull()) return;
     QPainter p(this);
-    p.drawPixmap(rect(), background_);
+    background_.Paint(p, size(), event->rect());
 }
 
 void CAboutDlg::OnHomePage()

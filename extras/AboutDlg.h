@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "extras/StaticTransparent.h"
+#include "extras/StretchedPicture.h"
 #include "extras/VersionStrings.h"
 
 namespace wavoria {
@@ -57,7 +58,7 @@ protected:
 private:
     void OnHomePage();
 
-    QPixmap background_;
+    StretchedPicture background_;
     CPictureButton* ok_ = nullptr;
     CPictureButton* homePage_ = nullptr;
     CStaticTransparent* versionLabel_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "extras/DialogUnits.h"
+#include "extras/StretchedPicture.h"
 #include "resources/Pictures.h"
 
 namespace wavoria {
@@ -20,25 +21,19 @@ public:
     {
         // With a picture every pixel is painted here; without one the
         // window's ordinary background shows.
-        if (!background_.isNull()) setAttribute(Qt::WA_OpaquePaintEvent);
+        if (!background_.IsNull()) setAttribute(Qt::WA_OpaquePaintEvent);
         setWindowTitle(QStringLiteral("Wavoria"));
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        if (background_.isNull()) return;
-        // Stretched once per size: a scan repaints a line's band per round,
-        // and stretching the whole picture each time would cost more than
-        // the scan itself.
-        if (stretched_.size() != size()) stretched_ = background_.scaled(size());
         QPainter p(this);
-        p.drawPixmap(event->rect(), stretched_, event->rect());
+        background_.Paint(p, size(), event->rect());
     }
 
 private:
-    QPixmap background_;
-    QPixmap stretched_;
+    StretchedPicture background_;
 };
 
 // The rectangle of a window's parent on the screen, frame included.
