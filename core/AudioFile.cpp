@@ -32,18 +32,21 @@ SNDFILE* OpenLocked(const std::string& path, int mode, SF_INFO& sfinfo)
 
 int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data)
 {
-    data.Samples.clear();  // keeps the capacity for the next file
+    // The buffer keeps its capacity (and old values) for the next file; a
+    // failed read leaves it empty.
     data.SampleCount = 0;
+    auto fail = [&data](SNDFILE* f) {
+        if (f) sf_close(f);
+        data.Samples.clear();
+        return 0;
+    };
 
     SF_INFO sfinfo{};
     SNDFILE* f = OpenLocked(path, SFM_READ, sfinfo);
-    if (!f) return 0;
+    if (!f) return fail(nullptr);
 
     // A broken header must not lead to a division by zero or a huge allocation.
-    if (sfinfo.samplerate <= 0 || sfinfo.channels < 1 || sfinfo.channels > MaxChannels) {
-        sf_close(f);
-        return 0;
-    }
+    if (sfinfo.samplerate <= 0 || sfinfo.channels < 1 || sfinfo.channels > MaxChannels) return fail(f);
 
     AudioInfo read;
     read.Format = sfinfo.format;
@@ -59,16 +62,18 @@ int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, Au
     }
 
     const std::uint64_t count = static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(read.Channels);
-    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-        sf_close(f);
-        return 0;
-    }
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return fail(f);
     info = read;
 
     data.SampleCount = static_cast<std::int32_t>(count);
-    data.Samples.resize(count);  // zeros stand for what a short file does not deliver
-    if (count > 0) sf_read_double(f, data.Samples.data(), static_cast<sf_count_t>(count));
+    data.Samples.resize(count);
+    const sf_count_t got = count > 0 ? sf_read_double(f, data.Samples.data(), static_cast<sf_count_t>(count)) : 0;
     sf_close(f);
+    // Zeros stand for what a short file does not deliver; only that part is
+    // cleared, since the rest was just read (a whole clear costs a pass over
+    // megabytes per thumbnail).
+    std::fill(data.Samples.begin() + std::clamp<sf_count_t>(got, 0, static_cast<sf_count_t>(count)), data.Samples.end(),
+              0.0);
     return 1;
 }
 

@@ -206,6 +206,41 @@ TEST(WaveDrawingChannel, MatchesTheValueByValueWalkForManySizes)
     }
 }
 
+// A stereo picture walks both channels in one pass; each half must still be
+// exactly the literal walk of its own channel.
+TEST(WaveDrawingStereo, EachHalfMatchesTheValueByValueWalk)
+{
+    std::uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+    };
+    const DrawRect rects[] = {{0, 0, 200, 38}, {0, 0, 200, 39}, {0, 5, 37, 60}, {0, 0, 1000, 300}};
+    for (const DrawRect& rect : rects) {
+        for (std::int32_t frames : {1, 2, 3, 199, 200, 201, 401, 4097, 44100}) {
+            std::vector<double> interleaved(static_cast<std::size_t>(2 * frames));
+            for (double& v : interleaved) v = 2.4 * next() - 1.2;
+            if (frames > 10) {
+                interleaved[6] = std::nan("");   // left only
+                interleaved[9] = -std::nan("");  // right only
+            }
+            if (frames > 2) interleaved.back() = std::nan("");  // the right channel's last value ends its line
+            const auto split = SplitStereo(MakeData(interleaved));
+            ASSERT_TRUE(split.has_value());
+            const int c = (rect.Bottom - rect.Top) / 2;
+            Calls expected =
+                LiteralChannelCalls(split->First, DrawRect{rect.Left, rect.Top, rect.Right, rect.Bottom - c});
+            const Calls lower =
+                LiteralChannelCalls(split->Second, DrawRect{rect.Left, rect.Top + c, rect.Right, rect.Bottom});
+            expected.insert(expected.end(), lower.begin(), lower.end());
+
+            RecordingSurface surface;
+            DrawStereo(MakeData(interleaved), surface, rect);
+            ASSERT_EQ(surface.Calls, Wrapped(expected)) << "frames=" << frames << " width=" << rect.Right;
+        }
+    }
+}
+
 TEST(WaveDrawingChannel, KeepsTheExtremesOfCrowdedColumns)
 {
     // Width 2, ten values, step 0.2: columns 0 (values 0-2), 1 (values 3-7),
