@@ -1,5 +1,6 @@
 #include "browse/WaveWorkers.h"
 
+#include <pthread.h>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMetaObject>
@@ -104,14 +105,15 @@ std::shared_ptr<Result> RunJob(const Job& job, AudioData& audio)
 // the jobs, each with one AudioData reused for every file, and draws each
 // picture into a bitmap of the job's own; the result goes back by a queued
 // call on receiver_, a GUI-thread object that lives until the threads are
-// joined. Back on the GUI thread a result counts only while its job is still
-// registered: the job is unregistered, a record still alive takes the
-// picture, Info and AudioUnreadable, and then the owner, if it still exists,
-// is sent a WavePictureReadyEvent. Worker threads thus never touch a record,
-// a widget or a registry entry, and a record is only freed on the GUI thread.
-// mutex_ guards the queue, the registry, the flags and the hook; the
-// threads, the receiver and the hooks are started and stopped by the GUI
-// thread.
+// joined (results that finish close together share one call). Back on the
+// GUI thread a result counts only while its job is still registered: the
+// job is unregistered, a record still alive takes the picture, Info and
+// AudioUnreadable, and then the owner, if it still exists, is sent a
+// WavePictureReadyEvent. Worker threads thus never touch a record, a widget
+// or a registry entry, and a record is only freed on the GUI thread.
+// mutex_ guards the queue, the registry, the finished results, the flags and
+// the hook; the threads, the receiver and the hooks are started and stopped
+// by the GUI thread.
 class WavePool {
 public:
     static WavePool& Instance()
@@ -180,6 +182,7 @@ public:
             std::lock_guard lock(mutex_);
             receiver = receiver_;
             receiver_ = nullptr;
+            finished_.clear();  // the threads are joined: nothing more comes
             stop_ = false;
         }
         // Results still waiting for the GUI thread go with their receiver.
@@ -223,7 +226,11 @@ private:
         if (QCoreApplication::instance()) qAddPostRoutine(&ShutdownWaveWorkers);
         const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
         std::lock_guard lock(mutex_);
-        for (unsigned i = 0; i < cores; ++i) threads_.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < cores; ++i)
+            threads_.emplace_back([this] {
+                pthread_setname_np(pthread_self(), "wave-picture");  // so top -H and debuggers tell them apart
+                Work();
+            });
     }
 
     void Work()
@@ -244,10 +251,29 @@ private:
             }
             if (hook) hook(job.Path);
             std::shared_ptr<Result> result = RunJob(job, audio);
-            // receiver is deleted only after this thread was joined.
-            QMetaObject::invokeMethod(
-                receiver, [result] { Instance().Deliver(*result); }, Qt::QueuedConnection);
+            bool first = false;
+            {
+                std::lock_guard lock(mutex_);
+                first = finished_.empty();
+                finished_.push_back(std::move(result));
+            }
+            // Results that finish while the GUI thread is busy share one
+            // call. receiver is deleted only after this thread was joined.
+            if (first)
+                QMetaObject::invokeMethod(
+                    receiver, [] { Instance().DeliverFinished(); }, Qt::QueuedConnection);
         }
+    }
+
+    // GUI thread.
+    void DeliverFinished()
+    {
+        std::vector<std::shared_ptr<Result>> batch;
+        {
+            std::lock_guard lock(mutex_);
+            batch.swap(finished_);
+        }
+        for (const std::shared_ptr<Result>& result : batch) Deliver(*result);
     }
 
     // GUI thread.
@@ -269,13 +295,18 @@ private:
             if (result.InfoRead) record.Info = result.Info;
             if (result.Unreadable) record.SetFlag(AudioUnreadable);
         }
-        if (job.Owner) QCoreApplication::postEvent(job.Owner.data(), new WavePictureReadyEvent(job.Row));
+        // Already a queued call from the worker: the owner hears of it at once.
+        if (job.Owner) {
+            WavePictureReadyEvent ready(job.Row, job.Record.get());
+            QCoreApplication::sendEvent(job.Owner.data(), &ready);
+        }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<Registered> registered_;
     std::deque<Job> queue_;
+    std::vector<std::shared_ptr<Result>> finished_;  // waiting for the GUI thread
     std::vector<std::thread> threads_;
     bool stop_ = false;
     bool paused_ = false;

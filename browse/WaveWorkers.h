@@ -17,18 +17,24 @@ class CAudioDataRecord;
 // across all lists together.
 constexpr int MaxWaveWorkers = 64;
 
-// Posted to the list that asked for a picture once the picture is stored in
+// Sent to the list that asked for a picture once the picture is stored in
 // its record. Row() is the row that was painted when the picture was asked
-// for.
+// for; Record() the record it was asked for, to compare with what the row
+// shows now, never to be followed (the record may be gone).
 class WavePictureReadyEvent : public QEvent {
 public:
     static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(QEvent::User + 0x316);
 
-    explicit WavePictureReadyEvent(int row) : QEvent(EventType), row_(row) {}
+    explicit WavePictureReadyEvent(int row, const void* record = nullptr)
+        : QEvent(EventType), row_(row), record_(record)
+    {
+    }
     int Row() const { return row_; }
+    const void* Record() const { return record_; }
 
 private:
     int row_;
+    const void* record_;
 };
 
 // GUI thread only. Asks for the record's waveform picture, made from the

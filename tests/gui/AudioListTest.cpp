@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <algorithm>
 
 #include "browse/AudioListHost.h"
 #include "browse/ListHelpers.h"
+#include "browse/WaveWorkers.h"
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
 #include "resources/CommandIds.h"
@@ -60,6 +62,103 @@ public:
     std::string dumpDir;
     std::vector<bool> greens;
 };
+
+// Pictures in a list of its own: workers paused while the rows are first
+// painted, so which rows got a job is known.
+class AudioListPicturesTest : public ::testing::Test {
+protected:
+    AudioListPicturesTest()
+    {
+        test::WriteAudioFile(path, test::AudioRecipe{test::Wav16, 44100, 1, 441, test::Signal::Silence});
+        SetWaveWorkersPausedForTest(true);
+    }
+    ~AudioListPicturesTest() override
+    {
+        SetWaveWorkersPausedForTest(false);
+        DestroyAllWaveWorkers();
+    }
+
+    void ShowRows(int count)
+    {
+        for (int i = 0; i < count; ++i) CreateRecord(path, "tick" + std::to_string(i) + ".wav", folder);
+        list.SetRowHeight(40);
+        list.AddRecordRows(folder);
+        list.resize(800, (count + 2) * 40);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QCoreApplication::processEvents();
+    }
+    int WithoutPicture() const
+    {
+        return static_cast<int>(std::count_if(folder.Records.begin(), folder.Records.end(),
+                                              [](const RecordPtr& r) { return !r->WavePicture; }));
+    }
+    bool AllPicturesDone() const
+    {
+        return RegisteredWaveWorkerCount() == 0 &&
+               std::all_of(folder.Records.begin(), folder.Records.end(),
+                           [](const RecordPtr& r) { return r->WavePicture && !IsWavePictureBeingDrawn(*r); });
+    }
+
+    test::TempDir dir;
+    const std::string path = dir.Sub("tick.wav");
+    tag_Folder folder{"ticks", dir.Path()};
+    CWavoriaView list;
+};
+
+// Collects the regions the list's rows are repainted in.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget* viewport) { viewport->installEventFilter(this); }
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(e)->region());
+        return false;
+    }
+};
+
+TEST_F(AudioListPicturesTest, RowsThatFoundTheWorkersBusyGetTheirPicturesAsOthersFinish)
+{
+    ShowRows(MaxWaveWorkers + 6);
+    EXPECT_EQ(RegisteredWaveWorkerCount(), MaxWaveWorkers);
+    EXPECT_EQ(WithoutPicture(), 6);
+
+    SetWaveWorkersPausedForTest(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AllPicturesDone(); }, 20000));
+}
+
+TEST_F(AudioListPicturesTest, AFinishedPictureRepaintsItsOwnCellUnlessTheRowsMoved)
+{
+    ShowRows(3);
+    ASSERT_EQ(RegisteredWaveWorkerCount(), 3);
+    const QRect waveColumn(list.columnViewportPosition(1), 0, list.columnWidth(1), list.viewport()->height());
+
+    PaintRegions paints(list.viewport());
+    SetWaveWorkersPausedForTest(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AllPicturesDone() && !paints.regions.empty(); }, 20000));
+    QTest::qWait(50);  // the last repaint of the round
+    for (const QRegion& region : paints.regions) EXPECT_TRUE(waveColumn.contains(region.boundingRect()));
+
+    // A new job for the first record, whose row then goes: the picture's row
+    // now shows another record, so the whole list is repainted.
+    SetWaveWorkersPausedForTest(true);
+    CAudioDataRecord& first = *folder.Records[0];
+    first.WavePicture.reset();
+    list.viewport()->repaint();
+    ASSERT_TRUE(IsWavePictureBeingDrawn(first));
+    ASSERT_TRUE(list.RemoveRecordRow(&first));
+    QTest::qWait(50);  // the list settles after losing the row
+    paints.regions.clear();
+    SetWaveWorkersPausedForTest(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !IsWavePictureBeingDrawn(first) && !paints.regions.empty(); }, 20000));
+    QTest::qWait(50);
+    const QRegion whole(list.viewport()->rect());
+    EXPECT_TRUE(std::any_of(paints.regions.begin(), paints.regions.end(),
+                            [&](const QRegion& region) { return whole.subtracted(region).isEmpty(); }));
+}
 
 class AudioListTest : public ::testing::Test {
 protected:
