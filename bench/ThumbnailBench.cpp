@@ -1,18 +1,21 @@
 // Waveform thumbnails with the real audio list (offscreen): a folder of 300
-// files of mixed formats and lengths, every row visible at once, timed from
-// the list's first paint until every record holds its finished picture and
-// no picture job is left. Against it, in the same run, the floor: the same
-// files read on both cores with libsndfile alone (open, the first 5 s, the
-// minimum and maximum of 200 columns, close). Meanwhile a 1 ms timer records
-// how late the GUI event loop serves it.
+// files of mixed formats and lengths, timed from showing the list until
+// every record holds its finished picture and no picture job is left, while
+// the list is paged down as fast as it takes the work. Against it, in the
+// same run, the floor: the same files read on both cores with libsndfile
+// alone (open, the first 5 s, the minimum and maximum of 200 columns,
+// close). In runs of their own a 1 ms timer records how late the GUI event
+// loop serves it.
 //
 //   thumbnail_bench [--runs N]
 
+#include <pthread.h>
 #include <sndfile.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -129,63 +132,82 @@ void FloorFile(const std::string& path, std::vector<double>& buffer, double& sin
     }
 }
 
-// Seconds for the floor over every file, on two threads taking the files in turn.
+// Seconds for the floor over every file, on two threads taking the files in
+// turn. Each thread keeps its buffer from run to run, as the list's workers
+// do, so no run pays for fresh memory.
 double TimeFloor(const std::vector<std::string>& paths)
 {
+    static std::vector<double> buffers[2];
     std::atomic<std::size_t> next{0};
     std::atomic<long long> sinkBits{0};
     return bench::TimeSeconds([&] {
-        auto work = [&] {
-            std::vector<double> buffer;
+        auto work = [&](std::vector<double>& buffer) {
+            pthread_setname_np(pthread_self(), "floor");  // told apart from the list's workers in a profile
             double sink = 0;
             for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) FloorFile(paths[i], buffer, sink);
             sinkBits += static_cast<long long>(sink);
         };
-        std::thread a(work), b(work);
+        std::thread a(work, std::ref(buffers[0])), b(work, std::ref(buffers[1]));
         a.join();
         b.join();
     });
 }
 
-// Counts the paints of the list's viewport and notes the time of the first of the list's viewport.
+// Notes when the list's viewport is first painted.
 class FirstPaintWatch : public QObject {
 public:
     explicit FirstPaintWatch(const QElapsedTimer& clock) : clock_(clock) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
-            if (FirstPaintNs < 0) FirstPaintNs = clock_.nsecsElapsed();
-            ++Paints;
-        }
+        if (event->type() == QEvent::Paint && FirstPaintNs < 0) FirstPaintNs = clock_.nsecsElapsed();
         return QObject::eventFilter(watched, event);
     }
     qint64 FirstPaintNs = -1;
-    int Paints = 0;
 
 private:
     const QElapsedTimer& clock_;
 };
 
 struct ListRun {
-    double Seconds = 0;
-    double LongestGapMs = 0;
-    int Paints = 0;
-    bool AllVisible = false;
+    double Seconds = 0;       // from show() until every picture is done
+    double FirstPaintMs = 0;  // from show() until the rows are first painted
+    double LongestGapMs = 0;  // when measured: over the whole run, the first paint included
+    int Pages = 0;
     bool TimedOut = false;
     int Unreadable = 0;
 };
 
+bool PictureDone(const CAudioDataRecord& r)
+{
+    return r.WavePicture && !IsWavePictureBeingDrawn(r);
+}
+
 bool AllPicturesDone(const tag_Folder& folder)
 {
     if (RegisteredWaveWorkerCount() != 0) return false;
-    for (const RecordPtr& r : folder.Records)
-        if (!r->WavePicture || IsWavePictureBeingDrawn(*r)) return false;
+    return std::all_of(folder.Records.begin(), folder.Records.end(),
+                       [](const RecordPtr& r) { return PictureDone(*r); });
+}
+
+// True when the last row is not yet in view and every row in view has its
+// picture or a job drawing it (a registered job gives the record its black
+// picture at once).
+bool ReadyToPage(const CWavoriaView& view, const tag_Folder& folder)
+{
+    const int first = view.rowAt(0), last = view.rowAt(view.viewport()->height() - 1);
+    if (first < 0 || last < 0 || last >= FileCount - 1) return false;
+    for (int row = first; row <= last; ++row)
+        if (!folder.Records[static_cast<std::size_t>(row)]->WavePicture) return false;
     return true;
 }
 
-// One list with fresh records (so no picture exists yet), shown and left to
-// fill every picture.
-ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir)
+// One list with fresh records (so no picture exists yet), shown in a window
+// of the given height. Like a user paging through the folder as fast as the
+// list takes the work, the list is scrolled a page down as soon as every
+// row in view has its picture or its job, until every file has been in view
+// and every picture is done. With measureGaps a 1 ms timer runs meanwhile;
+// it costs the GUI thread enough to be left out of the timed runs.
+ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir, int windowHeight, bool measureGaps)
 {
     tag_Folder folder("bench", dir);
     for (const std::string& p : paths) CreateRecord(p, p.substr(p.rfind('/') + 1), folder);
@@ -196,33 +218,29 @@ ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir)
     CWavoriaView view;
     view.SetRowHeight(RowHeight);
     view.AddRecordRows(folder);
-    // Tall enough for every row, with the header and frame.
-    view.resize(900, FileCount * RowHeight + view.horizontalHeader()->sizeHint().height() + 40);
+    view.resize(900, windowHeight);
     view.viewport()->installEventFilter(&watch);
 
-    // Showing a window tall enough for 300 rows at once is no user's case
-    // (its first paint alone allocates tens of megabytes): gaps count from
-    // the first paint on, while the pictures come in.
-    wavoria::bench::EventLoopGapMeter gaps("THUMBNAIL_BENCH_GAPS", [&watch] { return watch.FirstPaintNs >= 0; });
-
+    wavoria::bench::EventLoopGapMeter gaps("THUMBNAIL_BENCH_GAPS");
     clock.start();
-    gaps.Start();
+    if (measureGaps) gaps.Start();
     view.show();
     constexpr qint64 TimeoutNs = 300'000'000'000LL;
     while (watch.FirstPaintNs < 0 || !AllPicturesDone(folder)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (watch.FirstPaintNs >= 0 && ReadyToPage(view, folder)) {
+            view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            ++run.Pages;
+        }
         if (clock.nsecsElapsed() > TimeoutNs) {
             run.TimedOut = true;
             break;
         }
     }
-    run.Seconds = (clock.nsecsElapsed() - std::max<qint64>(0, watch.FirstPaintNs)) / 1e9;
+    run.Seconds = clock.nsecsElapsed() / 1e9;
+    run.FirstPaintMs = watch.FirstPaintNs / 1e6;
     gaps.Stop();
     run.LongestGapMs = gaps.LongestMs();
-    run.Paints = watch.Paints;
-
-    const int lastRow = view.rowAt(view.viewport()->height() - 1);
-    run.AllVisible = view.rowAt(0) == 0 && (lastRow == -1 || lastRow == FileCount - 1);
     for (const RecordPtr& r : folder.Records)
         if (r->HasFlag(AudioUnreadable)) ++run.Unreadable;
     return run;
@@ -249,42 +267,63 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "thumbnail_bench: %s\n", e.what());
         return 1;
     }
+    // The 300 MB just written would otherwise be written back to disk in
+    // the middle of the timed runs.
+    sync();
+
+    // Windows of a common screen's height (24 rows in view) and of a 4K
+    // screen's (52 rows). A window taller than any screen, with all 300 rows
+    // in view, mostly measures the kernel handing out its 43 MB backing
+    // store page by page on the first paint.
+    struct Scenario {
+        const char* Name;
+        int WindowHeight;
+        std::vector<ListRun> Runs;
+        std::vector<double> Floors;
+        std::vector<double> Gaps;
+    };
+    std::vector<Scenario> scenarios = {{"window 900 x 1000", 1000, {}, {}, {}},
+                                       {"window 900 x 2160", 2160, {}, {}, {}}};
 
     // Warm the cache and both programs once before anything is timed.
     TimeFloor(paths);
-    TimeList(paths, temp.Path());
+    for (const Scenario& sc : scenarios) TimeList(paths, temp.Path(), sc.WindowHeight, true);
+    for (int r = 0; r < runs; ++r)
+        for (Scenario& sc : scenarios) {
+            sc.Runs.push_back(TimeList(paths, temp.Path(), sc.WindowHeight, false));
+            sc.Floors.push_back(TimeFloor(paths));
+            sc.Gaps.push_back(TimeList(paths, temp.Path(), sc.WindowHeight, true).LongestGapMs);
+        }
 
-    std::vector<double> lists, floors, gaps, paints;
-    bool allVisible = true, timedOut = false;
-    int unreadable = 0;
-    for (int r = 0; r < runs; ++r) {
-        const ListRun run = TimeList(paths, temp.Path());
-        lists.push_back(run.Seconds);
-        gaps.push_back(run.LongestGapMs);
-        paints.push_back(run.Paints);
-        allVisible = allVisible && run.AllVisible;
-        timedOut = timedOut || run.TimedOut;
-        unreadable = std::max(unreadable, run.Unreadable);
-        floors.push_back(TimeFloor(paths));
-    }
-
-    const double listBest = bench::Best(lists), floorBest = bench::Best(floors);
-    const double listMedian = bench::Median(lists), floorMedian = bench::Median(floors);
     auto rate = [](double seconds) { return seconds > 0 ? FileCount / seconds : 0.0; };
-    std::printf("thumbnails: %d files, %.0f s of audio, %.0f MB; first %d ms of each, row height %d\n", FileCount,
-                totalSeconds, static_cast<double>(totalBytes) / 1e6, PreviewMs, RowHeight);
-    if (!allVisible) std::printf("  warning: not every row was visible at once\n");
-    if (timedOut) std::printf("  warning: a run gave up before every picture was done\n");
-    if (unreadable) std::printf("  warning: %d files were unreadable\n", unreadable);
-    std::printf("  list   best %.3f s (%.0f files/s)  median %.3f s (%.0f files/s)\n", listBest, rate(listBest),
-                listMedian, rate(listMedian));
-    std::printf("  floor  best %.3f s (%.0f files/s)  median %.3f s (%.0f files/s)\n", floorBest, rate(floorBest),
-                floorMedian, rate(floorMedian));
-    std::printf("  the list was painted %.0f times (median) while the pictures came in\n", bench::Median(paints));
-    std::printf("  ratio list/floor files per second (best) %.0f%%  (median) %.0f%%   goal >= 70%%\n",
-                listBest > 0 ? 100.0 * floorBest / listBest : 0.0,
-                listMedian > 0 ? 100.0 * floorMedian / listMedian : 0.0);
-    std::printf("  longest event-loop gap  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
-                *std::max_element(gaps.begin(), gaps.end()), bench::Median(gaps));
+    std::printf("thumbnails: %d files, %.0f s of audio, %.0f MB; first %d ms of each, row height %d, %d runs\n",
+                FileCount, totalSeconds, static_cast<double>(totalBytes) / 1e6, PreviewMs, RowHeight, runs);
+    for (const Scenario& sc : scenarios) {
+        std::vector<double> lists, firstPaints, pages;
+        bool timedOut = false;
+        int unreadable = 0;
+        for (const ListRun& run : sc.Runs) {
+            lists.push_back(run.Seconds);
+            firstPaints.push_back(run.FirstPaintMs);
+            pages.push_back(run.Pages);
+            timedOut = timedOut || run.TimedOut;
+            unreadable = std::max(unreadable, run.Unreadable);
+        }
+        const double listBest = bench::Best(lists), floorBest = bench::Best(sc.Floors);
+        const double listMedian = bench::Median(lists), floorMedian = bench::Median(sc.Floors);
+        std::printf("%s, paged down %.0f times, first paint %.1f ms after show() (medians)\n", sc.Name,
+                    bench::Median(pages), bench::Median(firstPaints));
+        if (timedOut) std::printf("  warning: a run gave up before every picture was done\n");
+        if (unreadable) std::printf("  warning: %d files were unreadable\n", unreadable);
+        std::printf("  list   best %.3f s (%.0f files/s)  median %.3f s (%.0f files/s), from show()\n", listBest,
+                    rate(listBest), listMedian, rate(listMedian));
+        std::printf("  floor  best %.3f s (%.0f files/s)  median %.3f s (%.0f files/s)\n", floorBest, rate(floorBest),
+                    floorMedian, rate(floorMedian));
+        std::printf("  ratio list/floor files per second (best) %.0f%%  (median) %.0f%%   goal >= 70%%\n",
+                    listBest > 0 ? 100.0 * floorBest / listBest : 0.0,
+                    listMedian > 0 ? 100.0 * floorMedian / listMedian : 0.0);
+        std::printf("  longest event-loop gap (runs of their own)  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
+                    *std::max_element(sc.Gaps.begin(), sc.Gaps.end()), bench::Median(sc.Gaps));
+    }
     return 0;
 }
