@@ -44,12 +44,12 @@ private:
 // limitMs is 0, and 0 when the record already has a picture, when
 // MaxWaveWorkers jobs are registered, or when the record is not owned by a
 // RecordPtr. When the picture is stored, owner (if it still exists) receives
-// a WavePictureReadyEvent with row. Only cellRect's height is used: it
-// centres failure texts in the picture.
+// a WavePictureReadyEvent with row and the record. Only cellRect's height is
+// used: it centres failure texts in the picture.
 int StartWaveWorker(CAudioDataRecord& record, QWidget* owner, int row, const QRect& cellRect, int limitMs);
 
 // GUI thread only. Forgets every registered job: queued ones never run, the
-// results of running ones are thrown away, and no event is posted for any.
+// results of running ones are thrown away, and no event is sent for any.
 void DestroyAllWaveWorkers();
 
 // GUI thread only. True while a job for the record is registered: its
