@@ -131,6 +131,10 @@ public:
         EnsureRunning();
         {
             std::lock_guard lock(mutex_);
+            // A record asks again only after its picture was thrown away
+            // (new options): the older job is forgotten, so its picture,
+            // made the old way, can never land after the new one.
+            ForgetJobFor(record);
             if (registered_.size() >= static_cast<std::size_t>(MaxWaveWorkers)) return 0;
             const std::uint64_t id = nextId_++;
             queue_.push_back(Job{id, record.Path, record.Flags.load(), limitMs, cellHeight});
@@ -211,6 +215,17 @@ public:
 
 private:
     WavePool() = default;
+
+    // Under mutex_. The record stays alive: the caller holds it too.
+    void ForgetJobFor(const CAudioDataRecord& record)
+    {
+        const auto it = std::find_if(registered_.begin(), registered_.end(),
+                                     [&](const Registered& r) { return r.Record.get() == &record; });
+        if (it == registered_.end()) return;
+        const std::uint64_t id = it->Id;
+        registered_.erase(it);
+        std::erase_if(queue_, [id](const Job& job) { return job.Id == id; });
+    }
 
     // GUI thread: starts the threads after construction or a shutdown.
     void EnsureRunning()
@@ -297,7 +312,7 @@ private:
         }
         // Already a queued call from the worker: the owner hears of it at once.
         if (job.Owner) {
-            WavePictureReadyEvent ready(job.Row, job.Record.get());
+            WavePictureReadyEvent ready(job.Row);
             QCoreApplication::sendEvent(job.Owner.data(), &ready);
         }
     }

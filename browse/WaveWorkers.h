@@ -19,22 +19,16 @@ constexpr int MaxWaveWorkers = 64;
 
 // Sent to the list that asked for a picture once the picture is stored in
 // its record. Row() is the row that was painted when the picture was asked
-// for; Record() the record it was asked for, to compare with what the row
-// shows now, never to be followed (the record may be gone).
+// for.
 class WavePictureReadyEvent : public QEvent {
 public:
     static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(QEvent::User + 0x316);
 
-    explicit WavePictureReadyEvent(int row, const void* record = nullptr)
-        : QEvent(EventType), row_(row), record_(record)
-    {
-    }
+    explicit WavePictureReadyEvent(int row) : QEvent(EventType), row_(row) {}
     int Row() const { return row_; }
-    const void* Record() const { return record_; }
 
 private:
     int row_;
-    const void* record_;
 };
 
 // GUI thread only. Asks for the record's waveform picture, made from the
@@ -44,8 +38,8 @@ private:
 // limitMs is 0, and 0 when the record already has a picture, when
 // MaxWaveWorkers jobs are registered, or when the record is not owned by a
 // RecordPtr. When the picture is stored, owner (if it still exists) receives
-// a WavePictureReadyEvent with row and the record. Only cellRect's height is
-// used: it centres failure texts in the picture.
+// a WavePictureReadyEvent with row. Only cellRect's height is used: it
+// centres failure texts in the picture.
 int StartWaveWorker(CAudioDataRecord& record, QWidget* owner, int row, const QRect& cellRect, int limitMs);
 
 // GUI thread only. Forgets every registered job: queued ones never run, the

@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QRegion>
 
 #include "browse/AudioListHost.h"
 #include "browse/AudioRowDelegate.h"
@@ -31,7 +30,6 @@ ReportListModel::Row RowFor(CAudioDataRecord* record)
                                 0};
 }
 
-constexpr int WaveColumn = 1;
 constexpr int CommentColumn = 2;
 
 }  // namespace
@@ -65,10 +63,11 @@ CWavoriaView::CWavoriaView(QWidget* parent)
 
     pictureRepaint_.setSingleShot(true);
     pictureRepaint_.setInterval(PictureRepaintMs);
-    connect(&pictureRepaint_, &QTimer::timeout, this, &CWavoriaView::RepaintFinishedPictures);
+    connect(&pictureRepaint_, &QTimer::timeout, this, [this] { viewport()->update(); });
 
     setItemDelegate(new AudioRowDelegate(
-        this, BackColor, [this] { return HasFocus == 1; }, [this] { return PreviewMs(); }, this));
+        this, BackColor, [this] { return HasFocus == 1; },
+        [this] { return host_ ? host_->ListOptions().AudioMs : Options().AudioMs; }, this));
 }
 
 CWavoriaView::~CWavoriaView()
@@ -86,54 +85,15 @@ void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
 bool CWavoriaView::event(QEvent* event)
 {
     if (event->type() == WavePictureReadyEvent::EventType) {
-        // Pictures that finish close together share one repaint: a repaint
-        // per picture would keep the window busy with little else while a
-        // large folder fills.
-        const auto* ready = static_cast<WavePictureReadyEvent*>(event);
-        if (ready->Row() >= 0) {
-            finishedPictures_.push_back({ready->Row(), ready->Record()});
-            if (!pictureRepaint_.isActive()) pictureRepaint_.start();
-        }
+        // A finished picture repaints the whole list, so rows that found the
+        // workers busy ask again. Pictures that finish close together share
+        // one repaint: a full repaint per picture would keep the window busy
+        // with little else while a large folder fills.
+        if (static_cast<WavePictureReadyEvent*>(event)->Row() >= 0 && !pictureRepaint_.isActive())
+            pictureRepaint_.start();
         return true;
     }
     return CReportList::event(event);
-}
-
-int CWavoriaView::PreviewMs() const
-{
-    return host_ ? host_->ListOptions().AudioMs : Options().AudioMs;
-}
-
-// A row that found the workers busy asks again only when it is painted, so
-// a finished picture repaints the wave cells of the rows in view that still
-// have none, besides its own cell; the rest of a tall list stays as it is.
-void CWavoriaView::RepaintFinishedPictures()
-{
-    std::vector<FinishedPicture> finished;
-    finished.swap(finishedPictures_);
-    QRegion region = WaveCellsWaitingForPictures();
-    for (const FinishedPicture& f : finished) {
-        if (f.Row >= RowCount() || RowData(f.Row) != f.Record) {
-            viewport()->update();  // the rows moved meanwhile
-            return;
-        }
-        region += visualRect(model()->index(f.Row, WaveColumn));
-    }
-    viewport()->update(region);
-}
-
-QRegion CWavoriaView::WaveCellsWaitingForPictures() const
-{
-    QRegion region;
-    const int first = rowAt(0);
-    if (first < 0 || PreviewMs() == 0) return region;  // with no preview no row ever gets a picture
-    int last = rowAt(viewport()->height() - 1);
-    if (last < 0) last = RowCount() - 1;
-    for (int row = first; row <= last; ++row) {
-        const auto* record = static_cast<const CAudioDataRecord*>(RowData(row));
-        if (record && !record->WavePicture) region += visualRect(model()->index(row, WaveColumn));
-    }
-    return region;
 }
 
 void CWavoriaView::EditComment(int row)

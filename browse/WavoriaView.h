@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QCursor>
-#include <QRegion>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -84,20 +83,12 @@ private:
     void SetListCursor(const QCursor& cursor);
     void ShowContainingDirectory();
     void StopPlayback();
-    int PreviewMs() const;
-    void RepaintFinishedPictures();
-    QRegion WaveCellsWaitingForPictures() const;
 
     IAudioListHost* host_ = nullptr;
     QMenu* popupMenu_ = nullptr;
     // Pictures finishing within this many milliseconds share one repaint.
     static constexpr int PictureRepaintMs = 16;
     QTimer pictureRepaint_;
-    struct FinishedPicture {
-        int Row;
-        const void* Record;
-    };
-    std::vector<FinishedPicture> finishedPictures_;  // since the last repaint
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
 };

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <algorithm>
@@ -106,20 +105,6 @@ protected:
     CWavoriaView list;
 };
 
-// Collects the regions the list's rows are repainted in.
-class PaintRegions : public QObject {
-public:
-    explicit PaintRegions(QWidget* viewport) { viewport->installEventFilter(this); }
-    std::vector<QRegion> regions;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(e)->region());
-        return false;
-    }
-};
-
 TEST_F(AudioListPicturesTest, RowsThatFoundTheWorkersBusyGetTheirPicturesAsOthersFinish)
 {
     ShowRows(MaxWaveWorkers + 6);
@@ -128,36 +113,6 @@ TEST_F(AudioListPicturesTest, RowsThatFoundTheWorkersBusyGetTheirPicturesAsOther
 
     SetWaveWorkersPausedForTest(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return AllPicturesDone(); }, 20000));
-}
-
-TEST_F(AudioListPicturesTest, AFinishedPictureRepaintsItsOwnCellUnlessTheRowsMoved)
-{
-    ShowRows(3);
-    ASSERT_EQ(RegisteredWaveWorkerCount(), 3);
-    const QRect waveColumn(list.columnViewportPosition(1), 0, list.columnWidth(1), list.viewport()->height());
-
-    PaintRegions paints(list.viewport());
-    SetWaveWorkersPausedForTest(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AllPicturesDone() && !paints.regions.empty(); }, 20000));
-    QTest::qWait(50);  // the last repaint of the round
-    for (const QRegion& region : paints.regions) EXPECT_TRUE(waveColumn.contains(region.boundingRect()));
-
-    // A new job for the first record, whose row then goes: the picture's row
-    // now shows another record, so the whole list is repainted.
-    SetWaveWorkersPausedForTest(true);
-    CAudioDataRecord& first = *folder.Records[0];
-    first.WavePicture.reset();
-    list.viewport()->repaint();
-    ASSERT_TRUE(IsWavePictureBeingDrawn(first));
-    ASSERT_TRUE(list.RemoveRecordRow(&first));
-    QTest::qWait(50);  // the list settles after losing the row
-    paints.regions.clear();
-    SetWaveWorkersPausedForTest(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !IsWavePictureBeingDrawn(first) && !paints.regions.empty(); }, 20000));
-    QTest::qWait(50);
-    const QRegion whole(list.viewport()->rect());
-    EXPECT_TRUE(std::any_of(paints.regions.begin(), paints.regions.end(),
-                            [&](const QRegion& region) { return whole.subtracted(region).isEmpty(); }));
 }
 
 class AudioListTest : public ::testing::Test {

@@ -349,6 +349,23 @@ TEST_F(WaveWorkersTest, ARecordLetGoWhileItsJobRunsIsFreedOnlyAfterwardsAndGetsN
     EXPECT_TRUE(watch.expired());
 }
 
+// New options throw pictures away while their jobs may still run; the record
+// asks again, and only the new job's picture may land.
+TEST_F(WaveWorkersTest, APictureAskedForAgainForgetsTheOlderJob)
+{
+    Gate gate;
+    CAudioDataRecord& r = Record(Audio("again.wav", AudioRecipe{}));
+    ASSERT_EQ(StartWaveWorker(r, &owner, 1, Cell, 5000), 1);
+    gate.WaitEntered(1);  // the old job is being drawn
+    r.WavePicture.reset();
+    ASSERT_EQ(StartWaveWorker(r, &owner, 2, Cell, 1000), 1);
+    EXPECT_EQ(RegisteredWaveWorkerCount(), 1);
+
+    gate.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisteredWaveWorkerCount() == 0 && gate.Entered() == 2; }, Generous));
+    EXPECT_EQ(owner.rows, std::vector<int>{2});
+}
+
 TEST_F(WaveWorkersTest, DestroyAllForgetsRunningAndQueuedJobs)
 {
     Gate gate;
