@@ -19,6 +19,8 @@
 #include <jack/jack.h>
 #endif
 
+#include "core/AudioFile.h"
+
 namespace wavoria {
 
 namespace {
@@ -156,7 +158,7 @@ void SilenceAudioLibraries()
 bool CSoundPlayer::DecodeFile(const std::string& path, Sound& sound)
 {
     SF_INFO info{};
-    if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info)) return DecodeOpened(file, info, sound);
+    if (SNDFILE* file = OpenLocked(path, SFM_READ, info)) return DecodeOpened(file, info, sound);
     // libsndfile refuses a WAV without a data chunk; look whether that is all.
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> head(4096);
@@ -173,7 +175,7 @@ bool CSoundPlayer::DecodeMemory(const void* bytes, std::size_t size, Sound& soun
     MemoryFile memory{static_cast<const unsigned char*>(bytes), static_cast<sf_count_t>(size)};
     SF_VIRTUAL_IO io{&MemLength, &MemSeek, &MemRead, &MemWrite, &MemTell};
     SF_INFO info{};
-    if (SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory)) return DecodeOpened(file, info, sound);
+    if (SNDFILE* file = OpenVirtualLocked(io, SFM_READ, info, &memory)) return DecodeOpened(file, info, sound);
     if (!IsWaveWithoutData(memory.Bytes, size)) return false;
     SetSilent(sound);
     return true;

@@ -20,6 +20,8 @@ std::mutex& OpenMutex()
     return m;
 }
 
+}  // namespace
+
 SNDFILE* OpenLocked(const std::string& path, int mode, SF_INFO& sfinfo)
 {
     std::lock_guard lock(OpenMutex());
@@ -28,7 +30,13 @@ SNDFILE* OpenLocked(const std::string& path, int mode, SF_INFO& sfinfo)
     return f;
 }
 
-}  // namespace
+SNDFILE* OpenVirtualLocked(SF_VIRTUAL_IO& io, int mode, SF_INFO& sfinfo, void* user)
+{
+    std::lock_guard lock(OpenMutex());
+    SNDFILE* f = sf_open_virtual(&io, mode, &sfinfo, user);
+    if (!f) sf_error(nullptr);
+    return f;
+}
 
 int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sndfile.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ constexpr std::int32_t WaveFormat16 = 0x10002;  // WAV container, 16-bit PCM
 // format makes no sense (rate 0, no channels, a sample count beyond 32 bits).
 // Safe to call from many threads at once.
 int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data);
+
+// sf_open / sf_open_virtual under the one lock every open in the program
+// takes: libsndfile keeps the error of a failed open in one global.
+SNDFILE* OpenLocked(const std::string& path, int mode, SF_INFO& sfinfo);
+SNDFILE* OpenVirtualLocked(SF_VIRTUAL_IO& io, int mode, SF_INFO& sfinfo, void* user);
 
 // Writes data's samples as a 16-bit PCM WAV at info's rate and channel count,
 // replacing an existing file. Returns 1, or 0 when there is nothing to write
