@@ -1,5 +1,7 @@
 #include "browse/ReportList.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 
 namespace wavoria {
@@ -107,12 +109,29 @@ CReportList::CReportList(QStringList headers, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
+    Lists().push_back(this);
+}
+
+CReportList::~CReportList()
+{
+    std::erase(Lists(), this);
+}
+
+std::vector<CReportList*>& CReportList::Lists()
+{
+    static std::vector<CReportList*> lists;
+    return lists;
+}
+
+void CReportList::SetClassCursor(const QCursor& cursor)
+{
+    for (CReportList* list : Lists()) list->viewport()->setCursor(cursor);
 }
 
 void CReportList::SetRowHeight(int height)
 {
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(std::max(height, fontMetrics().height()));
 }
 
 }  // namespace wavoria

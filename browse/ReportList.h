@@ -54,15 +54,23 @@ class CReportList : public QTableView {
 
 public:
     explicit CReportList(QStringList headers, QWidget* parent = nullptr);
+    ~CReportList() override;
+
+    // The lists share one cursor, as list windows of one class do: it is set
+    // on every list that exists. GUI thread only.
+    static void SetClassCursor(const QCursor& cursor);
 
     ReportListModel* Model() const { return model_; }
     int RowCount() const { return model_->rowCount(); }
     int AddRow(QStringList texts, void* data) { return model_->AppendRow(std::move(texts), data); }
     void DeleteAllRows() { model_->Clear(); }
     void* RowData(int row) const { return model_->RowData(row); }
+    // Rows are height pixels high, or higher where the font needs more.
     void SetRowHeight(int height);
 
 private:
+    static std::vector<CReportList*>& Lists();
+
     ReportListModel* model_;
 };
 

@@ -192,7 +192,7 @@ void CWavoriaView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         DragActive = 0;
         PressedRow = -1;
-        SetListCursor(NormalCursor);
+        CReportList::SetClassCursor(NormalCursor);
         CurrentCursor = NormalCursor;
     }
     CReportList::mouseReleaseEvent(event);
@@ -208,7 +208,7 @@ void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
                 DragActive = 1;
             }
             if (!DraggedRows.empty()) {
-                SetListCursor(DragCursor);
+                CReportList::SetClassCursor(DragCursor);
                 CurrentCursor = DragCursor;
             }
         }
@@ -216,7 +216,7 @@ void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
         // while audios are dragged.
         if (DragActive == 1) return;
     } else if (CurrentCursor != NormalCursor) {
-        SetListCursor(NormalCursor);
+        CReportList::SetClassCursor(NormalCursor);
         CurrentCursor = NormalCursor;
     }
     CReportList::mouseMoveEvent(event);
@@ -238,6 +238,11 @@ void CWavoriaView::focusInEvent(QFocusEvent* event)
 
 void CWavoriaView::focusOutEvent(QFocusEvent* event)
 {
+    // A context menu opening over the list does not take the list's focus.
+    if (event->reason() == Qt::PopupFocusReason) {
+        CReportList::focusOutEvent(event);
+        return;
+    }
     HasFocus = 0;
     EmptyClickSeen = 0;
     StopPlayback();
@@ -259,15 +264,11 @@ void CWavoriaView::keyPressEvent(QKeyEvent* event)
             player_->PlaySelection();
         }
     }
-    if (host_ && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))
-        host_->AddSelectedAudiosToCollection();
+    // The "+" key of the main block; the keypad's plus is another key.
+    const bool plusKey =
+        (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) && !(event->modifiers() & Qt::KeypadModifier);
+    if (host_ && plusKey) host_->AddSelectedAudiosToCollection();
     CReportList::keyPressEvent(event);
-}
-
-void CWavoriaView::SetListCursor(const QCursor& cursor)
-{
-    // One cursor for every list, as the lists share their window class.
-    viewport()->setCursor(cursor);
 }
 
 void CWavoriaView::RunListCommand(int command)

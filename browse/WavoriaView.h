@@ -80,7 +80,6 @@ protected:
 
 private:
     void OnClicked(const QModelIndex& index);
-    void SetListCursor(const QCursor& cursor);
     void ShowContainingDirectory();
     void StopPlayback();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -272,6 +273,7 @@ TEST_F(AudioListTest, SetColorActsOnTheSelectionAndACancelChangesNothing)
 
 TEST_F(AudioListTest, DraggingTakesTheSelectedRowsUntilTheButtonIsReleased)
 {
+    CReportList otherList({"Collections"});
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
     EXPECT_EQ(list.PressedRow, 1);
@@ -283,6 +285,8 @@ TEST_F(AudioListTest, DraggingTakesTheSelectedRowsUntilTheButtonIsReleased)
     EXPECT_EQ(list.DraggedRows, std::vector<int>{1});
     EXPECT_EQ(list.CurrentCursor.pixmap().cacheKey(), list.DragCursor.pixmap().cacheKey());
     EXPECT_EQ(list.viewport()->cursor().pixmap().cacheKey(), list.DragCursor.pixmap().cacheKey());
+    EXPECT_EQ(otherList.viewport()->cursor().pixmap().cacheKey(), list.DragCursor.pixmap().cacheKey())
+        << "the lists share one cursor";
     EXPECT_EQ(Selected(), std::vector<int>{1}) << "dragging does not change the selection";
 
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, RowCenter(2));
@@ -290,12 +294,33 @@ TEST_F(AudioListTest, DraggingTakesTheSelectedRowsUntilTheButtonIsReleased)
     EXPECT_EQ(list.PressedRow, -1);
     EXPECT_EQ(list.CurrentCursor.shape(), list.NormalCursor.shape());
     EXPECT_EQ(list.viewport()->cursor().shape(), list.NormalCursor.shape());
+    EXPECT_EQ(otherList.viewport()->cursor().shape(), list.NormalCursor.shape());
 }
 
 TEST_F(AudioListTest, ThePlusKeyAddsTheSelectionToACollection)
 {
-    QTest::keyClick(&list, Qt::Key_Plus);
-    EXPECT_EQ(host.addCalls, 1);
+    struct Case {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Adds;
+    };
+    const Case cases[] = {{Qt::Key_Plus, Qt::ShiftModifier, 1},  // "+" over "=" on the main block
+                          {Qt::Key_Equal, Qt::NoModifier, 1},    // the same key unshifted
+                          {Qt::Key_Plus, Qt::KeypadModifier, 0}};
+    for (const Case& c : cases) {
+        host.addCalls = 0;
+        QTest::keyClick(&list, c.Key, c.Modifiers);
+        EXPECT_EQ(host.addCalls, c.Adds) << c.Key << " " << c.Modifiers.toInt();
+    }
+}
+
+TEST_F(AudioListTest, RowsAreNeverLowerThanTheFont)
+{
+    const int font = list.fontMetrics().height();
+    for (int height : {40, font + 1, font - 1, 1}) {
+        list.SetRowHeight(height);
+        EXPECT_EQ(list.rowHeight(0), std::max(height, font)) << height;
+    }
 }
 
 TEST_F(AudioListTest, ACommentIsTypedInPlaceAndStoredWithWindowsLineBreaks)
@@ -417,6 +442,17 @@ TEST_F(AudioListPlaybackTest, LosingTheFocusInterruptsAPlayedListAndTheNextSpace
     QTest::keyClick(&list, Qt::Key_Space);
     ASSERT_EQ(list.Player()->ListActive, 1);
     ASSERT_EQ(Previews(), 1);
+
+    // The context menu opening over the list does not take its focus.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, RowCenter(1), list.viewport()->mapToGlobal(RowCenter(1)));
+    QApplication::sendEvent(list.viewport(), &rightClick);
+    ASSERT_TRUE(list.PopupMenu()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(played.back(), host.dumpDir + "/temp.wav") << "still playing";
+    EXPECT_TRUE(list.Player()->Timer().isActive());
+    EXPECT_EQ(list.HasFocus, 1);
+    list.PopupMenu()->close();
+    QCoreApplication::processEvents();
 
     QWidget other;
     other.show();
