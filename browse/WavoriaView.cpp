@@ -155,7 +155,19 @@ void CWavoriaView::OnClicked(const QModelIndex& index)
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), QModelIndex());
     if (player_ && host_ && host_->ListOptions().PlaybkOnClick != 0 && selected && index.column() != CommentColumn)
         player_->PlayRow(index.row());
+    EndCommentEdit();
+}
+
+// The comment typed goes into the record, and into the rows' texts that
+// screen readers read.
+void CWavoriaView::EndCommentEdit()
+{
+    const RecordPtr record =
+        commentEditor_.EditedRecord() ? commentEditor_.EditedRecord()->shared_from_this() : nullptr;
     commentEditor_.EndEdit();
+    if (!record) return;
+    for (int row = 0; row < RowCount(); ++row)
+        if (RowData(row) == record.get()) Model()->SetText(row, CommentColumn, QString::fromStdString(record->Comment));
 }
 
 void CWavoriaView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -174,7 +186,7 @@ void CWavoriaView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     PressedRow = index.isValid() ? index.row() : -1;
     if (PressedRow == -1) {
-        commentEditor_.EndEdit();
+        EndCommentEdit();
         StopPlayback();
         if (EmptyClickSeen == 0) {
             // The first press on empty space only takes the focus and keeps

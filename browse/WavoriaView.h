@@ -82,6 +82,7 @@ private:
     void OnClicked(const QModelIndex& index);
     void ShowContainingDirectory();
     void StopPlayback();
+    void EndCommentEdit();
 
     IAudioListHost* host_ = nullptr;
     QMenu* popupMenu_ = nullptr;

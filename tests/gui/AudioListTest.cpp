@@ -345,6 +345,8 @@ TEST_F(AudioListTest, ACommentIsTypedInPlaceAndStoredWithWindowsLineBreaks)
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
     EXPECT_EQ(editor.IsOpen, 0);
     EXPECT_EQ(folder.Records[0]->Comment, "one\r\ntwo\r\nthree");
+    // What screen readers read of the row follows.
+    EXPECT_EQ(list.model()->index(0, 2).data().toString(), QStringLiteral("one\r\ntwo\r\nthree"));
 }
 
 TEST_F(AudioListTest, StartingTheEditorOnAnotherRowSwitchesTheRecordOnly)
