@@ -24,7 +24,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    void SetBackColor(QColor back) { back_ = back; }
 
 private:
     QRect RowRect(const QModelIndex& index, const QRect& cell) const;

@@ -1,5 +1,7 @@
 #include "collections/WndCollections.h"
 
+#include "browse/ListHelpers.h"
+
 #include <QHeaderView>
 
 namespace wavoria {
@@ -22,11 +24,8 @@ void CWndCollections::ShowCollections(const CWavoriaDoc& doc)
 
 tag_Folder* CWndCollections::SelectedCollection() const
 {
-    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    int first = -1;
-    for (const QModelIndex& i : rows)
-        if (first < 0 || i.row() < first) first = i.row();
-    return first >= 0 ? CollectionAt(first) : nullptr;
+    const int row = GetFirstSelectedRow(*this);
+    return row >= 0 ? CollectionAt(row) : nullptr;
 }
 
 }  // namespace wavoria
