@@ -10,23 +10,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 namespace wavoria::bench {
 
 class EventLoopGapMeter {
 public:
     // Gaps over 15 ms are printed when the environment variable traceVariable
-    // is set; counts(), when given, decides whether a gap is counted at all.
-    explicit EventLoopGapMeter(const char* traceVariable, std::function<bool()> counts = {})
-        : trace_(std::getenv(traceVariable) != nullptr), counts_(std::move(counts))
+    // is set.
+    explicit EventLoopGapMeter(const char* traceVariable) : trace_(std::getenv(traceVariable) != nullptr)
     {
         ticker_.setTimerType(Qt::PreciseTimer);
         ticker_.setInterval(1);
         QObject::connect(&ticker_, &QTimer::timeout, [this] {
             const double gap = lastTick_.nsecsElapsed() / 1e6;
             lastTick_.restart();
-            if (counts_ && !counts_()) return;
             if (trace_ && gap > 15)
                 std::fprintf(stderr, "gap %.1f ms ending %.1f ms after the start\n", gap, since_.nsecsElapsed() / 1e6);
             longestMs_ = std::max(longestMs_, gap);
@@ -44,7 +41,6 @@ public:
 
 private:
     bool trace_;
-    std::function<bool()> counts_;
     QTimer ticker_;
     QElapsedTimer since_, lastTick_;
     double longestMs_ = 0;
