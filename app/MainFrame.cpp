@@ -485,7 +485,6 @@ void CMainFrame::StartScan(std::string path)
     splash_.SetTopLine(QStringLiteral("Scanning - press ESC to cancel"));
     ScanRunning = 1;
     UpdateCommandUi();
-    ScanCancel.store(0);
     if (!scanner_.Start(path, Options.FileTypes, Options.Audio1Path != 0, this)) EndScanWithoutWorker();
 }
 
@@ -549,8 +548,8 @@ void CMainFrame::HandleScanFile(ScanReport& report)
     CAudioDataRecord* record = FindRecordInCollections(report.Path);
     if (record)
         AttachRecord(*report.Folder, *record);  // one record, with its comment and colour, in both
-    else
-        record = CreateRecord(std::move(report.Path), std::move(report.Name), *report.Folder);
+    else  // the name is copied, not moved: the progress window shows it after the round
+        record = CreateRecord(std::move(report.Path), report.Name, *report.Folder);
     if (report.HasDates) {
         record->CreatedText = std::move(report.CreatedText);
         record->ModifiedText = std::move(report.ModifiedText);

@@ -160,11 +160,11 @@ TEST_F(ScanTest, SelectingAFolderListsItsAudiosAndIconsFollowOpenAndClose)
     EXPECT_EQ(frame->GetAudioList()->RowCount(), 0);
 
     // Icons: closed grey folder until opened.
-    EXPECT_EQ(drums->icon(0).cacheKey(), LoadIcon(CLeftView::ClosedFolderIcon).cacheKey());
+    EXPECT_EQ(drums->icon(0).cacheKey(), LoadIcon(kIconFolderClosed).cacheKey());
     drums->setExpanded(true);
-    EXPECT_EQ(drums->icon(0).cacheKey(), LoadIcon(CLeftView::OpenFolderIcon).cacheKey());
+    EXPECT_EQ(drums->icon(0).cacheKey(), LoadIcon(kIconFolderOpen).cacheKey());
     drums->setExpanded(false);
-    EXPECT_EQ(drums->icon(0).cacheKey(), LoadIcon(CLeftView::ClosedFolderIcon).cacheKey());
+    EXPECT_EQ(drums->icon(0).cacheKey(), LoadIcon(kIconFolderClosed).cacheKey());
 }
 
 TEST_F(ScanTest, OnePathGathersEveryAudioIntoTheChosenFolder)
@@ -229,17 +229,26 @@ TEST_F(ScanTest, RecordsOfACollectionAreReusedAndOthersAreMadeAnew)
     EXPECT_EQ(kept->Containers.size(), 2u);
     ASSERT_NE(other, nullptr);
     other->Comment = "forgotten";
+    std::weak_ptr<CAudioDataRecord> oldOther;
+    for (const RecordPtr& r : top->Records)
+        if (r.get() == other) oldOther = r;
 
     frame->RunCommand(cmd::ReloadPath);
     ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning == 0; }));
+    const RecordPtr* again = nullptr;
+    const RecordPtr* otherAgain = nullptr;
     for (const RecordPtr& r : frame->Folders.front()->Records) {
-        if (r->Name == "a.wav") {
-            EXPECT_EQ(r->Comment, "keep me");
-        }
-        if (r->Name == "b.WAV") {
-            EXPECT_EQ(r->Comment, "");  // a new record took its place
-        }
+        if (r->Name == "a.wav") again = &r;
+        if (r->Name == "b.WAV") otherAgain = &r;
     }
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->get(), kept);
+    EXPECT_EQ(kept->Comment, "keep me");
+    ASSERT_NE(otherAgain, nullptr);
+    EXPECT_EQ((*otherAgain)->Comment, "");
+    // A new record took its place: the old one goes with the old folders,
+    // freed off the GUI thread.
+    EXPECT_TRUE(test::WaitUntil([&] { return oldOther.expired(); }));
     EXPECT_EQ(kept->Containers.size(), 2u);
 }
 
@@ -276,7 +285,6 @@ TEST_F(ScanTest, AScanThatCannotStartGivesTheWindowBack)
 
 TEST_F(ScanTest, RefreshingCountsDuringAScanOnlyComplains)
 {
-    MakeLibrary();
     frame->ScanRunning = 1;
     frame->RefreshFolderCounts();
     frame->ScanRunning = 0;
@@ -315,6 +323,49 @@ private:
     bool paused_ = false;
     bool released_ = false;
 };
+
+TEST_F(ScanTest, TheProgressWindowShowsTheLastFolderAndFileHandled)
+{
+    // Two folders, one file in each; the walk is held before the second one
+    // listed, so the first one's folder and file are the last handled.
+    dir.WriteFile("lib/one/x.wav", "");
+    dir.WriteFile("lib/two/y.wav", "");
+    root = dir.Sub("lib");
+    const std::vector<std::string> order = ListingOrder(root);
+    ASSERT_EQ(order.size(), 2u);
+    const std::string first = root + "/" + order[0];
+    const QString firstFile = order[0] == "one" ? QStringLiteral("x.wav") : QStringLiteral("y.wav");
+
+    WalkGate gate(root + "/" + order[1]);
+    frame->Scanner().BeforeFolderReport = std::ref(gate);
+    // A failed assertion must not leave the walk held, nor calling a gone gate.
+    struct Unhold {
+        WalkGate& Gate;
+        ScanWorker& Scanner;
+        ~Unhold()
+        {
+            Gate.Release();
+            Scanner.Stop();
+            Scanner.BeforeFolderReport = nullptr;
+        }
+    } unhold{gate, frame->Scanner()};
+    frame->StartScan(root);
+    ASSERT_TRUE(test::WaitUntil([&] { return gate.Paused(); }));
+    // Once the first folder holds its record, the round that made it has
+    // set the lines.
+    ASSERT_TRUE(test::WaitUntil([&] {
+        for (const auto& f : frame->Folders)
+            if (f->Path == first && f->Records.size() == 1) return true;
+        return false;
+    }));
+    CDlgSplash& splash = frame->Splash();
+    ASSERT_TRUE(splash.HasWindow());
+    EXPECT_EQ(splash.MiddleLine()->Text(), QString::fromStdString(first));
+    EXPECT_EQ(splash.BottomLine()->Text(), firstFile);
+
+    gate.Release();
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning == 0; }));
+}
 
 class AppScanTest : public ::testing::Test {
 protected:
