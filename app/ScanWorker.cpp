@@ -82,7 +82,8 @@ ScanWorker::~ScanWorker()
 
 bool ScanWorker::Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver)
 {
-    Stop();  // a finished walk leaves its channel; a running one is cancelled
+    Stop();               // a finished walk leaves its channel; a running one is cancelled
+    ScanCancel.store(0);  // only now: Stop may have raised it for the old walk
     if (FailNextStart) {
         FailNextStart = false;
         return false;

@@ -45,8 +45,9 @@ public:
     ScanWorker(const ScanWorker&) = delete;
     ScanWorker& operator=(const ScanWorker&) = delete;
 
-    // Starts walking path; receiver (a GUI-thread object) gets a
-    // ScanReportsEvent when reports wait. False if no thread could start.
+    // Starts walking path with ScanCancel cleared; receiver (a GUI-thread
+    // object) gets a ScanReportsEvent when reports wait. False if no thread
+    // could start.
     bool Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver);
 
     // Moves up to max waiting reports into out; returns whether more wait.
@@ -57,7 +58,6 @@ public:
     // Cancels the walk, stops waking the receiver, drops what waits and
     // waits for the thread.
     void Stop();
-    bool Active() const { return thread_.joinable(); }
 
     // Test seams: called on the walk thread before each folder is reported;
     // make the next Start fail as if no thread could be made.

@@ -10,7 +10,6 @@ namespace wavoria {
 
 namespace {
 constexpr int FolderRole = Qt::UserRole;
-constexpr int ImageRole = Qt::UserRole + 1;  // 0 closed, 1 open: the item's image index
 }  // namespace
 
 CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
@@ -92,8 +91,7 @@ void CLeftView::OnSelectionChanged()
 
 void CLeftView::SetItemImage(QTreeWidgetItem* item, bool open)
 {
-    item->setData(0, ImageRole, open ? 1 : 0);
-    item->setIcon(0, LoadIcon(open ? OpenFolderIcon : ClosedFolderIcon));
+    item->setIcon(0, LoadIcon(open ? kIconFolderOpen : kIconFolderClosed));
 }
 
 }  // namespace wavoria

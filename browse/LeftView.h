@@ -16,9 +16,6 @@ class CLeftView : public QTreeWidget {
     Q_OBJECT
 
 public:
-    static constexpr int ClosedFolderIcon = 319;
-    static constexpr int OpenFolderIcon = 317;
-
     explicit CLeftView(QWidget* parent = nullptr);
 
     // Where a selection lists its folder's audios, and whether a scan runs.

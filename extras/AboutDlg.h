@@ -20,8 +20,6 @@ class CPictureButton : public QPushButton {
 public:
     CPictureButton(const QString& caption, const QPixmap& picture, QWidget* parent = nullptr);
 
-    const QPixmap& Picture() const { return picture_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -42,7 +42,6 @@ public:
     // The font the text is painted in; at first the application's default
     // proportional font.
     const QFont& LabelFont() const { return font_; }
-    void SetLabelFont(const QFont& font) { font_ = font; }
 
     // Replaces the label's font. A negative height is the character height in
     // pixels, a positive one the height of the whole character cell, 0 keeps the

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Wavoria needs to build, run and test, if any
-# are missing. Sourced by run.sh and test.sh.
+# are missing. Run by run.sh and test.sh before they build.
 set -euo pipefail
 
 WAVORIA_PACKAGES=(

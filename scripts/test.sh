@@ -20,4 +20,5 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVORIA_SANITIZE=ON
+# Nothing runs the benchmarks under the sanitizers; the normal build keeps them compiling.
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVORIA_SANITIZE=ON -DWAVORIA_BUILD_BENCH=OFF

@@ -226,12 +226,11 @@ TEST(AudioFileRead, TruncatedWavReadsWhatIsThere)
     AudioInfo info;
     AudioData data;
     ASSERT_EQ(ReadAudio(path, NoLimit, info, data), 1);
-    EXPECT_EQ(info.Channels, 2);
-    ASSERT_GE(data.SampleCount, 600);
-    ASSERT_LE(data.SampleCount, 2000);
-    EXPECT_EQ(data.SampleCount % 2, 0);
+    // 300 frames of the announced 1000 remain: 6.8 ms, rounded.
+    EXPECT_EQ(info, (AudioInfo{test::Wav16, 44100, 2, 7}));
+    ASSERT_EQ(data.SampleCount, 600);
+    EXPECT_EQ(data.Samples.size(), 600u);
     ExpectSamplesNear(written, data, 600, Tol16);
-    for (std::size_t i = 600; i < data.Samples.size(); ++i) ASSERT_EQ(data.Samples[i], 0.0) << i;
 }
 
 // A FLAC stream announces its frame count up front; cut in half, the library

@@ -406,13 +406,16 @@ TEST_F(FolderScan, FileTypesDecideWhatIsReported)
     }
 }
 
-TEST_F(FolderScan, FileWithoutARecordGetsNoDates)
+TEST_F(FolderScan, TheWalkGoesOnWhenTheTargetMakesNoRecord)
 {
     dir.WriteFile("root/a.wav", "x");
     dir.WriteFile("root/sub/b.wav", "x");
-    target.MakeRecords = false;
+    target.MakeRecords = false;  // no record back: only its dates are skipped
     Walk();
-    EXPECT_EQ(Lines().size(), 4u);
+    std::vector<std::string> expected{"folder ."};
+    ListInReaddirOrder(root, "", expected);
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(Lines(), expected);
 }
 
 // ---------------------------------------------------------------------------

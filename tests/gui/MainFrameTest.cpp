@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <filesystem>
 
@@ -139,8 +140,10 @@ TEST_F(MainFrameTest, ToolbarButtonsComeInOrderWithPromptsAndNoToolTips)
         QWidget* button = bar->widgetForAction(a);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->size(), QSize(37, 37));
+        QToolTip::hideText();
         QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
-        EXPECT_TRUE(QApplication::sendEvent(button, &tip)) << "tool tip not swallowed for " << p.Command;
+        QApplication::sendEvent(button, &tip);
+        EXPECT_FALSE(QToolTip::isVisible()) << "tool tip shown for " << p.Command;
     }
 }
 
