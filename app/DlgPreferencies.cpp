@@ -1,13 +1,13 @@
 #include "app/DlgPreferencies.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
+#include "browse/PathText.h"
 #include "extras/DialogUnits.h"
 
 namespace wavoria {
@@ -117,7 +117,7 @@ void CDlgPreferencies::Prepare(Options& options)
     playbackOnClick_->setChecked(options.PlaybkOnClick != 0);
     onePath_->setChecked(options.Audio1Path != 0);
     for (int i = 0; i < 3; ++i) types_[i]->setChecked(options.FileTypes.find(TypeTokens[i]) != std::string::npos);
-    editorPath_->setText(QFile::decodeName(QByteArray::fromStdString(options.ExtEditor)));
+    editorPath_->setText(PathText(options.ExtEditor));
     edited_ = &options;
 }
 
@@ -146,7 +146,7 @@ void CDlgPreferencies::accept()
             o->ItemHeight = HeightSteps * 10;
             o->ChangedMask |= ItemHeightChanged;
         }
-        o->ExtEditor = QFile::encodeName(editorPath_->text()).toStdString();
+        o->ExtEditor = PathBytes(editorPath_->text());
         o->FileTypes.clear();
         for (int i = 0; i < 3; ++i)
             if (types_[i]->isChecked()) o->FileTypes += TypeTokens[i];

@@ -1,13 +1,13 @@
 #include "app/MainFrame.h"
 
 #include "app/DlgPreferencies.h"
+#include "browse/PathText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -32,11 +32,6 @@
 namespace wavoria {
 
 namespace {
-
-QString FromPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 // Toolbar buttons show their prompt in the status bar, never a tooltip.
 class NoToolTips : public QObject {
@@ -290,10 +285,10 @@ void CMainFrame::AddSelectedAudiosToCollection() {}
 int CMainFrame::OpenInExternalEditor(const std::string& path)
 {
     if (Options.ExtEditor.empty()) return 0;
-    const QString editor = FromPath(Options.ExtEditor);
-    const QString workDir = FromPath(CSonderRoutinen::GetDirectory(path));
+    const QString editor = PathText(Options.ExtEditor);
+    const QString workDir = PathText(CSonderRoutinen::GetDirectory(path));
     // The result is not reported: an editor that cannot start stays silent.
-    QProcess::startDetached(editor, {FromPath(path)}, workDir);
+    QProcess::startDetached(editor, {PathText(path)}, workDir);
     return 1;
 }
 
@@ -356,10 +351,10 @@ void CMainFrame::ShowFileInFolder(const std::string& dir, const std::string& nam
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
     const QString qtFilter =
         parts.size() >= 2 ? parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')') : QString();
-    QFileDialog dialog(this, QString(), FromPath(dir), qtFilter);
+    QFileDialog dialog(this, QString(), PathText(dir), qtFilter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.selectFile(FromPath(name));
+    dialog.selectFile(PathText(name));
     dialog.exec();
 }
 
@@ -523,8 +518,8 @@ void CMainFrame::DrainScanReports()
             }
         }
         // Converted once per round, not once per report.
-        if (lastFolder) folderLine = FromPath(lastFolder->Path);
-        if (lastFile) fileLine = FromPath(lastFile->Name);
+        if (lastFolder) folderLine = PathText(lastFolder->Path);
+        if (lastFile) fileLine = PathText(lastFile->Name);
         if (!done && more && clock.elapsed() >= DrainBudgetMs) {
             QCoreApplication::postEvent(this, new QEvent(ScanReportsEvent));
             break;

@@ -1,6 +1,6 @@
 #include "app/Options.h"
+#include "browse/PathText.h"
 
-#include <QFile>
 #include <QSettings>
 
 namespace wavoria {
@@ -12,12 +12,12 @@ constexpr const char* Section = "options";
 // Options hold the file system's bytes; the store holds text.
 QString ToStored(const std::string& s)
 {
-    return QFile::decodeName(QByteArray::fromStdString(s));
+    return PathText(s);
 }
 
 std::string FromStored(const QVariant& v)
 {
-    return QFile::encodeName(v.toString()).toStdString();
+    return PathBytes(v.toString());
 }
 
 std::int32_t ReadInt(QSettings& settings, const char* key, std::int32_t fallback)

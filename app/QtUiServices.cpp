@@ -1,7 +1,7 @@
 #include "app/QtUiServices.h"
+#include "browse/PathText.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -29,7 +29,7 @@ MessageAnswer QtMessageBoxes::Show(const std::string& text, MessageButtons butto
 std::string QtFolderPicker::PickFolder(bool /*useLegacy*/)
 {
     const QString dir = QFileDialog::getExistingDirectory(nullptr, QString(), QString(), QFileDialog::ShowDirsOnly);
-    return dir.isEmpty() ? std::string() : QFile::encodeName(dir).toStdString();
+    return dir.isEmpty() ? std::string() : PathBytes(dir);
 }
 
 }  // namespace wavoria

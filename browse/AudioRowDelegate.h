@@ -24,7 +24,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-
 private:
     QRect RowRect(const QModelIndex& index, const QRect& cell) const;
 

@@ -1,8 +1,8 @@
 #include "browse/LeftView.h"
 
-#include <QFile>
 #include <QHeaderView>
 
+#include "browse/PathText.h"
 #include "browse/WavoriaView.h"
 #include "resources/Pictures.h"
 
@@ -31,7 +31,7 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
 QTreeWidgetItem* CLeftView::InsertFolderItem(QTreeWidgetItem* parent, tag_Folder* folder)
 {
     auto* item = new QTreeWidgetItem();
-    item->setText(0, QFile::decodeName(QByteArray::fromStdString(folder->Name)));
+    item->setText(0, PathText(folder->Name));
     item->setData(0, FolderRole, QVariant::fromValue(reinterpret_cast<quintptr>(folder)));
     SetItemImage(item, false);
     if (parent)
@@ -50,8 +50,7 @@ void CLeftView::UpdateFolderLabel(QTreeWidgetItem* item)
 {
     const tag_Folder* folder = FolderOf(item);
     if (!folder) return;
-    item->setText(0, QFile::decodeName(QByteArray::fromStdString(folder->Name)) +
-                         QStringLiteral(" (%1)").arg(folder->DisplayCount));
+    item->setText(0, PathText(folder->Name) + QStringLiteral(" (%1)").arg(folder->DisplayCount));
 }
 
 void CLeftView::UpdateFolderLabels(QTreeWidgetItem* item)

@@ -1,11 +1,11 @@
 #include "browse/RowPainters.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 
+#include "browse/PathText.h"
 #include "browse/QtDrawSurface.h"
 #include "browse/WaveWorkers.h"
 #include "core/AudioRecords.h"
@@ -96,8 +96,7 @@ void PaintNameCell(const CAudioDataRecord& record, QPainter& p, bool selected, Q
 {
     p.fillRect(rowRect, selected ? SelectionColor(focus) : back);
     const int h = p.fontMetrics().height();
-    DrawTextAt(p, rowRect.x() + 3, rowRect.y() + rowRect.height() / 2 - h / 2,
-               QFile::decodeName(QByteArray::fromStdString(record.Name)));
+    DrawTextAt(p, rowRect.x() + 3, rowRect.y() + rowRect.height() / 2 - h / 2, PathText(record.Name));
 }
 
 void DrawDropLine(QPainter& p, const QRect& rowRect)

@@ -1,7 +1,6 @@
 #include "browse/WavoriaView.h"
 
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -11,6 +10,7 @@
 #include "browse/AudioListHost.h"
 #include "browse/AudioRowDelegate.h"
 #include "browse/ListHelpers.h"
+#include "browse/PathText.h"
 #include "browse/WaveWorkers.h"
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
@@ -24,10 +24,8 @@ namespace {
 
 ReportListModel::Row RowFor(CAudioDataRecord* record)
 {
-    return ReportListModel::Row{{QFile::decodeName(QByteArray::fromStdString(record->Name)), QStringLiteral("Wave"),
-                                 QString::fromStdString(record->Comment)},
-                                record,
-                                0};
+    return ReportListModel::Row{
+        {PathText(record->Name), QStringLiteral("Wave"), QString::fromStdString(record->Comment)}, record, 0};
 }
 
 constexpr int CommentColumn = 2;

@@ -1,10 +1,10 @@
 #include "collections/DlgDataRecordProperty.h"
 
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
 
+#include "browse/PathText.h"
 #include "extras/DialogUnits.h"
 
 namespace wavoria {
@@ -43,7 +43,7 @@ void CDlgDataRecordProperty::Prepare(CAudioDataRecord* record)
     QString text;
     if (record) {
         // Paths are the file system's bytes; the field shows them decoded.
-        text = QFile::decodeName(QByteArray::fromStdString(RecordPropertiesText(*record)));
+        text = PathText(RecordPropertiesText(*record));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
     text_->setPlainText(text);
