@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "browse/PathText.h"
+#include "extras/PathText.h"
 #include "extras/DialogUnits.h"
 
 namespace wavoria {

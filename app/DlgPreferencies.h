@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/Options.h"
+#include "core/Options.h"
 
 class QCheckBox;
 class QLineEdit;

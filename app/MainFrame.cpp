@@ -1,7 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/DlgPreferencies.h"
-#include "browse/PathText.h"
+#include "extras/PathText.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "app/Options.h"
+#include "app/OptionsStore.h"
 #include "app/RecordReleaser.h"
 #include "app/ScanWorker.h"
 #include "app/UiServices.h"

@@ -1,5 +1,5 @@
 #include "app/QtUiServices.h"
-#include "browse/PathText.h"
+#include "extras/PathText.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Options.h"
+#include "core/Options.h"
 #include "core/AudioRecords.h"
 #include "core/MessageBoxes.h"
 

@@ -2,7 +2,7 @@
 
 #include <QHeaderView>
 
-#include "browse/PathText.h"
+#include "extras/PathText.h"
 #include "browse/WavoriaView.h"
 #include "resources/Pictures.h"
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPen>
 
-#include "browse/PathText.h"
+#include "extras/PathText.h"
 #include "browse/QtDrawSurface.h"
 #include "browse/WaveWorkers.h"
 #include "core/AudioRecords.h"

@@ -10,7 +10,7 @@
 #include "browse/AudioListHost.h"
 #include "browse/AudioRowDelegate.h"
 #include "browse/ListHelpers.h"
-#include "browse/PathText.h"
+#include "extras/PathText.h"
 #include "browse/WaveWorkers.h"
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"

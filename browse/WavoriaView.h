@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browse/ReportList.h"
-#include "collections/Editor.h"
+#include "extras/Editor.h"
 #include "core/AudioRecords.h"
 
 class QMenu;

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "browse/PathText.h"
+#include "extras/PathText.h"
 #include "extras/DialogUnits.h"
 
 namespace wavoria {

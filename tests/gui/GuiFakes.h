@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Options.h"
+#include "app/OptionsStore.h"
 #include "app/UiServices.h"
 
 namespace wavoria::test {

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-class QSettings;
 
 namespace wavoria {
 
@@ -14,7 +11,8 @@ enum OptionChange : std::uint32_t {
     Audio1PathChanged = 4,
 };
 
-// The user's options, held by the main frame for the whole run.
+// The user's options, held by the main frame for the whole run and read by
+// the panes it hands them to. Stored by the application (app/OptionsStore.h).
 struct Options {
     std::int32_t PlaybkOnClick = 1;
     std::int32_t AudioMs = 5000;
@@ -27,13 +25,5 @@ struct Options {
     std::int32_t UseLegacyFolderPicker = 0;
     std::uint32_t ChangedMask = 0;  // OptionChange bits of the options dialog; never stored
 };
-
-// The per-user store: organisation "V.E.L.D.", application "Wavoria".
-std::unique_ptr<QSettings> OpenUserSettings();
-
-// Reads the six stored options of section "options"; a missing value keeps its default.
-void LoadOptions(Options& options, QSettings& settings);
-// Writes the six stored options, whether they changed or not.
-void SaveOptions(const Options& options, QSettings& settings);
 
 }  // namespace wavoria

@@ -1,4 +1,4 @@
-#include "collections/Editor.h"
+#include "extras/Editor.h"
 
 #include <QPlainTextEdit>
 

@@ -1,5 +1,5 @@
-#include "app/Options.h"
-#include "browse/PathText.h"
+#include "app/OptionsStore.h"
+#include "extras/PathText.h"
 
 #include <QSettings>
 
