@@ -1,13 +1,12 @@
 #include "app/MainFrame.h"
 
 #include "app/DlgPreferencies.h"
-#include "extras/PathText.h"
+#include "app/OptionsStore.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -25,6 +24,7 @@
 #include "collections/WndCollections.h"
 #include "core/PathHelpers.h"
 #include "extras/AboutDlg.h"
+#include "extras/PathText.h"
 #include "resources/CommandIds.h"
 #include "resources/MenuResource.h"
 #include "resources/Pictures.h"
@@ -43,11 +43,6 @@ public:
     }
 };
 
-// Reports taken per round, and how long one round of report handling may
-// keep the GUI thread before paint and key events get their turn.
-constexpr std::size_t ReportsPerTake = 256;
-constexpr qint64 DrainBudgetMs = 12;
-
 }  // namespace
 
 CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
@@ -59,14 +54,17 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     }
     resize(1200, 700);
     CreatePanes();
+    scan_ = std::make_unique<ScanController>(ScanController::Window{
+        this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections,
+        [this](const QString& text) { SetStatusText(text); }, [this] { UpdateCommandUi(); }});
     CreateCommands();
     CreateToolBar();
     CreateStatusBar();
     {
         auto settings = OpenUserSettings();
-        LoadOptions(Options, *settings);
+        LoadOptions(options_, *settings);
     }
-    audioList_->SetRowHeight(Options.ItemHeight);
+    audioList_->SetRowHeight(options_.ItemHeight);
     collections_->ShowCollections(doc_);
     UpdateCaption();
     UpdateCommandUi();
@@ -79,16 +77,16 @@ CMainFrame::~CMainFrame()
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(audioList_->selectionModel(), nullptr, this, nullptr);
     disconnect(collections_->selectionModel(), nullptr, this, nullptr);
-    scanner_.Stop();
+    scan_->Stop();
     {
         auto settings = OpenUserSettings();
-        SaveOptions(Options, *settings);
+        SaveOptions(options_, *settings);
     }
     splash_.DestroyWindow();
-    // The widgets point at folders and records; empty them before those go.
+    // The tree's items point at the scanned folders; empty it before they go.
     tree_->clear();
     audioList_->DeleteAllRows();
-    ClearFolders();
+    scan_->ClearFolders();
 }
 
 void CMainFrame::UpdateCaption()
@@ -111,7 +109,7 @@ void CMainFrame::CreatePanes()
     setCentralWidget(splitter_);
     tree_->SetAudioList(audioList_);
     audioList_->SetHost(this, this);
-    tree_->SetScanRunning([this] { return ScanRunning == 1; });
+    tree_->SetScanRunning([this] { return scan_->Running(); });
     activePane_ = tree_;  // the tree is the view a new window starts with
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QWidget* w = now; w; w = w->parentWidget()) {
@@ -125,18 +123,31 @@ void CMainFrame::CreatePanes()
     connect(audioList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommandUi(); });
     connect(collections_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateCommandUi(); });
-    PanesCreated = 1;
+    panesCreated_ = true;
 }
 
 void CMainFrame::CreateCommands()
 {
-    auto make = [this](int command, const QString& text) {
-        auto* action = new QAction(text, this);
-        action->setData(command);
-        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-        actions_[command] = action;
-        return action;
+    // What each command does and when it is offered; the handlers of the
+    // collection commands come with the collection window.
+    auto haveFolders = [this] { return !Folders().empty(); };
+    auto collectionSelected = [this] { return collections_->SelectedCollection() != nullptr; };
+    auto audioSelected = [this] {
+        return audioList_->selectionModel() && audioList_->selectionModel()->hasSelection();
     };
+    commands_.Add({cmd::SelectFolder, cmd::ToolSelectFolder}, [this] { OnSelectFolder(); });
+    commands_.Add({cmd::ReloadPath, cmd::ToolReloadPath}, [this] { OnReloadPath(); }, haveFolders);
+    commands_.Add({cmd::UpOneLevel, cmd::ToolUpOneLevel}, [this] { OnUpOneLevel(); }, haveFolders);
+    commands_.Add({cmd::TestFunction}, [this] { services_.Boxes->Show("TESTFUCTION", MessageButtons::Ok); });
+    commands_.Add({cmd::Exit}, [this] { close(); });
+    commands_.Add({cmd::ToggleStatusBar}, [this] { OnToggleStatusBar(); });
+    commands_.Add({cmd::About}, [this] { OnAbout(); });
+    commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
+    commands_.Add({cmd::RemoveCollection, cmd::DumpFolder}, {}, collectionSelected);
+    commands_.Add({cmd::AddAudiosToCollection}, {},
+                  [collectionSelected, audioSelected] { return collectionSelected() && audioSelected(); });
+    // Only the collections list renames, and only while it is the active pane.
+    commands_.Add({cmd::RenameCollection}, {}, [this] { return activePane_ == collections_; });
 
     for (const MenuPopup& popup : MainMenu()) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(popup.Title));
@@ -146,14 +157,14 @@ void CMainFrame::CreateCommands()
                 menu->addSeparator();
                 continue;
             }
-            menu->addAction(make(entry.Command, QString::fromLatin1(entry.Text)));
+            menu->addAction(MakeAction(entry.Command, QString::fromLatin1(entry.Text)));
         }
     }
     // Key-only commands still need an action for their shortcut.
     for (const Accelerator& key : MainAccelerators()) {
         QAction* action = Action(key.Command);
         if (!action) {
-            action = make(key.Command, QString());
+            action = MakeAction(key.Command, QString());
             addAction(action);
         }
         action->setShortcut(QKeySequence(QString::fromLatin1(key.Keys)));
@@ -162,6 +173,15 @@ void CMainFrame::CreateCommands()
     QAction* statusBarAction = Action(cmd::ToggleStatusBar);
     statusBarAction->setCheckable(true);
     statusBarAction->setChecked(true);
+}
+
+QAction* CMainFrame::MakeAction(int command, const QString& text)
+{
+    auto* action = new QAction(text, this);
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    actions_[command] = action;
+    return action;
 }
 
 void CMainFrame::CreateToolBar()
@@ -181,12 +201,9 @@ void CMainFrame::CreateToolBar()
             continue;
         }
         const QString prompt = QString::fromLatin1(CommandPrompt(command));
-        auto* action = new QAction(prompt, this);
-        action->setData(command);
+        QAction* action = MakeAction(command, prompt);
         action->setStatusTip(prompt);
         action->setIcon(QIcon(LoadBitmap(ToolbarPictures()[picture++])));
-        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-        actions_[command] = action;
         toolBar_->addAction(action);
         if (QWidget* button = toolBar_->widgetForAction(action)) {
             button->setFixedSize(37, 37);
@@ -209,58 +226,16 @@ QAction* CMainFrame::Action(int command) const
     return it == actions_.end() ? nullptr : it->second;
 }
 
-void CMainFrame::RunCommand(int command)
-{
-    switch (command) {
-        case cmd::SelectFolder:
-        case cmd::ToolSelectFolder:
-            OnSelectFolder();
-            break;
-        case cmd::ReloadPath:
-        case cmd::ToolReloadPath:
-            OnReloadPath();
-            break;
-        case cmd::UpOneLevel:
-        case cmd::ToolUpOneLevel:
-            OnUpOneLevel();
-            break;
-        case cmd::TestFunction:
-            services_.Boxes->Show("TESTFUCTION", MessageButtons::Ok);
-            break;
-        case cmd::Exit:
-            close();
-            break;
-        case cmd::ToggleStatusBar: {
-            const bool show = !statusBar()->isVisible();
-            statusBar()->setVisible(show);
-            Action(cmd::ToggleStatusBar)->setChecked(show);
-            break;
-        }
-        case cmd::About:
-            OnAbout();
-            break;
-        case cmd::Options:
-        case cmd::ToolOptions:
-            OnOptions();
-            break;
-        default:
-            break;  // commands whose windows are not part of this build yet
-    }
-}
-
 void CMainFrame::UpdateCommandUi()
 {
-    const bool haveFolders = !Folders.empty();
-    const bool collectionSelected = collections_->SelectedCollection() != nullptr;
-    const bool audioSelected = audioList_->selectionModel() && audioList_->selectionModel()->hasSelection();
+    for (const auto& [command, action] : actions_) action->setEnabled(commands_.IsEnabled(command));
+}
 
-    for (int command : {cmd::ReloadPath, cmd::ToolReloadPath, cmd::UpOneLevel, cmd::ToolUpOneLevel})
-        Action(command)->setEnabled(haveFolders);
-    Action(cmd::RemoveCollection)->setEnabled(collectionSelected);
-    Action(cmd::DumpFolder)->setEnabled(collectionSelected);
-    Action(cmd::AddAudiosToCollection)->setEnabled(collectionSelected && audioSelected);
-    // Only the collections list renames, and only while it is the active pane.
-    Action(cmd::RenameCollection)->setEnabled(activePane_ == collections_);
+void CMainFrame::OnToggleStatusBar()
+{
+    const bool show = !statusBar()->isVisible();
+    statusBar()->setVisible(show);
+    Action(cmd::ToggleStatusBar)->setChecked(show);
 }
 
 QString CMainFrame::StatusText() const
@@ -284,8 +259,8 @@ void CMainFrame::AddSelectedAudiosToCollection() {}
 
 int CMainFrame::OpenInExternalEditor(const std::string& path)
 {
-    if (Options.ExtEditor.empty()) return 0;
-    const QString editor = PathText(Options.ExtEditor);
+    if (options_.ExtEditor.empty()) return 0;
+    const QString editor = PathText(options_.ExtEditor);
     const QString workDir = PathText(CSonderRoutinen::GetDirectory(path));
     // The result is not reported: an editor that cannot start stays silent.
     QProcess::startDetached(editor, {PathText(path)}, workDir);
@@ -322,21 +297,21 @@ CDlgPreferencies& CMainFrame::OptionsDialog()
 
 void CMainFrame::OnOptions()
 {
-    if (OptionsDialog().DoModal(Options) == 1) ApplyOptionChanges();
+    if (OptionsDialog().DoModal(options_) == 1) ApplyOptionChanges();
 }
 
 void CMainFrame::ApplyOptionChanges()
 {
-    if (Options.ChangedMask & AudioMsChanged) {
+    if (options_.ChangedMask & AudioMsChanged) {
         DiscardWavePictures();
         audioList_->viewport()->repaint();
     }
-    if (Options.ChangedMask & ItemHeightChanged) audioList_->SetRowHeight(Options.ItemHeight);
+    if (options_.ChangedMask & ItemHeightChanged) audioList_->SetRowHeight(options_.ItemHeight);
 }
 
 void CMainFrame::DiscardWavePictures()
 {
-    for (const auto& folder : Folders)
+    for (const auto& folder : Folders())
         for (const RecordPtr& record : folder->Records) record->WavePicture.reset();
 }
 
@@ -360,7 +335,7 @@ void CMainFrame::ShowFileInFolder(const std::string& dir, const std::string& nam
 
 void CMainFrame::LayoutPanes()
 {
-    if (!PanesCreated || isMinimized()) return;
+    if (!panesCreated_ || isMinimized()) return;
     const int q = frameGeometry().width() / 4;
     idealWidths_ = {q, 2 * q, q};
     splitter_->setSizes({q, 2 * q, q});
@@ -387,7 +362,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     private:
         CMainFrame& frame_;
     } host(*this);
-    if (ScanRunning == 1 || !doc_.SaveModified(host)) {
+    if (scan_->Running() || !doc_.SaveModified(host)) {
         event->ignore();
         return;
     }
@@ -400,30 +375,21 @@ void CMainFrame::changeEvent(QEvent* event)
     if (event->type() == QEvent::WindowStateChange) LayoutPanes();
 }
 
-bool CMainFrame::event(QEvent* event)
-{
-    if (event->type() == ScanReportsEvent) {
-        DrainScanReports();
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
 void CMainFrame::OnSelectFolder()
 {
-    const std::string path = services_.Picker->PickFolder(Options.UseLegacyFolderPicker != 0);
+    const std::string path = services_.Picker->PickFolder(options_.UseLegacyFolderPicker != 0);
     if (!path.empty()) StartScan(path);
 }
 
 void CMainFrame::OnReloadPath()
 {
-    if (!Folders.empty()) StartScan(Folders.front()->Path);
+    if (!Folders().empty()) StartScan(Folders().front()->Path);
 }
 
 void CMainFrame::OnUpOneLevel()
 {
-    if (Folders.empty()) return;
-    const std::string path = Folders.front()->Path;
+    if (Folders().empty()) return;
+    const std::string path = Folders().front()->Path;
     // The first character is not examined: a root never loses its separator.
     for (std::size_t i = path.size(); i-- > 1;) {
         if (path[i] == '/') {
@@ -440,132 +406,9 @@ void CMainFrame::OnAbout()
     about.exec();
 }
 
-// ---- scanning ----
-
-void CMainFrame::ClearFolders()
-{
-    Folders.DestroyAll([this](std::shared_ptr<void> garbage) { releaser_.Release(std::move(garbage)); });
-}
-
-void CMainFrame::RefreshFolderCounts()
-{
-    if (ScanRunning == 1) {
-        services_.Boxes->Show("ScanThread not finished", MessageButtons::Ok);
-        return;
-    }
-    tree_->UpdateFolderLabels(tree_->topLevelItem(0));
-}
-
-CAudioDataRecord* CMainFrame::FindRecordInFolders(const std::string& path) const
-{
-    return FindRecordByPath(Folders, path);
-}
-
-CAudioDataRecord* CMainFrame::FindRecordInCollections(const std::string& path) const
-{
-    return FindRecordByPath(doc_.Collections, path);
-}
-
 void CMainFrame::StartScan(std::string path)
 {
-    if (ScanRunning == 1) return;  // one scan at a time
-    tree_->clear();
-    scanItems_.clear();
-    audioList_->DeleteAllRows();
-    ClearFolders();
-    SetStatusText(QStringLiteral("Scanning..."));
-    setEnabled(false);
-    if (!splash_.HasWindow()) splash_.Create(this);
-    if (splash_.HasWindow()) splash_.Show();
-    splash_.SetTopLine(QStringLiteral("Scanning - press ESC to cancel"));
-    ScanRunning = 1;
-    UpdateCommandUi();
-    if (!scanner_.Start(path, Options.FileTypes, Options.Audio1Path != 0, this)) EndScanWithoutWorker();
-}
-
-void CMainFrame::EndScanWithoutWorker()
-{
-    // No thread will report Done: give the window back as a finished scan would.
-    ScanRunning = 0;
-    SetStatusText(QStringLiteral("Ready"));
-    setEnabled(true);
-    splash_.DestroyWindow();
-    UpdateCommandUi();
-}
-
-void CMainFrame::DrainScanReports()
-{
-    QElapsedTimer clock;
-    clock.start();
-    std::deque<ScanReport> batch;
-    QString folderLine, fileLine;  // the last folder and file handled: the progress lines
-    bool more = true, done = false;
-    while (more && !done) {
-        batch.clear();
-        more = scanner_.TakeReports(batch, ReportsPerTake);
-        const ScanReport* lastFolder = nullptr;
-        const ScanReport* lastFile = nullptr;
-        for (ScanReport& r : batch) {
-            if (r.What == ScanReport::Kind::Folder) {
-                HandleScanFolder(r);
-                lastFolder = &r;
-            } else if (r.What == ScanReport::Kind::File) {
-                HandleScanFile(r);
-                lastFile = &r;
-            } else {
-                done = true;
-                break;
-            }
-        }
-        // Converted once per round, not once per report.
-        if (lastFolder) folderLine = PathText(lastFolder->Path);
-        if (lastFile) fileLine = PathText(lastFile->Name);
-        if (!done && more && clock.elapsed() >= DrainBudgetMs) {
-            QCoreApplication::postEvent(this, new QEvent(ScanReportsEvent));
-            break;
-        }
-    }
-    if (!folderLine.isEmpty()) splash_.SetMiddleLine(folderLine);
-    if (!fileLine.isEmpty()) splash_.SetBottomLine(fileLine);
-    if (done) HandleScanDone();
-}
-
-void CMainFrame::HandleScanFolder(ScanReport& report)
-{
-    tag_Folder* folder = Folders.Append(std::move(report.NewFolder));
-    QTreeWidgetItem* parent = report.Parent ? scanItems_.value(report.Parent, nullptr) : nullptr;
-    scanItems_.insert(folder, tree_->InsertFolderItem(parent, folder));
-}
-
-void CMainFrame::HandleScanFile(ScanReport& report)
-{
-    if (!report.Folder) return;
-    CAudioDataRecord* record = FindRecordInCollections(report.Path);
-    if (record)
-        AttachRecord(*report.Folder, *record);  // one record, with its comment and colour, in both
-    else  // the name is copied, not moved: the progress window shows it after the round
-        record = CreateRecord(std::move(report.Path), report.Name, *report.Folder);
-    if (report.HasDates) {
-        record->CreatedText = std::move(report.CreatedText);
-        record->ModifiedText = std::move(report.ModifiedText);
-    }
-}
-
-void CMainFrame::HandleScanDone()
-{
-    scanner_.Join();
-    ScanRunning = 0;
-    SetStatusText(QStringLiteral("Scan - Thread ready, browse folders"));
-    splash_.SetMiddleLine(QStringLiteral("Scan - Thread ready, browse folders"));
-    RefreshFolderCounts();
-    SetStatusText(QStringLiteral("browse folders ready"));
-    splash_.SetMiddleLine(QStringLiteral("browse folders ready"));
-    splash_.SetMiddleLine(QStringLiteral("List Update"));
-    if (QTreeWidgetItem* first = tree_->topLevelItem(0)) tree_->setCurrentItem(first);
-    setEnabled(true);
-    splash_.DestroyWindow();
-    scanItems_.clear();
-    UpdateCommandUi();
+    scan_->Start(std::move(path), options_);
 }
 
 }  // namespace wavoria

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QHash>
 #include <QMainWindow>
 #include <QSplitter>
 #include <array>
 #include <map>
 #include <memory>
 
-#include "app/OptionsStore.h"
-#include "app/RecordReleaser.h"
-#include "app/ScanWorker.h"
+#include "app/CommandTable.h"
+#include "app/ScanController.h"
 #include "app/UiServices.h"
 #include "browse/AudioListHost.h"
 #include "browse/WavoriaPlayback.h"
@@ -19,7 +17,6 @@
 class QAction;
 class QLabel;
 class QToolBar;
-class QTreeWidgetItem;
 
 namespace wavoria {
 
@@ -38,8 +35,9 @@ public:
 };
 
 // The main window: folder tree, audio list and collections side by side,
-// the menus, toolbar and status bar, the options and the folders of the
-// last scan. It shows the document it is given, which outlives it.
+// the menus, toolbar and status bar, the options and the folder scan. It
+// shows the document it is given, which outlives it. The panes reach it
+// through the two host interfaces.
 class CMainFrame : public QMainWindow, public IAudioListHost, public IPlaybackHost {
     Q_OBJECT
 
@@ -52,8 +50,7 @@ public:
 
     CLeftView* GetFolderTree() const { return tree_; }
     CWavoriaView* GetAudioList() const { return audioList_; }
-    CWndCollections* GetCollectionsList() const { return PanesCreated ? collections_ : nullptr; }
-    CWavoriaDoc& Doc() const { return doc_; }
+    CWndCollections* GetCollectionsList() const { return panesCreated_ ? collections_ : nullptr; }
     CDlgSplash& Splash() { return splash_; }
     CDlgDataRecordProperty& PropertiesDialog();
     CDlgPreferencies& OptionsDialog();
@@ -64,22 +61,22 @@ public:
     // Drops the pictures of the scanned folders' records; records held only
     // by collections keep theirs.
     void DiscardWavePictures();
-    ScanWorker& Scanner() { return scanner_; }
+    ScanController& Scan() { return *scan_; }
+    ScanWorker& Scanner() { return scan_->Worker(); }
 
-    wavoria::Options Options;
-    FolderList Folders;  // folders of the last scan; the first is the chosen folder
-    int PanesCreated = 0;
-    int ScanRunning = 0;
+    const wavoria::Options& CurrentOptions() const { return options_; }
+    wavoria::Options& EditOptions() { return options_; }
+    // The folders of the last scan; the first is the chosen folder.
+    const FolderList& Folders() const { return scan_->Folders(); }
+    // 1 while a scan runs.
+    int ScanRunning() const { return scan_->Running() ? 1 : 0; }
 
     void StartScan(std::string path);  // by value: callers pass paths of the folders it clears
-    void ClearFolders();
-    void RefreshFolderCounts();
-    CAudioDataRecord* FindRecordInFolders(const std::string& path) const;
-    CAudioDataRecord* FindRecordInCollections(const std::string& path) const;
+    void RefreshFolderCounts() { scan_->RefreshFolderCounts(); }
 
     // The command's action (menu item, key or toolbar button), or none.
     QAction* Action(int command) const;
-    void RunCommand(int command);
+    void RunCommand(int command) { commands_.Run(command); }
     // Recomputes which commands are enabled from the current state.
     void UpdateCommandUi();
 
@@ -91,7 +88,8 @@ public:
     std::int32_t PickColor() override;
 
     // What the audio list asks of the window.
-    const wavoria::Options& ListOptions() const override { return Options; }
+    const wavoria::Options& ListOptions() const override { return options_; }
+    CWavoriaDoc& Document() override { return doc_; }
     IMessageBoxes& Boxes() override { return *services_.Boxes; }
     void AddSelectedAudiosToCollection() override;
     // Starts the editor of the options on the file: the path is its one
@@ -102,7 +100,7 @@ public:
     void ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter) override;
 
     // What preview playback asks of the window.
-    int AudioMs() const override { return Options.AudioMs; }
+    int AudioMs() const override { return options_.AudioMs; }
     std::string DumpDir() const override { return dumpDir_; }
     void SetStatusBarGreen(bool green) override;
     void SetDumpDir(std::string dir) { dumpDir_ = std::move(dir); }
@@ -112,11 +110,12 @@ protected:
     // A modified document asks whether to save before the window closes.
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void CreatePanes();
     void CreateCommands();
+    // An action that runs the command through the table.
+    QAction* MakeAction(int command, const QString& text);
     void CreateToolBar();
     void CreateStatusBar();
     void LayoutPanes();
@@ -126,12 +125,7 @@ private:
     void OnUpOneLevel();
     void OnAbout();
     void OnOptions();
-
-    void DrainScanReports();
-    void HandleScanFolder(ScanReport& report);
-    void HandleScanFile(ScanReport& report);
-    void HandleScanDone();
-    void EndScanWithoutWorker();
+    void OnToggleStatusBar();
 
     CWavoriaDoc& doc_;
     UiServices services_;
@@ -141,17 +135,20 @@ private:
     CWndCollections* collections_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    CommandTable commands_;
     std::map<int, QAction*> actions_;
     std::array<int, 3> idealWidths_{0, 0, 0};
     QWidget* activePane_ = nullptr;
     std::string dumpDir_;  // where previews are written; the application's working folder "Dump"
+    wavoria::Options options_;
+    bool panesCreated_ = false;
 
     CDlgSplash splash_;
     std::unique_ptr<CDlgDataRecordProperty> propertiesDialog_;  // made when first needed
     std::unique_ptr<CDlgPreferencies> optionsDialog_;           // likewise
-    RecordReleaser releaser_;
-    QHash<const tag_Folder*, QTreeWidgetItem*> scanItems_;  // tree item of each folder of the running scan
-    ScanWorker scanner_;  // declared last: destroyed first, so the walk stops before the rest goes
+    // Made once the panes exist; declared last: destroyed first, so the walk
+    // stops before the panes and the progress window go.
+    std::unique_ptr<ScanController> scan_;
 };
 
 }  // namespace wavoria

@@ -79,7 +79,7 @@ std::string CWavoriaApp::PickFolder(bool useLegacy)
 bool CWavoriaApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && frame_ &&
-        frame_->ScanRunning == 1)
+        frame_->ScanRunning() == 1)
         ScanCancel.store(1);
     return QObject::eventFilter(watched, event);
 }

@@ -47,6 +47,7 @@ public:
     void SetStatusBarGreen(bool) override {}
 
     const Options& ListOptions() const override { return options_; }
+    CWavoriaDoc& Document() override { return doc_; }
     IMessageBoxes& Boxes() override { return *this; }
     std::int32_t PickColor() override { return -1; }
     void AddSelectedAudiosToCollection() override {}
@@ -58,6 +59,7 @@ public:
 
 private:
     Options options_;
+    CWavoriaDoc doc_;
     std::string dumpDir_;
 };
 
@@ -118,7 +120,7 @@ int main(int argc, char* argv[])
     CWavoriaView view;
     view.SetHost(&host, &host);
     view.SetRowHeight(host.ListOptions().ItemHeight);
-    view.AddRecordRows(folder);
+    view.ShowFolder(folder);
     view.resize(900, 300);
     view.show();
 

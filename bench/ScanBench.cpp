@@ -41,13 +41,13 @@ ScanRun TimeScan(CMainFrame& frame, const std::string& root)
     clock.start();
     gaps.Start();
     frame.StartScan(root);
-    while (frame.ScanRunning == 1 || !frame.isEnabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (frame.ScanRunning() == 1 || !frame.isEnabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.Seconds = clock.nsecsElapsed() / 1e9;
     gaps.Stop();
     run.LongestGapMs = gaps.LongestMs();
 
-    run.Folders = frame.Folders.size();
-    for (const auto& f : frame.Folders) run.Files += f->Records.size();
+    run.Folders = frame.Folders().size();
+    for (const auto& f : frame.Folders()) run.Files += f->Records.size();
     return run;
 }
 

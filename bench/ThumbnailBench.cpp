@@ -217,7 +217,7 @@ ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir, 
     FirstPaintWatch watch(clock);
     CWavoriaView view;
     view.SetRowHeight(RowHeight);
-    view.AddRecordRows(folder);
+    view.ShowFolder(folder);
     view.resize(900, windowHeight);
     view.viewport()->installEventFilter(&watch);
 

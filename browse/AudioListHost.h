@@ -6,15 +6,18 @@
 #include "core/Options.h"
 #include "core/AudioRecords.h"
 #include "core/MessageBoxes.h"
+#include "core/WavoriaDoc.h"
 
 namespace wavoria {
 
-// What the audio list asks of the main window: the options, the colour
-// chooser and the commands on files and collections. Tests put a fake here.
+// What the audio list asks of the main window: the options, the document,
+// the colour chooser and the commands on files and collections. Tests put a fake here.
 class IAudioListHost {
 public:
     virtual ~IAudioListHost() = default;
     virtual const Options& ListOptions() const = 0;
+    // Where comment and colour edits go, and where the list hears of them.
+    virtual CWavoriaDoc& Document() = 0;
     virtual IMessageBoxes& Boxes() = 0;
     // 0x00BBGGRR, or -1 when the chooser was cancelled.
     virtual std::int32_t PickColor() = 0;

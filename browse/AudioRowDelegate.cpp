@@ -4,9 +4,8 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 
-#include "browse/ReportList.h"
+#include "browse/AudioRowsModel.h"
 #include "browse/RowPainters.h"
-#include "core/AudioRecords.h"
 
 namespace wavoria {
 
@@ -33,9 +32,8 @@ QRect AudioRowDelegate::RowRect(const QModelIndex& index, const QRect& cell) con
 
 void AudioRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto* model = static_cast<const ReportListModel*>(view_->model());
     const int row = index.row();
-    auto* record = static_cast<CAudioDataRecord*>(model->RowData(row));
+    CAudioDataRecord* record = RecordOf(index);
     const QItemSelectionModel* selection = view_->selectionModel();
     const bool selected = selection && selection->isRowSelected(row, index.parent());
     const bool focus = hasFocus_ ? hasFocus_() : false;
@@ -56,7 +54,7 @@ void AudioRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     // Each cell draws its own stretch of the drop line, so it survives
     // whichever cells are repainted.
-    if (model->State(row) & DropMark) {
+    if (index.data(RowStateRole).value<quint32>() & DropMark) {
         painter->save();
         painter->setClipRect(cell, Qt::IntersectClip);
         DrawDropLine(*painter, rowRect);

@@ -8,8 +8,8 @@ class QAbstractItemView;
 
 namespace wavoria {
 
-// Paints the rows of a list of audio records (item data: the row's
-// CAudioDataRecord) with the row painters: column 0 is the Name cell over
+// Paints the rows of a list of audio records (RecordRole: the row's record)
+// with the row painters: column 0 is the Name cell over
 // the whole row, column 1 the Wave cell, column 2 the Comment cell. Rows with
 // the drop mark get the drop line. Picture-ready events go to the view.
 class AudioRowDelegate : public QStyledItemDelegate {
@@ -18,7 +18,7 @@ class AudioRowDelegate : public QStyledItemDelegate {
 public:
     // back: background of unselected rows; hasFocus: whether the list shows
     // the focused selection colour; previewMs: how much of a file a picture
-    // shows. The view's model must be a ReportListModel.
+    // shows. The view's model answers RecordRole and RowStateRole.
     AudioRowDelegate(QAbstractItemView* view, QColor back, std::function<bool()> hasFocus,
                      std::function<int()> previewMs, QObject* parent = nullptr);
 

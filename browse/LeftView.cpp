@@ -2,15 +2,11 @@
 
 #include <QHeaderView>
 
-#include "extras/PathText.h"
+#include "browse/FolderTreeItem.h"
 #include "browse/WavoriaView.h"
 #include "resources/Pictures.h"
 
 namespace wavoria {
-
-namespace {
-constexpr int FolderRole = Qt::UserRole;
-}  // namespace
 
 CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
 {
@@ -30,9 +26,7 @@ CLeftView::CLeftView(QWidget* parent) : QTreeWidget(parent)
 
 QTreeWidgetItem* CLeftView::InsertFolderItem(QTreeWidgetItem* parent, tag_Folder* folder)
 {
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, PathText(folder->Name));
-    item->setData(0, FolderRole, QVariant::fromValue(reinterpret_cast<quintptr>(folder)));
+    auto* item = new FolderTreeItem(folder);
     SetItemImage(item, false);
     if (parent)
         parent->addChild(item);
@@ -43,14 +37,13 @@ QTreeWidgetItem* CLeftView::InsertFolderItem(QTreeWidgetItem* parent, tag_Folder
 
 tag_Folder* CLeftView::FolderOf(const QTreeWidgetItem* item)
 {
-    return item ? reinterpret_cast<tag_Folder*>(item->data(0, FolderRole).value<quintptr>()) : nullptr;
+    return item && item->type() == FolderTreeItem::ItemType ? static_cast<const FolderTreeItem*>(item)->Folder()
+                                                            : nullptr;
 }
 
 void CLeftView::UpdateFolderLabel(QTreeWidgetItem* item)
 {
-    const tag_Folder* folder = FolderOf(item);
-    if (!folder) return;
-    item->setText(0, PathText(folder->Name) + QStringLiteral(" (%1)").arg(folder->DisplayCount));
+    if (item && item->type() == FolderTreeItem::ItemType) static_cast<FolderTreeItem*>(item)->ShowCount();
 }
 
 void CLeftView::UpdateFolderLabels(QTreeWidgetItem* item)
@@ -83,8 +76,7 @@ void CLeftView::OnSelectionChanged()
     const QList<QTreeWidgetItem*> selected = selectedItems();
     const tag_Folder* folder = selected.isEmpty() ? nullptr : FolderOf(selected.front());
     if (!folder || !audioList_) return;
-    audioList_->DeleteAllRows();
-    audioList_->AddRecordRows(*folder);
+    audioList_->ShowFolder(*folder);
     audioList_->viewport()->repaint();
 }
 

@@ -9,9 +9,7 @@ namespace wavoria {
 
 class CWavoriaView;
 
-// The left pane: one item per scanned folder. Items point at folders owned
-// by the frame's folder list; the frame deletes the items before it
-// releases the folders.
+// The left pane: one FolderTreeItem per scanned folder.
 class CLeftView : public QTreeWidget {
     Q_OBJECT
 
@@ -24,6 +22,7 @@ public:
 
     // A new item after the parent's children (top level without a parent).
     QTreeWidgetItem* InsertFolderItem(QTreeWidgetItem* parent, tag_Folder* folder);
+    // The folder behind a tree item, or none.
     static tag_Folder* FolderOf(const QTreeWidgetItem* item);
 
     // "name (count)" for the item, and for it, its following siblings and

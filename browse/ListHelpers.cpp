@@ -1,88 +1,59 @@
 #include "browse/ListHelpers.h"
 
+#include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <algorithm>
-#include <optional>
 
-#include "browse/ReportList.h"
+#include "browse/ReportRowsModel.h"
 
 namespace wavoria {
 
-int GetSelectedRows(const CReportList& list, std::vector<int>& rows)
+int GetSelectedRows(const QAbstractItemView& list, std::vector<int>& rows)
 {
     rows.clear();
     const QItemSelectionModel* selection = list.selectionModel();
-    if (list.RowCount() <= 0 || !selection) return 0;
+    if (!list.model() || list.model()->rowCount() <= 0 || !selection) return 0;
     for (const QModelIndex& index : selection->selectedRows()) rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     return static_cast<int>(rows.size());
 }
 
-int GetFirstSelectedRow(const CReportList& list)
+int GetFirstSelectedRow(const QAbstractItemView& list)
 {
     std::vector<int> rows;
     return GetSelectedRows(list, rows) > 0 ? rows.front() : -1;
 }
 
-void ClearDropMarks(CReportList& list)
+void ClearDropMarks(QAbstractItemView& list)
 {
-    ReportListModel* model = list.Model();
+    QAbstractItemModel* model = list.model();
+    if (!model) return;
     for (int row = 0; row < model->rowCount(); ++row) {
-        const std::uint32_t state = model->State(row);
-        if (state & DropMark) model->SetState(row, state & ~DropMark);
+        const QModelIndex index = model->index(row, 0);
+        const auto state = index.data(RowStateRole).value<quint32>();
+        if (state & DropMark) model->setData(index, QVariant::fromValue<quint32>(state & ~DropMark), RowStateRole);
     }
 }
 
-int MoveSelectedRows(CReportList& list, int offset, const std::vector<int>& rows)
+int MoveSelectedRows(QAbstractItemView& list, int offset, const std::vector<int>& rows)
 {
     if (offset == 0) return 0;
-    ReportListModel* model = list.Model();
+    QAbstractItemModel* model = list.model();
+    if (!model) return 1;
     const int n = model->rowCount();
-    QItemSelectionModel* selection = list.selectionModel();
-    const int focused = list.currentIndex().isValid() ? list.currentIndex().row() : -1;
-
-    struct Slot {
-        ReportListModel::Row Row;
-        bool Selected = false;
-        bool Focused = false;
-    };
-    auto take = [&](int r) {
-        // Only the first column's text travels; the painters read the rest
-        // from the item data.
-        const ReportListModel::Row& from = model->At(r);
-        return Slot{ReportListModel::Row{{from.Texts.value(0)}, from.Data, 0},
-                    selection && selection->isRowSelected(r, QModelIndex()), r == focused};
-    };
-
-    std::vector<std::optional<Slot>> placed(static_cast<std::size_t>(n));
-    std::vector<bool> moved(static_cast<std::size_t>(n), false);
-    for (int r : rows) {
+    // One row at a time, the row nearest the target side first: a row taken
+    // then never crosses a row already placed, so each lands at row + offset
+    // and the others close up in their order. The view's selection and
+    // current row follow the moved rows.
+    auto moveOne = [&](int r) {
         const int to = r + offset;
-        if (r < 0 || r >= n || to < 0 || to >= n) continue;  // callers never ask for this
-        placed[static_cast<std::size_t>(to)] = take(r);
-        moved[static_cast<std::size_t>(r)] = true;
-    }
-    int next = 0;
-    for (auto& slot : placed) {
-        if (slot) continue;
-        while (next < n && moved[static_cast<std::size_t>(next)]) ++next;
-        if (next < n) slot = take(next++);
-    }
-
-    std::vector<ReportListModel::Row> newRows;
-    newRows.reserve(placed.size());
-    for (auto& slot : placed) newRows.push_back(slot ? slot->Row : ReportListModel::Row{});
-    model->Clear();
-    model->AppendRows(std::move(newRows));
-    if (selection) {
-        for (int r = 0; r < n; ++r) {
-            const auto& slot = placed[static_cast<std::size_t>(r)];
-            if (!slot) continue;
-            if (slot->Focused) selection->setCurrentIndex(model->index(r, 0), QItemSelectionModel::NoUpdate);
-            if (slot->Selected)
-                selection->select(model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
+        if (r < 0 || r >= n || to < 0 || to >= n) return;  // callers never ask for this
+        model->moveRows(QModelIndex(), r, 1, QModelIndex(), offset > 0 ? to + 1 : to);
+    };
+    if (offset > 0)
+        std::for_each(rows.rbegin(), rows.rend(), moveOne);
+    else
+        std::for_each(rows.begin(), rows.end(), moveOne);
     return 1;
 }
 

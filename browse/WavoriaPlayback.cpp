@@ -1,9 +1,10 @@
 #include "browse/WavoriaPlayback.h"
 
+#include <QAbstractItemView>
 #include <algorithm>
 
+#include "browse/AudioRowsModel.h"
 #include "browse/ListHelpers.h"
-#include "browse/ReportList.h"
 #include "browse/SoundPlayer.h"
 #include "core/AudioFile.h"
 #include "core/AudioRecords.h"
@@ -17,7 +18,7 @@ SoundOutput SoundOutput::ProcessPlayer()
             [](const void* bytes, std::size_t size) { return wavoria::PlayMemory(bytes, size); }};
 }
 
-CWavoriaPlayback::CWavoriaPlayback(CReportList* list, IPlaybackHost* host, QObject* parent)
+CWavoriaPlayback::CWavoriaPlayback(QAbstractItemView* list, IPlaybackHost* host, QObject* parent)
     : QObject(parent), List(list), host_(host), sound_(SoundOutput::ProcessPlayer())
 {
     // Killed when it fires (or when playback stops), so it fires at most once
@@ -39,8 +40,7 @@ void CWavoriaPlayback::PlayRow(int row)
     if (row < 0) return;
 
     // The list may have been refilled since a played list took its rows.
-    const auto* record =
-        List && row < List->RowCount() ? static_cast<const CAudioDataRecord*>(List->RowData(row)) : nullptr;
+    const CAudioDataRecord* record = List && List->model() ? RecordOf(List->model()->index(row, 0)) : nullptr;
     if (!record) {
         ListActive = 0;
         return;

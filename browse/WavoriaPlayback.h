@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace wavoria {
+class QAbstractItemView;
 
-class CReportList;
+namespace wavoria {
 
 // What preview playback needs from the application.
 class IPlaybackHost {
@@ -36,8 +36,8 @@ struct SoundOutput {
 // selected rows one after another. A preview is the first AudioMs
 // milliseconds of the row's file, written to DumpDir/temp.wav and played
 // asynchronously; a timer of the preview's length plus a pause restores the
-// status bar and moves a played list on. Each row's item data is a
-// CAudioDataRecord.
+// status bar and moves a played list on. The list's model gives each row's
+// record (RecordRole).
 class CWavoriaPlayback : public QObject {
     Q_OBJECT
 
@@ -46,7 +46,7 @@ public:
     static constexpr int PauseMs = 250;             // added to each preview's length
     static constexpr const char* PreviewFileName = "temp.wav";
 
-    CWavoriaPlayback(CReportList* list, IPlaybackHost* host, QObject* parent = nullptr);
+    CWavoriaPlayback(QAbstractItemView* list, IPlaybackHost* host, QObject* parent = nullptr);
     ~CWavoriaPlayback() override;
 
     // Stops the current preview, then plays the row's; -1 only stops. A row
@@ -73,7 +73,7 @@ public:
     int ListIndex = -1;         // entry of ListRows being played
     int ListActive = 0;         // 1 while a list of rows is being played
     std::vector<int> ListRows;  // rows of the played list, from the selection when it started
-    CReportList* List;          // not owned
+    QAbstractItemView* List;    // not owned
 
 private:
     IPlaybackHost* host_;  // not owned

@@ -10,7 +10,6 @@
 #include "browse/AudioListHost.h"
 #include "browse/AudioRowDelegate.h"
 #include "browse/ListHelpers.h"
-#include "extras/PathText.h"
 #include "browse/WaveWorkers.h"
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
@@ -22,19 +21,13 @@ namespace wavoria {
 
 namespace {
 
-ReportListModel::Row RowFor(CAudioDataRecord* record)
-{
-    return ReportListModel::Row{
-        {PathText(record->Name), QStringLiteral("Wave"), QString::fromStdString(record->Comment)}, record, 0};
-}
-
-constexpr int CommentColumn = 2;
+constexpr int CommentColumn = AudioRowsModel::CommentColumn;
 
 }  // namespace
 
-CWavoriaView::CWavoriaView(QWidget* parent)
-    : CReportList({QStringLiteral("Name"), QStringLiteral("Wave"), QStringLiteral("Comment")}, parent)
+CWavoriaView::CWavoriaView(QWidget* parent) : CReportList(new AudioRowsModel, parent)
 {
+    rows_ = static_cast<AudioRowsModel*>(Rows());
     setObjectName(QStringLiteral("AudioList"));
     NormalCursor = viewport()->cursor();
     DragCursor = LoadCursor(344);
@@ -77,6 +70,11 @@ CWavoriaView::~CWavoriaView()
 void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
 {
     host_ = host;
+    recordChanges_ = {};
+    commentEditor_.SetDocument(host ? &host->Document() : nullptr);
+    if (host)
+        recordChanges_ = host->Document().RecordChanged().Subscribe(
+            [this](const CAudioDataRecord& record) { rows_->RecordChanged(record); });
     player_ = playbackHost ? std::make_unique<CWavoriaPlayback>(this, playbackHost) : nullptr;
 }
 
@@ -101,27 +99,6 @@ void CWavoriaView::EditComment(int row)
     const QRect cell = visualRect(model()->index(row, CommentColumn));
     if (commentEditor_.StartEdit(viewport(), cell, record) && commentEditor_.Window())
         commentEditor_.Window()->setFocus(Qt::OtherFocusReason);
-}
-
-void CWavoriaView::AddRecordRow(CAudioDataRecord* record)
-{
-    ReportListModel::Row row = RowFor(record);
-    Model()->AppendRow(std::move(row.Texts), row.Data);
-}
-
-void CWavoriaView::AddRecordRows(const tag_Folder& folder)
-{
-    std::vector<ReportListModel::Row> rows;
-    rows.reserve(folder.Records.size());
-    for (const RecordPtr& r : folder.Records) rows.push_back(RowFor(r.get()));
-    Model()->AppendRows(std::move(rows));
-}
-
-bool CWavoriaView::RemoveRecordRow(const CAudioDataRecord* record)
-{
-    for (int row = 0; row < RowCount(); ++row)
-        if (RowData(row) == record) return Model()->RemoveRowAt(row);
-    return false;
 }
 
 void CWavoriaView::SetColumnWidths()
@@ -153,19 +130,7 @@ void CWavoriaView::OnClicked(const QModelIndex& index)
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), QModelIndex());
     if (player_ && host_ && host_->ListOptions().PlaybkOnClick != 0 && selected && index.column() != CommentColumn)
         player_->PlayRow(index.row());
-    EndCommentEdit();
-}
-
-// The comment typed goes into the record, and into the rows' texts that
-// screen readers read.
-void CWavoriaView::EndCommentEdit()
-{
-    const RecordPtr record =
-        commentEditor_.EditedRecord() ? commentEditor_.EditedRecord()->shared_from_this() : nullptr;
     commentEditor_.EndEdit();
-    if (!record) return;
-    for (int row = 0; row < RowCount(); ++row)
-        if (RowData(row) == record.get()) Model()->SetText(row, CommentColumn, QString::fromStdString(record->Comment));
 }
 
 void CWavoriaView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -184,7 +149,7 @@ void CWavoriaView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(event->position().toPoint());
     PressedRow = index.isValid() ? index.row() : -1;
     if (PressedRow == -1) {
-        EndCommentEdit();
+        commentEditor_.EndEdit();
         StopPlayback();
         if (EmptyClickSeen == 0) {
             // The first press on empty space only takes the focus and keeps
@@ -202,7 +167,7 @@ void CWavoriaView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         DragActive = 0;
         PressedRow = -1;
-        CReportList::SetClassCursor(NormalCursor);
+        SetClassCursor(NormalCursor);
         CurrentCursor = NormalCursor;
     }
     CReportList::mouseReleaseEvent(event);
@@ -218,7 +183,7 @@ void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
                 DragActive = 1;
             }
             if (!DraggedRows.empty()) {
-                CReportList::SetClassCursor(DragCursor);
+                SetClassCursor(DragCursor);
                 CurrentCursor = DragCursor;
             }
         }
@@ -226,7 +191,7 @@ void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
         // while audios are dragged.
         if (DragActive == 1) return;
     } else if (CurrentCursor != NormalCursor) {
-        CReportList::SetClassCursor(NormalCursor);
+        SetClassCursor(NormalCursor);
         CurrentCursor = NormalCursor;
     }
     CReportList::mouseMoveEvent(event);
@@ -292,7 +257,7 @@ void CWavoriaView::RunListCommand(int command)
             const std::int32_t color = host_->PickColor();
             if (color == -1) return;
             for (int row : rows)
-                if (CAudioDataRecord* r = RecordAt(row)) r->Color = color;
+                if (CAudioDataRecord* r = RecordAt(row)) host_->Document().SetColor(*r, color);
             viewport()->repaint();
             break;
         }

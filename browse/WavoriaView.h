@@ -6,9 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "browse/AudioRowsModel.h"
 #include "browse/ReportList.h"
-#include "extras/Editor.h"
 #include "core/AudioRecords.h"
+#include "core/RecordListeners.h"
+#include "extras/Editor.h"
 
 class QMenu;
 
@@ -18,9 +20,8 @@ class CWavoriaPlayback;
 class IAudioListHost;
 class IPlaybackHost;
 
-// The middle pane: one row per audio record of the folder chosen in the tree.
-// Rows point at records held by the frame's folders; the frame empties the
-// list before it releases them.
+// The middle pane: one row per audio record of the folder chosen in the tree
+// (an AudioRowsModel; each row holds its record).
 class CWavoriaView : public CReportList {
     Q_OBJECT
 
@@ -29,16 +30,17 @@ public:
     ~CWavoriaView() override;
 
     // The main window, once it exists; without one the gestures that need
-    // it do nothing and nothing plays.
+    // it do nothing and nothing plays. The list then shows the comment and
+    // colour edits of the host's document as they are made.
     void SetHost(IAudioListHost* host, IPlaybackHost* playbackHost);
     CWavoriaPlayback* Player() const { return player_.get(); }
 
-    void AddRecordRow(CAudioDataRecord* record);
-    // Rows for every record of the folder, with one model reset.
-    void AddRecordRows(const tag_Folder& folder);
+    AudioRowsModel* AudioRows() const { return rows_; }
+    // The folder's records as the rows, with one model reset.
+    void ShowFolder(const tag_Folder& folder) { rows_->ShowFolder(folder); }
     // Deletes the first row showing the record; false when none does.
-    bool RemoveRecordRow(const CAudioDataRecord* record);
-    CAudioDataRecord* RecordAt(int row) const { return static_cast<CAudioDataRecord*>(RowData(row)); }
+    bool RemoveRecordRow(const CAudioDataRecord* record) { return rows_->RemoveRecord(record); }
+    CAudioDataRecord* RecordAt(int row) const { return RecordOf(model()->index(row, 0)); }
 
     // Name 2a, Wave 200 and Comment 3a pixels, a = (client width - 200) / 5.
     void SetColumnWidths();
@@ -82,8 +84,8 @@ private:
     void OnClicked(const QModelIndex& index);
     void ShowContainingDirectory();
     void StopPlayback();
-    void EndCommentEdit();
 
+    AudioRowsModel* rows_;  // owned by the list (Qt parent)
     IAudioListHost* host_ = nullptr;
     QMenu* popupMenu_ = nullptr;
     // Pictures finishing within this many milliseconds share one repaint.
@@ -91,6 +93,7 @@ private:
     QTimer pictureRepaint_;
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
+    RecordListeners::Subscription recordChanges_;  // last: cancelled first
 };
 
 }  // namespace wavoria

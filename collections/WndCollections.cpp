@@ -1,13 +1,15 @@
 #include "collections/WndCollections.h"
 
-#include "browse/ListHelpers.h"
-
 #include <QHeaderView>
+
+#include "browse/ListHelpers.h"
 
 namespace wavoria {
 
-CWndCollections::CWndCollections(QWidget* parent) : CReportList({QString::fromLatin1(HeaderText)}, parent)
+CWndCollections::CWndCollections(QWidget* parent)
+    : CReportList(new CollectionRowsModel(QString::fromLatin1(HeaderText)), parent)
 {
+    rows_ = static_cast<CollectionRowsModel*>(Rows());
     setObjectName(QStringLiteral("CollectionsList"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     horizontalHeader()->setStretchLastSection(true);
@@ -15,17 +17,15 @@ CWndCollections::CWndCollections(QWidget* parent) : CReportList({QString::fromLa
 
 void CWndCollections::ShowCollections(const CWavoriaDoc& doc)
 {
-    std::vector<ReportListModel::Row> rows;
-    for (const auto& c : doc.Collections)
-        rows.push_back(ReportListModel::Row{{QString::fromStdString(c->Name)}, c.get(), 0});
-    DeleteAllRows();
-    Model()->AppendRows(std::move(rows));
+    std::vector<tag_Folder*> collections;
+    collections.reserve(doc.Collections.size());
+    for (const auto& c : doc.Collections) collections.push_back(c.get());
+    rows_->SetItems(std::move(collections));
 }
 
 tag_Folder* CWndCollections::SelectedCollection() const
 {
-    const int row = GetFirstSelectedRow(*this);
-    return row >= 0 ? CollectionAt(row) : nullptr;
+    return CollectionAt(GetFirstSelectedRow(*this));
 }
 
 }  // namespace wavoria

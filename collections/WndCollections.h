@@ -1,12 +1,12 @@
 #pragma once
 
 #include "browse/ReportList.h"
+#include "collections/CollectionRowsModel.h"
 #include "core/WavoriaDoc.h"
 
 namespace wavoria {
 
-// The right pane: one row per collection of the document. Rows point at
-// collections the document owns; the list is rebuilt whenever they change.
+// The right pane: one row per collection of the document.
 class CWndCollections : public CReportList {
     Q_OBJECT
 
@@ -16,9 +16,12 @@ public:
     explicit CWndCollections(QWidget* parent = nullptr);
 
     void ShowCollections(const CWavoriaDoc& doc);
-    tag_Folder* CollectionAt(int row) const { return static_cast<tag_Folder*>(RowData(row)); }
+    tag_Folder* CollectionAt(int row) const { return rows_->CollectionAt(row); }
     // The first selected collection, or none.
     tag_Folder* SelectedCollection() const;
+
+private:
+    CollectionRowsModel* rows_;  // owned by the list (Qt parent)
 };
 
 }  // namespace wavoria

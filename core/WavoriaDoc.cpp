@@ -37,6 +37,18 @@ void CWavoriaDoc::FindCollectionsHolding(const CAudioDataRecord& record, std::ve
     }
 }
 
+void CWavoriaDoc::SetComment(CAudioDataRecord& record, std::string comment)
+{
+    record.Comment = std::move(comment);
+    recordChanged_.Notify(record);
+}
+
+void CWavoriaDoc::SetColor(CAudioDataRecord& record, std::int32_t color)
+{
+    record.Color = color;
+    recordChanged_.Notify(record);
+}
+
 bool CWavoriaDoc::OnNewDocument()
 {
     SetTitle(NewTitle);

@@ -5,6 +5,7 @@
 
 #include "core/AudioRecords.h"
 #include "core/MessageBoxes.h"
+#include "core/RecordListeners.h"
 
 namespace wavoria {
 
@@ -36,6 +37,13 @@ public:
     void RemoveAllCollections();
     void FindCollectionsHolding(const CAudioDataRecord& record, std::vector<tag_Folder*>& out) const;
 
+    // The user's comment and colour of a record. Every list showing the
+    // record hears of the change through RecordChanged(); the modified flag
+    // stays as it is (comments and colours alone do not ask to be saved).
+    void SetComment(CAudioDataRecord& record, std::string comment);
+    void SetColor(CAudioDataRecord& record, std::int32_t color);
+    RecordListeners& RecordChanged() { return recordChanged_; }
+
     // Title "Browse Your Samples", one empty "Default Collection", not modified.
     bool OnNewDocument();
     // True when the document may close now.
@@ -49,6 +57,7 @@ public:
 private:
     std::string title_;
     bool modified_ = false;
+    RecordListeners recordChanged_;
 };
 
 }  // namespace wavoria

@@ -50,7 +50,7 @@ int CEditor::StartEdit(QWidget* parent, const QRect& rect, CAudioDataRecord* rec
 
 int CEditor::EndEdit()
 {
-    if (record_ && window_ && record_->IsAlive()) record_->Comment = FromField(window_->toPlainText());
+    if (doc_ && record_ && window_ && record_->IsAlive()) doc_->SetComment(*record_, FromField(window_->toPlainText()));
     record_.reset();
     IsOpen = 0;
     if (window_) delete window_.data();

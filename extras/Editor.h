@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/AudioRecords.h"
+#include "core/WavoriaDoc.h"
 
 class QRect;
 class QWidget;
@@ -13,12 +14,14 @@ namespace wavoria {
 // The in-place editor of an audio's comment, laid over the comment cell of a
 // row. Each list that shows audios owns one. It keeps the edited record
 // alive on its own (a rescan may drop the record while the field is open)
-// and writes the text back only to a record that still exists.
+// and hands the text to the document only for a record that still exists,
+// so every list showing the record hears of it. Without a document nothing
+// is written.
 class CEditor {
 public:
     static constexpr int ControlId = 200002;
 
-    CEditor() = default;
+    explicit CEditor(CWavoriaDoc* doc = nullptr) : doc_(doc) {}
     ~CEditor();
     CEditor(const CEditor&) = delete;
     CEditor& operator=(const CEditor&) = delete;
@@ -30,11 +33,14 @@ public:
     // the field goes.
     int EndEdit();
 
+    void SetDocument(CWavoriaDoc* doc) { doc_ = doc; }
+
     int IsOpen = 0;
     CAudioDataRecord* EditedRecord() const { return record_.get(); }
     QPlainTextEdit* Window() const { return window_; }
 
 private:
+    CWavoriaDoc* doc_;  // not owned; outlives the lists
     RecordPtr record_;
     QPointer<QPlainTextEdit> window_;
 };

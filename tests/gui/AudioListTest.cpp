@@ -27,6 +27,7 @@ public:
     void SetStatusBarGreen(bool green) override { greens.push_back(green); }
 
     const Options& ListOptions() const override { return options; }
+    CWavoriaDoc& Document() override { return doc; }
     IMessageBoxes& Boxes() override { return boxes; }
     std::int32_t PickColor() override
     {
@@ -51,6 +52,7 @@ public:
     }
 
     Options options;
+    CWavoriaDoc doc;
     test::FakeMessageBoxes boxes;
     std::int32_t pickedColor = 0x00336699;
     int colorPicks = 0;
@@ -82,7 +84,7 @@ protected:
     {
         for (int i = 0; i < count; ++i) CreateRecord(path, "tick" + std::to_string(i) + ".wav", folder);
         list.SetRowHeight(40);
-        list.AddRecordRows(folder);
+        list.ShowFolder(folder);
         list.resize(800, (count + 2) * 40);
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
@@ -135,7 +137,7 @@ protected:
                                            return true;
                                        }});
         list.resize(800, 400);
-        list.AddRecordRows(folder);
+        list.ShowFolder(folder);
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     }
@@ -273,7 +275,8 @@ TEST_F(AudioListTest, SetColorActsOnTheSelectionAndACancelChangesNothing)
 
 TEST_F(AudioListTest, DraggingTakesTheSelectedRowsUntilTheButtonIsReleased)
 {
-    CReportList otherList({"Collections"});
+    // Another list of the same window.
+    CReportList& otherList = *new CReportList(new AudioRowsModel, &list);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
     EXPECT_EQ(list.PressedRow, 1);
@@ -400,8 +403,7 @@ protected:
             CreateRecord(files.Sub(name), name, audible);
         }
         AudioListTest::SetUp();
-        list.DeleteAllRows();
-        list.AddRecordRows(audible);
+        list.ShowFolder(audible);
     }
     int Previews() const
     {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "browse/AudioRowDelegate.h"
+#include "browse/AudioRowsModel.h"
 #include "browse/ReportList.h"
 #include "browse/WaveWorkers.h"
 #include "core/AudioRecords.h"
@@ -56,14 +57,14 @@ protected:
         list.setItemDelegate(new AudioRowDelegate(
             &list, QColor(238, 238, 238), [this] { return focus; }, [] { return 5000; }, &list));
         for (CAudioDataRecord* r : {drawn, fresh, marked})
-            list.AddRow({QString::fromStdString(r->Name), "Wave", QString::fromStdString(r->Comment)}, r);
+            rows->AppendItem(r->shared_from_this());
         list.setColumnWidth(0, 150);
         list.setColumnWidth(1, 201);
         list.setColumnWidth(2, 200);
         list.resize(600, 200);
         list.selectionModel()->select(list.model()->index(0, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        list.Model()->SetState(2, DropMark);
+        rows->SetState(2, DropMark);
         list.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
     }
@@ -78,7 +79,8 @@ protected:
     CAudioDataRecord* fresh;
     CAudioDataRecord* marked;
     bool focus = true;
-    CReportList list{{"Name", "Wave", "Comment"}};
+    AudioRowsModel* rows = new AudioRowsModel;  // owned by the list
+    CReportList list{rows};
 };
 
 TEST_F(AudioRowDelegateTest, RowsArePaintedFromTheirRecords)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
-#include <deque>
 
 #include "browse/ListHelpers.h"
 #include "browse/ReportList.h"
@@ -9,19 +8,29 @@
 namespace wavoria {
 namespace {
 
-// A list with rows A, B, C, ... whose item data is the row's letter.
-struct Letters {
-    explicit Letters(const QString& letters) : list({"Name", "Other"})
+// Rows whose item is a letter; the first column shows it.
+class LetterRows : public TypedRowsModel<QChar> {
+public:
+    LetterRows() : TypedRowsModel<QChar>({"Name", "Other"}) {}
+
+protected:
+    QVariant CellData(int row, int column, int role) const override
     {
-        for (QChar c : letters) {
-            names.push_back(c);
-            list.AddRow({QString(c), QStringLiteral("x")}, &names.back());
-        }
+        if (role != Qt::DisplayRole) return {};
+        return column == 0 ? QString(ItemAt(row)) : QStringLiteral("x");
+    }
+};
+
+// A list with rows A, B, C, ...
+struct Letters {
+    explicit Letters(const QString& letters) : rows(new LetterRows), list(rows)
+    {
+        for (QChar c : letters) rows->AppendItem(c);
     }
     QString Order() const
     {
         QString s;
-        for (int r = 0; r < list.RowCount(); ++r) s += *static_cast<const QChar*>(list.RowData(r));
+        for (int r = 0; r < list.RowCount(); ++r) s += rows->ItemAt(r);
         return s;
     }
     QString Texts() const
@@ -43,7 +52,7 @@ struct Letters {
         return rows;
     }
 
-    std::deque<QChar> names;  // stable addresses for the item data
+    LetterRows* rows;  // owned by the list
     CReportList list;
 };
 
@@ -84,7 +93,7 @@ TEST(ListHelpers, MoveSelectedRowsAsATable)
     }
 }
 
-TEST(ListHelpers, MovedRowsKeepTheirSelectionAndFocusButOnlyTheFirstText)
+TEST(ListHelpers, MovedRowsKeepTheirSelectionFocusAndEveryText)
 {
     Letters l("ABCDE");
     l.Select({1, 2});
@@ -93,18 +102,20 @@ TEST(ListHelpers, MovedRowsKeepTheirSelectionAndFocusButOnlyTheFirstText)
     EXPECT_EQ(l.Order(), QStringLiteral("ADEBC"));
     EXPECT_EQ(l.Selected(), (std::vector<int>{3, 4}));
     EXPECT_EQ(l.list.currentIndex().row(), 4);
-    EXPECT_EQ(l.list.model()->index(0, 1).data().toString(), QString());
+    // Texts come from the row's item, so none is lost on the way (screen
+    // readers read them all).
+    EXPECT_EQ(l.list.model()->index(3, 1).data().toString(), QStringLiteral("x"));
 }
 
 TEST(ListHelpers, ClearDropMarksKeepsOtherStateBits)
 {
     Letters l("ABC");
-    l.list.Model()->SetState(0, DropMark | 0x1);
-    l.list.Model()->SetState(2, DropMark);
+    l.rows->SetState(0, DropMark | 0x1);
+    l.rows->SetState(2, DropMark);
     ClearDropMarks(l.list);
-    EXPECT_EQ(l.list.Model()->State(0), 0x1u);
-    EXPECT_EQ(l.list.Model()->State(1), 0u);
-    EXPECT_EQ(l.list.Model()->State(2), 0u);
+    EXPECT_EQ(l.rows->State(0), 0x1u);
+    EXPECT_EQ(l.rows->State(1), 0u);
+    EXPECT_EQ(l.rows->State(2), 0u);
 }
 
 }  // namespace

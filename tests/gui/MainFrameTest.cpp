@@ -107,8 +107,8 @@ TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)
     // Ctrl+N asks for a folder; a cancelled picker starts nothing.
     QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(services.Picker.Calls, 1);
-    EXPECT_EQ(frame->ScanRunning, 0);
-    EXPECT_TRUE(frame->Folders.empty());
+    EXPECT_EQ(frame->ScanRunning(), 0);
+    EXPECT_TRUE(frame->Folders().empty());
 }
 
 TEST_F(MainFrameTest, ToolbarButtonsComeInOrderWithPromptsAndNoToolTips)
@@ -225,9 +225,9 @@ TEST_F(MainFrameTest, TheExternalEditorGetsThePathAsItsOneArgumentWithoutAShell)
     std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
     const std::string sample = dir.MakeDir("my pack") + "/kick $HOME; rm -rf x 'q'.wav";
 
-    frame->Options.ExtEditor = "";
+    frame->EditOptions().ExtEditor = "";
     EXPECT_EQ(frame->OpenInExternalEditor(sample), 0);
-    frame->Options.ExtEditor = editor;
+    frame->EditOptions().ExtEditor = editor;
     EXPECT_EQ(frame->OpenInExternalEditor(sample), 1);
     // The script writes three lines; wait until all are there.
     ASSERT_TRUE(test::WaitUntil([&] {

@@ -140,7 +140,7 @@ TEST(OptionsDialog, TheFrameAppliesANewPreviewLengthAndRowHeightAtOnce)
     CWavoriaDoc doc;
     doc.OnNewDocument();
     CMainFrame frame(doc, services.Get());
-    tag_Folder* scanned = frame.Folders.Append(std::make_unique<tag_Folder>("/lib", "/lib"));
+    tag_Folder* scanned = frame.Scan().Folders().Append(std::make_unique<tag_Folder>("/lib", "/lib"));
     CAudioDataRecord* inFolder = CreateRecord("/lib/a.wav", "a.wav", *scanned);
     CAudioDataRecord* onlyCollected = CreateRecord("/x/b.wav", "b.wav", *doc.Collections.front());
     inFolder->WavePicture = std::make_unique<WaveBitmap>();
@@ -153,8 +153,8 @@ TEST(OptionsDialog, TheFrameAppliesANewPreviewLengthAndRowHeightAtOnce)
         QTest::mouseClick(Button(dialog, QStringLiteral("OK")), Qt::LeftButton);
     });
     frame.RunCommand(cmd::Options);
-    EXPECT_EQ(frame.Options.AudioMs, 2000);
-    EXPECT_EQ(frame.Options.ItemHeight, 20);
+    EXPECT_EQ(frame.CurrentOptions().AudioMs, 2000);
+    EXPECT_EQ(frame.CurrentOptions().ItemHeight, 20);
     EXPECT_EQ(inFolder->WavePicture, nullptr) << "drawn again for the new length";
     EXPECT_NE(onlyCollected->WavePicture, nullptr);
     EXPECT_EQ(frame.GetAudioList()->verticalHeader()->defaultSectionSize(), 20);

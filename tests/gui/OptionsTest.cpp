@@ -24,7 +24,7 @@ TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesExactlySixValues)
     CWavoriaDoc doc;
     {
         CMainFrame frame(doc, services.Get());
-        const Options& o = frame.Options;
+        const Options& o = frame.CurrentOptions();
         EXPECT_EQ(o.PlaybkOnClick, 1);
         EXPECT_EQ(o.Audio1Path, 0);
         EXPECT_EQ(o.AudioMs, 5000);
@@ -59,13 +59,13 @@ TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
     CWavoriaDoc doc;
     {
         CMainFrame frame(doc, services.Get());
-        EXPECT_EQ(frame.Options.AudioMs, 5500);  // not rounded to what the options dialog offers
-        EXPECT_EQ(frame.Options.ItemHeight, 33);
-        EXPECT_EQ(frame.Options.PlaybkOnClick, 0);
-        EXPECT_EQ(frame.Options.Audio1Path, 1);
-        EXPECT_EQ(frame.Options.FileTypes, "wav|flac|");
-        EXPECT_EQ(frame.Options.ExtEditor, "/usr/bin/audacity");
-        frame.Options.AudioMs = 2000;
+        EXPECT_EQ(frame.CurrentOptions().AudioMs, 5500);  // not rounded to what the options dialog offers
+        EXPECT_EQ(frame.CurrentOptions().ItemHeight, 33);
+        EXPECT_EQ(frame.CurrentOptions().PlaybkOnClick, 0);
+        EXPECT_EQ(frame.CurrentOptions().Audio1Path, 1);
+        EXPECT_EQ(frame.CurrentOptions().FileTypes, "wav|flac|");
+        EXPECT_EQ(frame.CurrentOptions().ExtEditor, "/usr/bin/audacity");
+        frame.EditOptions().AudioMs = 2000;
     }
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 2000);

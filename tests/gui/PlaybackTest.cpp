@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/AudioRowsModel.h"
 #include "browse/ReportList.h"
 #include "browse/SoundPlayer.h"
 #include "browse/WavoriaPlayback.h"
@@ -121,7 +122,7 @@ public:
 // preview file played tells which row it came from.
 class PlaybackTest : public ::testing::Test {
 protected:
-    PlaybackTest() : list({"Name", "Wave", "Comment"}), player(&list, &host)
+    PlaybackTest() : rows(new AudioRowsModel), list(rows), player(&list, &host)
     {
         host.dumpDir = tmp.MakeDir("Dump");
         player.SetSoundOutput({[this](const std::string& path) { return Played(path); },
@@ -144,7 +145,7 @@ protected:
         test::WriteAudioFile(path, recipe);
         CAudioDataRecord* record = CreateRecord(path, name, folder);
         record->Info.LengthMs = knownLengthMs;
-        list.AddRow({QString::fromStdString(name)}, record);
+        rows->AppendItem(record->shared_from_this());
         return record;
     }
 
@@ -173,6 +174,7 @@ protected:
     TempDir tmp;
     tag_Folder folder{"audio", "/audio"};
     FakeHost host;
+    AudioRowsModel* rows;  // owned by the list
     CReportList list;
     CWavoriaPlayback player;
     std::vector<std::string> sounds;  // what reached the sound player, in order
@@ -328,7 +330,7 @@ TEST_F(PlaybackTest, AnUnreadableFileKeepsTimerAndGreenAndTheListGoesOn)
     AddRow(100, 100);
     const std::string broken = tmp.Sub("audio/broken.wav");
     test::WriteNonAudioFile(broken);
-    list.AddRow({"broken.wav"}, CreateRecord(broken, "broken.wav", folder));
+    rows->AppendItem(CreateRecord(broken, "broken.wav", folder)->shared_from_this());
     AddRow(300, 300);
     Select({0, 1, 2});
 
@@ -361,8 +363,8 @@ TEST_F(PlaybackTest, AListWhoseRowsWereRefilledAwayEndsQuietly)
         list.DeleteAllRows();
         if (c.nullData) {
             AddRow(100, 100);
-            list.AddRow({"empty"}, nullptr);
-            list.AddRow({"empty"}, nullptr);
+            rows->AppendItem(nullptr);
+            rows->AppendItem(nullptr);
         } else {
             AddRow(100, 100);
         }

@@ -88,7 +88,7 @@ protected:
     void Scan(const std::string& path)
     {
         frame->StartScan(path);
-        ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning == 0; }));
+        ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
     }
 
     TempDir dir;
@@ -103,7 +103,7 @@ TEST_F(ScanTest, ATreeOfFoldersIsLabelledWithItsCountsInWalkOrder)
     MakeLibrary();
     services.Picker.Result = root;
     frame->RunCommand(cmd::SelectFolder);
-    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning == 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
 
     CLeftView* tree = frame->GetFolderTree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -133,7 +133,7 @@ TEST_F(ScanTest, ATreeOfFoldersIsLabelledWithItsCountsInWalkOrder)
     EXPECT_TRUE(frame->Action(cmd::ToolUpOneLevel)->isEnabled());
 
     // Every record got its dates from the walk.
-    const tag_Folder* first = frame->Folders.front();
+    const tag_Folder* first = frame->Folders().front();
     ASSERT_FALSE(first->Records.empty());
     EXPECT_FALSE(first->Records.front()->CreatedText.empty());
     EXPECT_FALSE(first->Records.front()->ModifiedText.empty());
@@ -170,7 +170,7 @@ TEST_F(ScanTest, SelectingAFolderListsItsAudiosAndIconsFollowOpenAndClose)
 TEST_F(ScanTest, OnePathGathersEveryAudioIntoTheChosenFolder)
 {
     MakeLibrary();
-    frame->Options.Audio1Path = 1;
+    frame->EditOptions().Audio1Path = 1;
     Scan(root);
     CLeftView* tree = frame->GetFolderTree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -178,7 +178,7 @@ TEST_F(ScanTest, OnePathGathersEveryAudioIntoTheChosenFolder)
     // a.wav, b.WAV, loops.wav (the folder), inner.wav, kick, snare, hat, sub
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QString::fromStdString(root) + " (8)");
     EXPECT_EQ(frame->GetAudioList()->RowCount(), 8);
-    EXPECT_EQ(frame->Folders.size(), 1u);
+    EXPECT_EQ(frame->Folders().size(), 1u);
 }
 
 TEST_F(ScanTest, ALinkLoopEndsAndALinkedPackIsWalked)
@@ -218,7 +218,7 @@ TEST_F(ScanTest, RecordsOfACollectionAreReusedAndOthersAreMadeAnew)
     kept->Color = 0x00ff00;
 
     Scan(root);
-    const tag_Folder* top = frame->Folders.front();
+    const tag_Folder* top = frame->Folders().front();
     CAudioDataRecord* fromScan = nullptr;
     CAudioDataRecord* other = nullptr;
     for (const RecordPtr& r : top->Records) {
@@ -234,10 +234,10 @@ TEST_F(ScanTest, RecordsOfACollectionAreReusedAndOthersAreMadeAnew)
         if (r.get() == other) oldOther = r;
 
     frame->RunCommand(cmd::ReloadPath);
-    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning == 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
     const RecordPtr* again = nullptr;
     const RecordPtr* otherAgain = nullptr;
-    for (const RecordPtr& r : frame->Folders.front()->Records) {
+    for (const RecordPtr& r : frame->Folders().front()->Records) {
         if (r->Name == "a.wav") again = &r;
         if (r->Name == "b.WAV") otherAgain = &r;
     }
@@ -257,18 +257,18 @@ TEST_F(ScanTest, UpOneLevelScansTheParentOrAsksForAnotherVolume)
     MakeLibrary();
     Scan(dir.Sub("lib/Drums/Deep"));
     frame->RunCommand(cmd::ToolUpOneLevel);
-    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning == 0; }));
-    ASSERT_FALSE(frame->Folders.empty());
-    EXPECT_EQ(frame->Folders.front()->Path, dir.Sub("lib/Drums"));
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
+    ASSERT_FALSE(frame->Folders().empty());
+    EXPECT_EQ(frame->Folders().front()->Path, dir.Sub("lib/Drums"));
     EXPECT_TRUE(services.Boxes.Texts.empty());
 
     // A folder right below the root has no separator after its first character.
     Scan("/wavoria-no-such-folder");
-    ASSERT_EQ(frame->Folders.size(), 1u);
+    ASSERT_EQ(frame->Folders().size(), 1u);
     frame->RunCommand(cmd::UpOneLevel);
     EXPECT_EQ(services.Boxes.Texts, std::vector<std::string>{"change volume manually...(select Folder)"});
-    EXPECT_EQ(frame->ScanRunning, 0);
-    EXPECT_EQ(frame->Folders.front()->Path, "/wavoria-no-such-folder");
+    EXPECT_EQ(frame->ScanRunning(), 0);
+    EXPECT_EQ(frame->Folders().front()->Path, "/wavoria-no-such-folder");
 }
 
 TEST_F(ScanTest, AScanThatCannotStartGivesTheWindowBack)
@@ -276,31 +276,27 @@ TEST_F(ScanTest, AScanThatCannotStartGivesTheWindowBack)
     MakeLibrary();
     frame->Scanner().FailNextStart = true;
     frame->StartScan(root);
-    EXPECT_EQ(frame->ScanRunning, 0);
+    EXPECT_EQ(frame->ScanRunning(), 0);
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_FALSE(frame->Splash().HasWindow());
     Scan(root);  // and the next one works
     EXPECT_EQ(frame->GetFolderTree()->topLevelItemCount(), 1);
 }
 
-TEST_F(ScanTest, RefreshingCountsDuringAScanOnlyComplains)
-{
-    frame->ScanRunning = 1;
-    frame->RefreshFolderCounts();
-    frame->ScanRunning = 0;
-    EXPECT_EQ(services.Boxes.Texts, std::vector<std::string>{"ScanThread not finished"});
-}
-
-// Holds the walk when it is about to report a chosen folder, until released.
+// Holds the scanner's walk when it is about to report the folder at path,
+// until released. Going, it lets the walk go and stops it, so a failed
+// assertion leaves no walk held or calling a gone gate.
 class WalkGate {
 public:
-    explicit WalkGate(std::string path) : path_(std::move(path)) {}
-    void operator()(const std::string& path)
+    WalkGate(ScanWorker& scanner, std::string path) : scanner_(scanner), path_(std::move(path))
     {
-        if (path != path_) return;
-        std::unique_lock lock(m_);
-        paused_ = true;
-        cv_.wait(lock, [&] { return released_; });
+        scanner_.BeforeFolderReport = [this](const std::string& p) { Hold(p); };
+    }
+    ~WalkGate()
+    {
+        Release();
+        scanner_.Stop();
+        scanner_.BeforeFolderReport = nullptr;
     }
     bool Paused()
     {
@@ -317,12 +313,33 @@ public:
     }
 
 private:
+    void Hold(const std::string& path)
+    {
+        if (path != path_) return;
+        std::unique_lock lock(m_);
+        paused_ = true;
+        cv_.wait(lock, [&] { return released_; });
+    }
+
+    ScanWorker& scanner_;
     std::string path_;
     std::mutex m_;
     std::condition_variable cv_;
     bool paused_ = false;
     bool released_ = false;
 };
+
+TEST_F(ScanTest, RefreshingCountsDuringAScanOnlyComplains)
+{
+    MakeLibrary();
+    WalkGate gate(frame->Scanner(), root);
+    frame->StartScan(root);
+    ASSERT_TRUE(test::WaitUntil([&] { return gate.Paused(); }));
+    frame->RefreshFolderCounts();
+    EXPECT_EQ(services.Boxes.Texts, std::vector<std::string>{"ScanThread not finished"});
+    gate.Release();
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
+}
 
 TEST_F(ScanTest, TheProgressWindowShowsTheLastFolderAndFileHandled)
 {
@@ -336,25 +353,13 @@ TEST_F(ScanTest, TheProgressWindowShowsTheLastFolderAndFileHandled)
     const std::string first = root + "/" + order[0];
     const QString firstFile = order[0] == "one" ? QStringLiteral("x.wav") : QStringLiteral("y.wav");
 
-    WalkGate gate(root + "/" + order[1]);
-    frame->Scanner().BeforeFolderReport = std::ref(gate);
-    // A failed assertion must not leave the walk held, nor calling a gone gate.
-    struct Unhold {
-        WalkGate& Gate;
-        ScanWorker& Scanner;
-        ~Unhold()
-        {
-            Gate.Release();
-            Scanner.Stop();
-            Scanner.BeforeFolderReport = nullptr;
-        }
-    } unhold{gate, frame->Scanner()};
+    WalkGate gate(frame->Scanner(), root + "/" + order[1]);
     frame->StartScan(root);
     ASSERT_TRUE(test::WaitUntil([&] { return gate.Paused(); }));
     // Once the first folder holds its record, the round that made it has
     // set the lines.
     ASSERT_TRUE(test::WaitUntil([&] {
-        for (const auto& f : frame->Folders)
+        for (const auto& f : frame->Folders())
             if (f->Path == first && f->Records.size() == 1) return true;
         return false;
     }));
@@ -364,7 +369,7 @@ TEST_F(ScanTest, TheProgressWindowShowsTheLastFolderAndFileHandled)
     EXPECT_EQ(splash.BottomLine()->Text(), firstFile);
 
     gate.Release();
-    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning == 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
 }
 
 class AppScanTest : public ::testing::Test {
@@ -413,8 +418,7 @@ TEST_F(AppScanTest, EscapeStopsTheWalkBeforeTheNextFolderIsEntered)
     CWavoriaApp app(services.Get());
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.MainFrame();
-    WalkGate gate(dir.Sub("lib/d1/d2"));
-    frame->Scanner().BeforeFolderReport = std::ref(gate);
+    WalkGate gate(frame->Scanner(), dir.Sub("lib/d1/d2"));
     frame->StartScan(root);
     ASSERT_TRUE(test::WaitUntil([&] { return gate.Paused(); }));
     EXPECT_FALSE(frame->isEnabled());
@@ -429,7 +433,7 @@ TEST_F(AppScanTest, EscapeStopsTheWalkBeforeTheNextFolderIsEntered)
     QTest::keyClick(frame, Qt::Key_Escape);
     EXPECT_EQ(ScanCancel.load(), 1);
     gate.Release();
-    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning == 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
 
     // d1 finished its listing, d2 shows but was not entered, d3 never met.
     QTreeWidgetItem* top = tree->topLevelItem(0);

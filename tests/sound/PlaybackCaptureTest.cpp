@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browse/AudioRowsModel.h"
 #include "browse/ReportList.h"
 #include "browse/SoundPlayer.h"
 #include "browse/WavoriaPlayback.h"
@@ -99,7 +100,7 @@ protected:
     {
         CAudioDataRecord* record = CreateRecord(path, path.substr(path.rfind('/') + 1), folder);
         record->Info.LengthMs = lengthMs;
-        list.AddRow({QString::fromStdString(record->Name)}, record);
+        rows->AppendItem(record->shared_from_this());
         return record;
     }
 
@@ -126,7 +127,8 @@ protected:
     std::string capture;
     Host host;
     tag_Folder folder{"audio", "/audio"};
-    CReportList list{{"Name"}};
+    AudioRowsModel* rows = new AudioRowsModel;  // owned by the list
+    CReportList list{rows};
     CWavoriaPlayback player{&list, &host};
 };
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMetaType>
+
+#include "browse/ReportRowsModel.h"
+#include "core/AudioRecords.h"
+
+Q_DECLARE_METATYPE(wavoria::RecordPtr)
+
+namespace wavoria {
+
+// The rows of a list of audio records: Name, Wave and Comment. Each row
+// holds its record, so a row never points at freed memory; a record that
+// its folders let go (a rescan, a deletion) still shows until its row goes.
+// Every text is read from the record when asked, so an edit made anywhere
+// shows in every list once RecordChanged tells it.
+class AudioRowsModel : public TypedRowsModel<RecordPtr> {
+    Q_OBJECT
+
+public:
+    static constexpr int NameColumn = 0;
+    static constexpr int WaveColumn = 1;
+    static constexpr int CommentColumn = 2;
+
+    explicit AudioRowsModel(QObject* parent = nullptr);
+
+    // One row per record of the folder, in its order, replacing the rows.
+    void ShowFolder(const tag_Folder& folder);
+    // Deletes the first row showing the record; false when none does.
+    bool RemoveRecord(const CAudioDataRecord* record);
+    // Every row that shows the record is repainted with what it holds now.
+    void RecordChanged(const CAudioDataRecord& record);
+
+    CAudioDataRecord* RecordAt(int row) const;
+
+protected:
+    QVariant CellData(int row, int column, int role) const override;
+};
+
+// The record behind an index of any audio list's model (or a proxy of
+// one), or none.
+CAudioDataRecord* RecordOf(const QModelIndex& index);
+
+}  // namespace wavoria

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace wavoria {
+
+// Row state bit that marks the row under a drag as the drop position.
+constexpr std::uint32_t DropMark = 0x80;
+
+// Roles every report list's model answers, so that views, delegates and the
+// list helpers reach rows through the model (and through any proxy put in
+// between) instead of casting it.
+enum ReportRole : int {
+    RowStateRole = Qt::UserRole + 1,  // quint32: the row's state bits (DropMark)
+    RecordRole,                       // RecordPtr of an audio row
+    CollectionRole,                   // tag_Folder* of a collection row
+};
+
+// The rows of a report list: header texts, and per row its state bits.
+// What a row shows comes from the object behind it (CellData), never from a
+// stored copy. Rows move with moveRows, so views keep selection and current
+// row on the rows that moved.
+class ReportRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit ReportRowsModel(QStringList headers, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
+                  int destinationChild) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    std::uint32_t State(int row) const;
+    void SetState(int row, std::uint32_t state);
+    void Clear();
+
+protected:
+    // The row's text (Qt::DisplayRole, also read by screen readers) or
+    // another role's value for one cell; row is valid.
+    virtual QVariant CellData(int row, int column, int role) const = 0;
+    // The rows' storage follows the model's own bookkeeping.
+    virtual int ItemCount() const = 0;
+    virtual void MoveItems(int from, int count, int to) = 0;  // to: the first moved row's new place
+    virtual void EraseItems(int from, int count) = 0;
+    virtual void ClearItems() = 0;
+
+    // For the typed models: state bits kept beside their items.
+    void StatesInserted(int from, int count);
+    void ResetStates(int count);
+
+private:
+    QStringList headers_;
+    std::vector<std::uint32_t> states_;
+};
+
+// Moves [from, from + count) so that its first element lands at to, the
+// others keeping their order. to is a place in the result.
+template <class T>
+void MoveRange(std::vector<T>& v, int from, int count, int to)
+{
+    auto first = v.begin() + from;
+    auto last = first + count;
+    if (to < from)
+        std::rotate(v.begin() + to, first, last);
+    else if (to > from)
+        std::rotate(first, last, last + (to - from));
+}
+
+// A report list whose rows are items of type Item (a record, a collection).
+template <class Item>
+class TypedRowsModel : public ReportRowsModel {
+public:
+    using ReportRowsModel::ReportRowsModel;
+
+    const Item& ItemAt(int row) const { return items_[static_cast<std::size_t>(row)]; }
+
+    int AppendItem(Item item)
+    {
+        const int row = ItemCount();
+        beginInsertRows(QModelIndex(), row, row);
+        items_.push_back(std::move(item));
+        StatesInserted(row, 1);
+        endInsertRows();
+        return row;
+    }
+
+    // Replaces every row with one reset instead of one insertion each.
+    void SetItems(std::vector<Item> items)
+    {
+        beginResetModel();
+        items_ = std::move(items);
+        ResetStates(ItemCount());
+        endResetModel();
+    }
+
+protected:
+    int ItemCount() const override { return static_cast<int>(items_.size()); }
+    void MoveItems(int from, int count, int to) override { MoveRange(items_, from, count, to); }
+    void EraseItems(int from, int count) override
+    {
+        items_.erase(items_.begin() + from, items_.begin() + from + count);
+    }
+    void ClearItems() override { items_.clear(); }
+
+    std::vector<Item> items_;
+};
+
+}  // namespace wavoria
