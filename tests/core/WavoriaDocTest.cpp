@@ -272,5 +272,49 @@ TEST(WavoriaDoc, AfterYesACancelledSaveDialogAsksAgain)
     EXPECT_TRUE(doc.IsModified());
 }
 
+
+TEST(WavoriaDoc, CommentAndColourEditsReachEveryListenerAndLeaveTheModifiedFlag)
+{
+    CWavoriaDoc doc;
+    doc.OnNewDocument();
+    CAudioDataRecord* record = CreateRecord("/lib/kick.wav", "kick.wav", *doc.Collections.front());
+    std::vector<std::string> heard;
+    auto first = doc.RecordChanged().Subscribe([&](const CAudioDataRecord& r) { heard.push_back("1:" + r.Comment); });
+    auto second = doc.RecordChanged().Subscribe(
+        [&](const CAudioDataRecord& r) { heard.push_back("2:" + std::to_string(r.Color)); });
+
+    doc.SetComment(*record, "punchy");
+    doc.SetColor(*record, 0x00336699);
+    EXPECT_EQ(record->Comment, "punchy");
+    EXPECT_EQ(record->Color, 0x00336699);
+    EXPECT_EQ(heard, (std::vector<std::string>{"1:punchy", "2:-1", "1:punchy", "2:3368601"}));
+    EXPECT_FALSE(doc.IsModified());
+
+    // A cancelled subscription hears nothing more; the other goes on.
+    heard.clear();
+    first.Cancel();
+    doc.SetComment(*record, "dull");
+    EXPECT_EQ(heard, std::vector<std::string>{"2:3368601"});
+}
+
+TEST(WavoriaDoc, SubscriptionsAndTheDocumentMayGoInEitherOrder)
+{
+    int calls = 0;
+    RecordListeners::Subscription outlives;
+    {
+        CWavoriaDoc doc;
+        outlives = doc.RecordChanged().Subscribe([&](const CAudioDataRecord&) { ++calls; });
+        {
+            auto shortLived = doc.RecordChanged().Subscribe([&](const CAudioDataRecord&) { calls += 100; });
+        }
+        tag_Folder folder{"f"};
+        doc.SetComment(*CreateRecord("/a.wav", "a.wav", folder), "x");
+        EXPECT_EQ(calls, 1);
+    }
+    outlives.Cancel();  // the document is gone: nothing to take it from
+    outlives = {};
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace wavoria

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 
@@ -371,6 +372,30 @@ TEST_F(AudioListTest, StartingTheEditorOnAnotherRowSwitchesTheRecordOnly)
     editor.EndEdit();
     EXPECT_EQ(folder.Records[2]->Comment, "changed");
     EXPECT_EQ(folder.Records[0]->Comment, "");
+}
+
+TEST_F(AudioListTest, AnEditInOneListShowsInEveryListOfTheRecord)
+{
+    // A second list of the same document showing the same records, as the
+    // collection window does beside the audio list.
+    CWavoriaView other;
+    other.SetHost(&host, &host);
+    other.ShowFolder(folder);
+    QSignalSpy repaints(other.model(), &QAbstractItemModel::dataChanged);
+
+    list.EditComment(1);
+    list.CommentEditor().Window()->setPlainText(QStringLiteral("fat\nsnare"));
+    list.CommentEditor().EndEdit();
+    EXPECT_EQ(other.model()->index(1, 2).data().toString(), QStringLiteral("fat\r\nsnare"));
+    ASSERT_EQ(repaints.size(), 1);
+    EXPECT_EQ(repaints[0][0].value<QModelIndex>().row(), 1);
+
+    list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.RunListCommand(cmd::SetColor);
+    EXPECT_EQ(folder.Records[2]->Color, 0x00336699);
+    ASSERT_EQ(repaints.size(), 2);
+    EXPECT_EQ(repaints[1][0].value<QModelIndex>().row(), 2);
+    EXPECT_FALSE(host.doc.IsModified()) << "comments and colours alone do not ask to be saved";
 }
 
 TEST_F(AudioListTest, ARecordDroppedWhileItsCommentIsOpenIsNotWrittenTo)

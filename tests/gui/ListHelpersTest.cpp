@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
+#include <QSortFilterProxyModel>
 
+#include "browse/AudioRowsModel.h"
 #include "browse/ListHelpers.h"
 #include "browse/ReportList.h"
 
@@ -116,6 +118,30 @@ TEST(ListHelpers, ClearDropMarksKeepsOtherStateBits)
     EXPECT_EQ(l.rows->State(0), 0x1u);
     EXPECT_EQ(l.rows->State(1), 0u);
     EXPECT_EQ(l.rows->State(2), 0u);
+}
+
+// A filter between the list and its rows (a name search, say) changes
+// nothing for the helpers and the record lookup: they go through roles.
+TEST(ListHelpers, AFilterBetweenListAndRowsKeepsHelpersAndRecordsRight)
+{
+    tag_Folder folder{"f", "/f"};
+    for (const char* name : {"kick.wav", "snare.wav", "kick2.wav"}) CreateRecord(std::string("/f/") + name, name, folder);
+    auto* rows = new AudioRowsModel;
+    CReportList list(rows);
+    rows->ShowFolder(folder);
+    QSortFilterProxyModel kicks;
+    kicks.setSourceModel(rows);
+    kicks.setFilterFixedString(QStringLiteral("kick"));
+    list.setModel(&kicks);
+
+    ASSERT_EQ(kicks.rowCount(), 2);
+    EXPECT_EQ(RecordOf(kicks.index(1, 0)), folder.Records[2].get());
+    list.selectionModel()->select(kicks.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(GetFirstSelectedRow(list), 1);
+
+    rows->SetState(2, DropMark | 0x1);
+    ClearDropMarks(list);
+    EXPECT_EQ(rows->State(2), 0x1u);
 }
 
 }  // namespace
