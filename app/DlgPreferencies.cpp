@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "extras/PathText.h"
 #include "extras/DialogUnits.h"
+#include "extras/PathText.h"
 
 namespace wavoria {
 

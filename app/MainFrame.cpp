@@ -54,9 +54,9 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     }
     resize(1200, 700);
     CreatePanes();
-    scan_ = std::make_unique<ScanController>(ScanController::Window{
-        this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections,
-        [this](const QString& text) { SetStatusText(text); }, [this] { UpdateCommandUi(); }});
+    scan_ = std::make_unique<ScanController>(
+        ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections,
+                               [this](const QString& text) { SetStatusText(text); }, [this] { UpdateCommandUi(); }});
     CreateCommands();
     CreateToolBar();
     CreateStatusBar();
@@ -136,8 +136,10 @@ void CMainFrame::CreateCommands()
         return audioList_->selectionModel() && audioList_->selectionModel()->hasSelection();
     };
     commands_.Add({cmd::SelectFolder, cmd::ToolSelectFolder}, [this] { OnSelectFolder(); });
-    commands_.Add({cmd::ReloadPath, cmd::ToolReloadPath}, [this] { OnReloadPath(); }, haveFolders);
-    commands_.Add({cmd::UpOneLevel, cmd::ToolUpOneLevel}, [this] { OnUpOneLevel(); }, haveFolders);
+    commands_.Add(
+        {cmd::ReloadPath, cmd::ToolReloadPath}, [this] { OnReloadPath(); }, haveFolders);
+    commands_.Add(
+        {cmd::UpOneLevel, cmd::ToolUpOneLevel}, [this] { OnUpOneLevel(); }, haveFolders);
     commands_.Add({cmd::TestFunction}, [this] { services_.Boxes->Show("TESTFUCTION", MessageButtons::Ok); });
     commands_.Add({cmd::Exit}, [this] { close(); });
     commands_.Add({cmd::ToggleStatusBar}, [this] { OnToggleStatusBar(); });

@@ -41,7 +41,8 @@ ScanRun TimeScan(CMainFrame& frame, const std::string& root)
     clock.start();
     gaps.Start();
     frame.StartScan(root);
-    while (frame.ScanRunning() == 1 || !frame.isEnabled()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (frame.ScanRunning() == 1 || !frame.isEnabled())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.Seconds = clock.nsecsElapsed() / 1e9;
     gaps.Stop();
     run.LongestGapMs = gaps.LongestMs();

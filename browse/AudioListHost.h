@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Options.h"
 #include "core/AudioRecords.h"
 #include "core/MessageBoxes.h"
+#include "core/Options.h"
 #include "core/WavoriaDoc.h"
 
 namespace wavoria {

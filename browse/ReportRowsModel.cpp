@@ -42,8 +42,8 @@ bool ReportRowsModel::moveRows(const QModelIndex& sourceParent, int sourceRow, i
                                const QModelIndex& destinationParent, int destinationChild)
 {
     const int n = rowCount();
-    if (sourceParent.isValid() || destinationParent.isValid() || count <= 0 || sourceRow < 0 ||
-        sourceRow + count > n || destinationChild < 0 || destinationChild > n)
+    if (sourceParent.isValid() || destinationParent.isValid() || count <= 0 || sourceRow < 0 || sourceRow + count > n ||
+        destinationChild < 0 || destinationChild > n)
         return false;
     // Qt names the row the block goes before, counted before the move; a
     // block moved onto itself is no move.

@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QPen>
 
-#include "extras/PathText.h"
 #include "browse/QtDrawSurface.h"
 #include "browse/WaveWorkers.h"
 #include "core/AudioRecords.h"
+#include "extras/PathText.h"
 
 namespace wavoria {
 

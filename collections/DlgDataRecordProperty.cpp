@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "extras/PathText.h"
 #include "extras/DialogUnits.h"
+#include "extras/PathText.h"
 
 namespace wavoria {
 

@@ -46,7 +46,8 @@ public:
             std::uint64_t Id;
             Listener Call;
         };
-        Subscription(std::weak_ptr<std::vector<Entry>> entries, std::uint64_t id) : entries_(std::move(entries)), id_(id)
+        Subscription(std::weak_ptr<std::vector<Entry>> entries, std::uint64_t id)
+            : entries_(std::move(entries)), id_(id)
         {
         }
         std::weak_ptr<std::vector<Entry>> entries_;

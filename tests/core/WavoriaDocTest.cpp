@@ -272,7 +272,6 @@ TEST(WavoriaDoc, AfterYesACancelledSaveDialogAsksAgain)
     EXPECT_TRUE(doc.IsModified());
 }
 
-
 TEST(WavoriaDoc, CommentAndColourEditsReachEveryListenerAndLeaveTheModifiedFlag)
 {
     CWavoriaDoc doc;

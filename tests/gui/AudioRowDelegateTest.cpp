@@ -56,8 +56,7 @@ protected:
         list.SetRowHeight(40);
         list.setItemDelegate(new AudioRowDelegate(
             &list, QColor(238, 238, 238), [this] { return focus; }, [] { return 5000; }, &list));
-        for (CAudioDataRecord* r : {drawn, fresh, marked})
-            rows->AppendItem(r->shared_from_this());
+        for (CAudioDataRecord* r : {drawn, fresh, marked}) rows->AppendItem(r->shared_from_this());
         list.setColumnWidth(0, 150);
         list.setColumnWidth(1, 201);
         list.setColumnWidth(2, 200);

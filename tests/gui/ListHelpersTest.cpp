@@ -125,7 +125,8 @@ TEST(ListHelpers, ClearDropMarksKeepsOtherStateBits)
 TEST(ListHelpers, AFilterBetweenListAndRowsKeepsHelpersAndRecordsRight)
 {
     tag_Folder folder{"f", "/f"};
-    for (const char* name : {"kick.wav", "snare.wav", "kick2.wav"}) CreateRecord(std::string("/f/") + name, name, folder);
+    for (const char* name : {"kick.wav", "snare.wav", "kick2.wav"})
+        CreateRecord(std::string("/f/") + name, name, folder);
     auto* rows = new AudioRowsModel;
     CReportList list(rows);
     rows->ShowFolder(folder);
