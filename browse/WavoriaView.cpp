@@ -11,7 +11,7 @@
 #include "browse/AudioRowDelegate.h"
 #include "browse/ListHelpers.h"
 #include "browse/PathText.h"
-#include "browse/WaveWorkers.h"
+#include "browse/WavePictures.h"
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
 #include "resources/CommandIds.h"
@@ -32,8 +32,9 @@ constexpr int CommentColumn = 2;
 
 }  // namespace
 
-CWavoriaView::CWavoriaView(QWidget* parent)
-    : CReportList({QStringLiteral("Name"), QStringLiteral("Wave"), QStringLiteral("Comment")}, parent)
+CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent)
+    : CReportList({QStringLiteral("Name"), QStringLiteral("Wave"), QStringLiteral("Comment")}, parent),
+      pictures_(pictures)
 {
     setObjectName(QStringLiteral("AudioList"));
     NormalCursor = viewport()->cursor();
@@ -64,14 +65,14 @@ CWavoriaView::CWavoriaView(QWidget* parent)
     connect(&pictureRepaint_, &QTimer::timeout, this, [this] { viewport()->update(); });
 
     setItemDelegate(new AudioRowDelegate(
-        this, BackColor, [this] { return HasFocus == 1; },
+        this, pictures_, BackColor, [this] { return HasFocus == 1; },
         [this] { return host_ ? host_->ListOptions().AudioMs : Options().AudioMs; }, this));
 }
 
 CWavoriaView::~CWavoriaView()
 {
     commentEditor_.EndEdit();
-    DestroyAllWaveWorkers();
+    if (pictures_) pictures_->DestroyAll();
 }
 
 void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
