@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "browse/LeftView.h"
+#include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
 #include "collections/DlgDataRecordProperty.h"
 #include "collections/WndCollections.h"
@@ -98,7 +99,7 @@ void CMainFrame::CreatePanes()
 {
     splitter_ = new CMySplitterWnd(this);
     tree_ = new CLeftView(splitter_);
-    audioList_ = new CWavoriaView(splitter_);
+    audioList_ = new CWavoriaView(services_.Pictures, splitter_);
     collections_ = new CWndCollections(splitter_);
     for (QWidget* pane :
          {static_cast<QWidget*>(tree_), static_cast<QWidget*>(audioList_), static_cast<QWidget*>(collections_)}) {
@@ -314,7 +315,7 @@ void CMainFrame::ApplyOptionChanges()
 void CMainFrame::DiscardWavePictures()
 {
     for (const auto& folder : Folders())
-        for (const RecordPtr& record : folder->Records) record->WavePicture.reset();
+        for (const RecordPtr& record : folder->Records) DiscardWavePicture(*record);
 }
 
 void CMainFrame::ShowProperties(CAudioDataRecord* record)

@@ -6,6 +6,8 @@
 
 namespace wavoria {
 
+class WavePictures;
+
 class IFolderPicker {
 public:
     virtual ~IFolderPicker() = default;
@@ -13,10 +15,12 @@ public:
     virtual std::string PickFolder(bool useLegacy) = 0;
 };
 
-// The dialogs a window asks the user through; tests put fakes here.
+// The dialogs a window asks the user through; tests put fakes here. Pictures
+// makes the lists' waveform pictures; without it none are made.
 struct UiServices {
     IMessageBoxes* Boxes = nullptr;
     IFolderPicker* Picker = nullptr;
+    WavePictures* Pictures = nullptr;
 };
 
 }  // namespace wavoria

@@ -7,6 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QtUiServices.h"
+#include "browse/WavePictures.h"
 #include "collections/WndCollections.h"
 #include "core/FolderScan.h"
 
@@ -22,6 +23,10 @@ CWavoriaApp::CWavoriaApp(UiServices services) : services_(services)
         ownPicker_ = std::make_unique<QtFolderPicker>();
         services_.Picker = ownPicker_.get();
     }
+    if (!services_.Pictures) {
+        ownPictures_ = std::make_unique<WavePictures>();
+        services_.Pictures = ownPictures_.get();
+    }
 }
 
 CWavoriaApp::~CWavoriaApp()
@@ -29,6 +34,7 @@ CWavoriaApp::~CWavoriaApp()
     if (qApp) qApp->removeEventFilter(this);
     frame_.reset();
     doc_.reset();
+    ownPictures_.reset();
 }
 
 bool CWavoriaApp::InitInstance()

@@ -11,10 +11,13 @@
 namespace wavoria {
 
 class CMainFrame;
+class WavePictures;
 
 // Start-up and shut-down around the Qt event loop: the working folders, the
 // document, the main window and the application-wide key filter. Owns the
-// document and the frame; the frame goes first, then the document.
+// document, the frame and (unless the services bring one) the waveform
+// pictures' workers; the frame goes first, then the document, and the
+// workers last, their threads stopped and joined.
 class CWavoriaApp : public QObject {
     Q_OBJECT
 
@@ -49,6 +52,7 @@ private:
     UiServices services_;
     std::unique_ptr<IMessageBoxes> ownBoxes_;
     std::unique_ptr<IFolderPicker> ownPicker_;
+    std::unique_ptr<WavePictures> ownPictures_;  // before the frame: its lists use it to the end
     std::unique_ptr<CWavoriaDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
 };

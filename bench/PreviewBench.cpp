@@ -25,6 +25,7 @@
 #include "bench/BenchSupport.h"
 #include "browse/AudioListHost.h"
 #include "browse/SoundPlayer.h"
+#include "browse/WavePictures.h"
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
 #include "core/AudioFile.h"
@@ -117,7 +118,8 @@ int main(int argc, char* argv[])
     BenchHost host(dumpDir);
     tag_Folder folder("bench", temp.Path());
     CreateRecord(source, "source.wav", folder);
-    CWavoriaView view;
+    WavePictures pictures;  // the row's picture is made as in the program
+    CWavoriaView view(&pictures);
     view.SetHost(&host, &host);
     view.SetRowHeight(host.ListOptions().ItemHeight);
     view.ShowFolder(folder);

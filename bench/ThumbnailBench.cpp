@@ -32,7 +32,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/EventLoopGapMeter.h"
-#include "browse/WaveWorkers.h"
+#include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
 #include "core/AudioRecords.h"
 
@@ -177,27 +177,21 @@ struct ListRun {
     int Unreadable = 0;
 };
 
-bool PictureDone(const CAudioDataRecord& r)
+bool AllPicturesDone(const WavePictures& pictures, const tag_Folder& folder)
 {
-    return r.WavePicture && !IsWavePictureBeingDrawn(r);
-}
-
-bool AllPicturesDone(const tag_Folder& folder)
-{
-    if (RegisteredWaveWorkerCount() != 0) return false;
+    if (pictures.RegisteredCount() != 0) return false;
     return std::all_of(folder.Records.begin(), folder.Records.end(),
-                       [](const RecordPtr& r) { return PictureDone(*r); });
+                       [](const RecordPtr& r) { return HasFinishedWavePicture(*r); });
 }
 
 // True when the last row is not yet in view and every row in view has its
-// picture or a job drawing it (a registered job gives the record its black
-// picture at once).
+// picture or a job drawing it.
 bool ReadyToPage(const CWavoriaView& view, const tag_Folder& folder)
 {
     const int first = view.rowAt(0), last = view.rowAt(view.viewport()->height() - 1);
     if (first < 0 || last < 0 || last >= FileCount - 1) return false;
     for (int row = first; row <= last; ++row)
-        if (!folder.Records[static_cast<std::size_t>(row)]->WavePicture) return false;
+        if (folder.Records[static_cast<std::size_t>(row)]->PictureState.load() == WavePictureState::None) return false;
     return true;
 }
 
@@ -207,7 +201,8 @@ bool ReadyToPage(const CWavoriaView& view, const tag_Folder& folder)
 // row in view has its picture or its job, until every file has been in view
 // and every picture is done. With measureGaps a 1 ms timer runs meanwhile;
 // it costs the GUI thread enough to be left out of the timed runs.
-ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir, int windowHeight, bool measureGaps)
+ListRun TimeList(WavePictures& pictures, const std::vector<std::string>& paths, const std::string& dir,
+                 int windowHeight, bool measureGaps)
 {
     tag_Folder folder("bench", dir);
     for (const std::string& p : paths) CreateRecord(p, p.substr(p.rfind('/') + 1), folder);
@@ -215,7 +210,7 @@ ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir, 
     ListRun run;
     QElapsedTimer clock;
     FirstPaintWatch watch(clock);
-    CWavoriaView view;
+    CWavoriaView view(&pictures);
     view.SetRowHeight(RowHeight);
     view.ShowFolder(folder);
     view.resize(900, windowHeight);
@@ -226,7 +221,7 @@ ListRun TimeList(const std::vector<std::string>& paths, const std::string& dir, 
     if (measureGaps) gaps.Start();
     view.show();
     constexpr qint64 TimeoutNs = 300'000'000'000LL;
-    while (watch.FirstPaintNs < 0 || !AllPicturesDone(folder)) {
+    while (watch.FirstPaintNs < 0 || !AllPicturesDone(pictures, folder)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (watch.FirstPaintNs >= 0 && ReadyToPage(view, folder)) {
             view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -256,6 +251,7 @@ int main(int argc, char* argv[])
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    WavePictures pictures;  // one for every run, as the program has one
 
     bench::TempFolder temp("wavoria-thumbs-");
     double totalSeconds = 0;
@@ -287,12 +283,12 @@ int main(int argc, char* argv[])
 
     // Warm the cache and both programs once before anything is timed.
     TimeFloor(paths);
-    for (const Scenario& sc : scenarios) TimeList(paths, temp.Path(), sc.WindowHeight, true);
+    for (const Scenario& sc : scenarios) TimeList(pictures, paths, temp.Path(), sc.WindowHeight, true);
     for (int r = 0; r < runs; ++r)
         for (Scenario& sc : scenarios) {
-            sc.Runs.push_back(TimeList(paths, temp.Path(), sc.WindowHeight, false));
+            sc.Runs.push_back(TimeList(pictures, paths, temp.Path(), sc.WindowHeight, false));
             sc.Floors.push_back(TimeFloor(paths));
-            sc.Gaps.push_back(TimeList(paths, temp.Path(), sc.WindowHeight, true).LongestGapMs);
+            sc.Gaps.push_back(TimeList(pictures, paths, temp.Path(), sc.WindowHeight, true).LongestGapMs);
         }
 
     auto rate = [](double seconds) { return seconds > 0 ? FileCount / seconds : 0.0; };

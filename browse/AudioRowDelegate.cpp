@@ -9,10 +9,11 @@
 
 namespace wavoria {
 
-AudioRowDelegate::AudioRowDelegate(QAbstractItemView* view, QColor back, std::function<bool()> hasFocus,
-                                   std::function<int()> previewMs, QObject* parent)
+AudioRowDelegate::AudioRowDelegate(QAbstractItemView* view, WavePictures* pictures, QColor back,
+                                   std::function<bool()> hasFocus, std::function<int()> previewMs, QObject* parent)
     : QStyledItemDelegate(parent),
       view_(view),
+      pictures_(pictures),
       back_(back),
       hasFocus_(std::move(hasFocus)),
       previewMs_(std::move(previewMs))
@@ -46,7 +47,8 @@ void AudioRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     } else if (index.column() == 0) {
         PaintNameCell(*record, *painter, selected, back_, focus, rowRect);
     } else if (index.column() == 1) {
-        PaintWaveCell(*record, view_, row, *painter, selected, back_, focus, previewMs_ ? previewMs_() : 0, cell);
+        PaintWaveCell(*record, pictures_, view_, row, *painter, selected, back_, focus, previewMs_ ? previewMs_() : 0,
+                      cell);
     } else if (index.column() == 2) {
         PaintCommentCell(*record, *painter, selected, back_, focus, cell);
     }

@@ -6,7 +6,7 @@
 #include <QPen>
 
 #include "browse/QtDrawSurface.h"
-#include "browse/WaveWorkers.h"
+#include "browse/WavePictures.h"
 #include "core/AudioRecords.h"
 #include "extras/PathText.h"
 
@@ -43,11 +43,11 @@ QColor SelectionColor(bool focus)
     return focus ? QColor(7, 129, 238) : QColor(170, 187, 238);
 }
 
-void PaintWaveCell(CAudioDataRecord& record, QWidget* notify, int row, QPainter& p, bool selected, QColor back,
-                   bool focus, int previewMs, const QRect& r)
+void PaintWaveCell(CAudioDataRecord& record, WavePictures* pictures, QWidget* notify, int row, QPainter& p,
+                   bool selected, QColor back, bool focus, int previewMs, const QRect& r)
 {
     p.fillRect(r, selected ? SelectionColor(focus) : back);
-    if (record.WavePicture && !IsWavePictureBeingDrawn(record)) {
+    if (HasFinishedWavePicture(record)) {
         const QImage picture = WrapWaveBitmap(*record.WavePicture);
         // One pixel in from the cell's top-left; the last column and row
         // are covered by the picture shifted in, the first keep the fill.
@@ -55,7 +55,8 @@ void PaintWaveCell(CAudioDataRecord& record, QWidget* notify, int row, QPainter&
         return;
     }
     DrawCellMessage(p, r.x() + 10, r.y(), QStringLiteral("calculating audiodata"), r, false);
-    if (!record.WavePicture) StartWaveWorker(record, notify, row, r, previewMs);
+    if (pictures && record.PictureState.load() == WavePictureState::None)
+        pictures->Start(record, notify, row, r, previewMs);
 }
 
 void PaintCommentCell(const CAudioDataRecord& record, QPainter& p, bool selected, QColor back, bool focus,

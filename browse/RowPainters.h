@@ -11,6 +11,7 @@ class QWidget;
 namespace wavoria {
 
 class CAudioDataRecord;
+class WavePictures;
 
 // The row painters shared by the audio list and the collection window.
 // Rectangles are the cells' (or the row's) as the view hands them over; font
@@ -22,10 +23,12 @@ QColor SelectionColor(bool focus);
 
 // The Wave cell: the record's picture stretched into the cell less its last
 // column and row, or "calculating audiodata" while there is none or it is
-// still being drawn; a record without a picture gets a picture job (notify
-// and row are told when it is done; previewMs is how much of the file).
-void PaintWaveCell(CAudioDataRecord& record, QWidget* notify, int row, QPainter& p, bool selected, QColor back,
-                   bool focus, int previewMs, const QRect& r);
+// still being drawn; a record without a picture gets a picture job from
+// pictures (notify and row are told when it is done; previewMs is how much
+// of the file). Without pictures nothing is asked for. Reads the record's
+// picture state without taking the pool's lock.
+void PaintWaveCell(CAudioDataRecord& record, WavePictures* pictures, QWidget* notify, int row, QPainter& p,
+                   bool selected, QColor back, bool focus, int previewMs, const QRect& r);
 
 // The Comment cell: tinted with the record's colour (mixed with the
 // selection colour when selected) and holding the comment's lines up to the

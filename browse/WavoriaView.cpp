@@ -10,7 +10,7 @@
 #include "browse/AudioListHost.h"
 #include "browse/AudioRowDelegate.h"
 #include "browse/ListHelpers.h"
-#include "browse/WaveWorkers.h"
+#include "browse/WavePictures.h"
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
 #include "resources/CommandIds.h"
@@ -25,7 +25,8 @@ constexpr int CommentColumn = AudioRowsModel::CommentColumn;
 
 }  // namespace
 
-CWavoriaView::CWavoriaView(QWidget* parent) : CReportList(new AudioRowsModel, parent)
+CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent)
+    : CReportList(new AudioRowsModel, parent), pictures_(pictures)
 {
     rows_ = static_cast<AudioRowsModel*>(Rows());
     setObjectName(QStringLiteral("AudioList"));
@@ -57,14 +58,14 @@ CWavoriaView::CWavoriaView(QWidget* parent) : CReportList(new AudioRowsModel, pa
     connect(&pictureRepaint_, &QTimer::timeout, this, [this] { viewport()->update(); });
 
     setItemDelegate(new AudioRowDelegate(
-        this, BackColor, [this] { return HasFocus == 1; },
+        this, pictures_, BackColor, [this] { return HasFocus == 1; },
         [this] { return host_ ? host_->ListOptions().AudioMs : Options().AudioMs; }, this));
 }
 
 CWavoriaView::~CWavoriaView()
 {
     commentEditor_.EndEdit();
-    DestroyAllWaveWorkers();
+    if (pictures_) pictures_->DestroyAll();
 }
 
 void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)

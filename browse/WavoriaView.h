@@ -19,6 +19,7 @@ namespace wavoria {
 class CWavoriaPlayback;
 class IAudioListHost;
 class IPlaybackHost;
+class WavePictures;
 
 // The middle pane: one row per audio record of the folder chosen in the tree
 // (an AudioRowsModel; each row holds its record).
@@ -26,7 +27,9 @@ class CWavoriaView : public CReportList {
     Q_OBJECT
 
 public:
-    explicit CWavoriaView(QWidget* parent = nullptr);
+    // pictures makes the rows' waveform pictures and must outlive the list;
+    // without it the Wave cells keep saying that they are being calculated.
+    explicit CWavoriaView(WavePictures* pictures = nullptr, QWidget* parent = nullptr);
     ~CWavoriaView() override;
 
     // The main window, once it exists; without one the gestures that need
@@ -86,6 +89,7 @@ private:
     void StopPlayback();
 
     AudioRowsModel* rows_;  // owned by the list (Qt parent)
+    WavePictures* pictures_;
     IAudioListHost* host_ = nullptr;
     QMenu* popupMenu_ = nullptr;
     // Pictures finishing within this many milliseconds share one repaint.

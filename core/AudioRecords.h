@@ -22,6 +22,18 @@ enum RecordFlag : std::uint32_t {
     AudioUnreadable = 4,  // the audio library could not open it for its picture
 };
 
+// Where a record's waveform picture stands. The GUI thread moves it between
+// the states and reads it without a lock when it paints; a picture worker
+// only moves it from Queued to Drawing when it takes the job.
+enum class WavePictureState : std::uint8_t {
+    None,     // no picture and no job: the next paint asks for one
+    Queued,   // a job is registered; the picture is a black placeholder
+    Drawing,  // a worker thread is drawing it; still the placeholder
+    Ready,    // the picture holds the waveform
+    Failed,   // no waveform: the picture holds a failure text, or stays
+              // black when its job ended without drawing
+};
+
 // One audio file. Never copied: one record per path, shared by the scanned
 // folder and the collections that hold it.
 //
@@ -30,10 +42,11 @@ enum RecordFlag : std::uint32_t {
 // IsAlive() false) the moment its last container lets it go; its memory goes
 // with the last shared_ptr. Model operations run on the GUI thread only. A
 // background worker keeps the record's memory valid by holding its own
-// shared_ptr (from shared_from_this() on the GUI thread) and touches nothing
-// but Path (fixed at creation) and Flags (atomic); results such as Info and
-// the picture are handed back to the GUI thread, which stores them only if
-// the record is still alive.
+// shared_ptr (from shared_from_this() on the GUI thread, possibly aliasing
+// one member) and touches nothing but Path (fixed at creation), Flags
+// (atomic) and PictureState (atomic); results such as Info and the picture
+// are handed back to the GUI thread, which stores them only if the record is
+// still alive, and the worker's shared_ptr is let go on the GUI thread too.
 class CAudioDataRecord : public std::enable_shared_from_this<CAudioDataRecord> {
     struct Key {};  // only CreateRecord makes records
 
@@ -47,11 +60,12 @@ public:
     AudioInfo Info;
     std::string ModifiedText;
     std::string CreatedText;
-    std::unique_ptr<WaveBitmap> WavePicture;  // none until a worker drew one
-    std::vector<tag_Folder*> Containers;      // once per occurrence in a folder's Records
-    std::atomic<std::uint32_t> Flags{0};      // RecordFlag bits; set, never cleared
-    std::string Comment;                      // may hold "\r\n" line breaks
-    std::int32_t Color = -1;                  // 0x00BBGGRR, or -1 for none
+    std::unique_ptr<WaveBitmap> WavePicture;                             // none until a picture job is registered
+    std::atomic<WavePictureState> PictureState{WavePictureState::None};  // what WavePicture holds
+    std::vector<tag_Folder*> Containers;                                 // once per occurrence in a folder's Records
+    std::atomic<std::uint32_t> Flags{0};                                 // RecordFlag bits; set, never cleared
+    std::string Comment;                                                 // may hold "\r\n" line breaks
+    std::int32_t Color = -1;                                             // 0x00BBGGRR, or -1 for none
 
     bool IsAlive() const { return !Containers.empty(); }
     bool HasFlag(RecordFlag f) const { return (Flags.load(std::memory_order_relaxed) & f) != 0; }

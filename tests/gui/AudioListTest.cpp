@@ -10,7 +10,8 @@
 
 #include "browse/AudioListHost.h"
 #include "browse/ListHelpers.h"
-#include "browse/WaveWorkers.h"
+#include "browse/WavePictures.h"
+#include "browse/WavePicturesTesting.h"
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
 #include "resources/CommandIds.h"
@@ -73,12 +74,7 @@ protected:
     AudioListPicturesTest()
     {
         test::WriteAudioFile(path, test::AudioRecipe{test::Wav16, 44100, 1, 441, test::Signal::Silence});
-        SetWaveWorkersPausedForTest(true);
-    }
-    ~AudioListPicturesTest() override
-    {
-        SetWaveWorkersPausedForTest(false);
-        DestroyAllWaveWorkers();
+        WavePicturesTesting::SetPaused(pictures, true);
     }
 
     void ShowRows(int count)
@@ -98,7 +94,7 @@ protected:
     }
     bool AllPicturesDone() const
     {
-        return RegisteredWaveWorkerCount() == 0 &&
+        return pictures.RegisteredCount() == 0 &&
                std::all_of(folder.Records.begin(), folder.Records.end(),
                            [](const RecordPtr& r) { return r->WavePicture && !IsWavePictureBeingDrawn(*r); });
     }
@@ -106,16 +102,17 @@ protected:
     test::TempDir dir;
     const std::string path = dir.Sub("tick.wav");
     tag_Folder folder{"ticks", dir.Path()};
-    CWavoriaView list;
+    WavePictures pictures;
+    CWavoriaView list{&pictures};
 };
 
 TEST_F(AudioListPicturesTest, RowsThatFoundTheWorkersBusyGetTheirPicturesAsOthersFinish)
 {
     ShowRows(MaxWaveWorkers + 6);
-    EXPECT_EQ(RegisteredWaveWorkerCount(), MaxWaveWorkers);
+    EXPECT_EQ(pictures.RegisteredCount(), MaxWaveWorkers);
     EXPECT_EQ(WithoutPicture(), 6);
 
-    SetWaveWorkersPausedForTest(false);
+    WavePicturesTesting::SetPaused(pictures, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return AllPicturesDone(); }, 20000));
 }
 

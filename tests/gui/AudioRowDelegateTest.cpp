@@ -8,7 +8,7 @@
 #include "browse/AudioRowDelegate.h"
 #include "browse/AudioRowsModel.h"
 #include "browse/ReportList.h"
-#include "browse/WaveWorkers.h"
+#include "browse/WavePictures.h"
 #include "core/AudioRecords.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestAudio.h"
@@ -47,15 +47,17 @@ protected:
         drawn = CreateRecord("/nowhere/Kick.wav", "Kick.wav", folder);
         drawn->WavePicture = std::make_unique<WaveBitmap>();
         drawn->WavePicture->Pixels.fill(0xFF00FF00u);  // all green
+        drawn->PictureState = WavePictureState::Ready;
         drawn->Color = 0x112233;
         drawn->Comment = "loud";
         fresh = CreateRecord(silent, "silent.wav", folder);
         marked = CreateRecord("/nowhere/Snare.wav", "Snare.wav", folder);
         marked->WavePicture = std::make_unique<WaveBitmap>();
+        marked->PictureState = WavePictureState::Ready;
 
         list.SetRowHeight(40);
         list.setItemDelegate(new AudioRowDelegate(
-            &list, QColor(238, 238, 238), [this] { return focus; }, [] { return 5000; }, &list));
+            &list, &pictures, QColor(238, 238, 238), [this] { return focus; }, [] { return 5000; }, &list));
         for (CAudioDataRecord* r : {drawn, fresh, marked}) rows->AppendItem(r->shared_from_this());
         list.setColumnWidth(0, 150);
         list.setColumnWidth(1, 201);
@@ -67,8 +69,6 @@ protected:
         list.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
     }
-    ~AudioRowDelegateTest() override { DestroyAllWaveWorkers(); }
-
     QImage Grab() { return list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     QRect Cell(int row, int column) { return list.visualRect(list.model()->index(row, column)); }
 
@@ -78,6 +78,7 @@ protected:
     CAudioDataRecord* fresh;
     CAudioDataRecord* marked;
     bool focus = true;
+    WavePictures pictures;
     AudioRowsModel* rows = new AudioRowsModel;  // owned by the list
     CReportList list{rows};
 };

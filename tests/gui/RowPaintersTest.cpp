@@ -4,11 +4,16 @@
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <utility>
+#include <vector>
 
 #include "browse/QtDrawSurface.h"
 #include "browse/RowPainters.h"
-#include "browse/WaveWorkers.h"
+#include "browse/WavePictures.h"
+#include "browse/WavePicturesTesting.h"
 #include "core/AudioRecords.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestAudio.h"
@@ -60,14 +65,21 @@ bool Filled(const QImage& image, const QRect& area, QRgb colour)
 
 class RowPaintersTest : public ::testing::Test {
 protected:
-    void TearDown() override { DestroyAllWaveWorkers(); }
-
     CAudioDataRecord& Record(const std::string& path = "/nowhere/a.wav", const std::string& name = "a.wav")
     {
         return *CreateRecord(path, name, folder);
     }
 
+    // Gives the record a finished picture of its own, as a delivered job does.
+    static WaveBitmap& FinishedPicture(CAudioDataRecord& r, WavePictureState state = WavePictureState::Ready)
+    {
+        r.WavePicture = std::make_unique<WaveBitmap>();
+        r.PictureState = state;
+        return *r.WavePicture;
+    }
+
     tag_Folder folder{"f", "/"};
+    WavePictures pictures;  // declared last: its threads are joined before the records go
 };
 
 struct FillCase {
@@ -106,9 +118,9 @@ TEST_F(RowPaintersTest, CellsAreFilledWithTheRowsColours)
         EXPECT_EQ(name.pixel(row.right() + 1, row.top()), Canvas);
         EXPECT_EQ(name.pixel(row.left(), row.bottom() + 1), Canvas);
 
-        r.WavePicture = std::make_unique<WaveBitmap>();  // a picture: no job
-        QImage wave =
-            Paint([&](QPainter& p) { PaintWaveCell(r, nullptr, 0, p, c.selected, Back, c.focus, 5000, cell); });
+        FinishedPicture(r);  // a picture: no job
+        QImage wave = Paint(
+            [&](QPainter& p) { PaintWaveCell(r, &pictures, nullptr, 0, p, c.selected, Back, c.focus, 5000, cell); });
         // The picture starts one pixel in: the cell's first column and row
         // keep the fill.
         EXPECT_EQ(wave.pixel(cell.topLeft()), c.other);
@@ -117,7 +129,7 @@ TEST_F(RowPaintersTest, CellsAreFilledWithTheRowsColours)
         EXPECT_EQ(wave.pixel(cell.left() + 1, cell.top() + 1), qRgb(0, 0, 0));
         EXPECT_EQ(wave.pixel(cell.bottomRight()), qRgb(0, 0, 0));
     }
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
 }
 
 TEST_F(RowPaintersTest, TheNameIsCentredAfterThreePixels)
@@ -195,28 +207,29 @@ TEST(SplitCommentLine, TakesTheTextUpToTheNextLineBreak)
 TEST_F(RowPaintersTest, ThePictureIsCopiedStretchedIntoTheCell)
 {
     CAudioDataRecord& r = Record();
-    r.WavePicture = std::make_unique<WaveBitmap>();
-    WaveBitmap& b = *r.WavePicture;
+    WaveBitmap& b = FinishedPicture(r);
     b.At(0, 0) = 0xFF00FF00u;
     b.At(1, 0) = 0xFF0000FFu;
     b.At(199, 37) = 0xFFFF0000u;
 
     const QRect exact(10, 5, 201, 39);  // one to one, one pixel in
-    QImage one = Paint([&](QPainter& p) { PaintWaveCell(r, nullptr, 0, p, false, Back, true, 5000, exact); });
+    QImage one =
+        Paint([&](QPainter& p) { PaintWaveCell(r, &pictures, nullptr, 0, p, false, Back, true, 5000, exact); });
     EXPECT_EQ(one.pixel(10, 5), Back.rgb());
     EXPECT_EQ(one.pixel(11, 6), qRgb(0, 255, 0));
     EXPECT_EQ(one.pixel(12, 6), qRgb(0, 0, 255));
     EXPECT_EQ(one.pixel(210, 43), qRgb(255, 0, 0));
 
     const QRect wide(0, 0, 401, 77);  // twice as wide and high
-    QImage two = Paint([&](QPainter& p) { PaintWaveCell(r, nullptr, 0, p, false, Back, true, 5000, wide); }, 420, 80);
+    QImage two =
+        Paint([&](QPainter& p) { PaintWaveCell(r, &pictures, nullptr, 0, p, false, Back, true, 5000, wide); }, 420, 80);
     EXPECT_EQ(two.pixel(0, 0), Back.rgb());
     EXPECT_EQ(two.pixel(1, 1), qRgb(0, 255, 0));
     EXPECT_EQ(two.pixel(2, 2), qRgb(0, 255, 0));
     EXPECT_EQ(two.pixel(3, 1), qRgb(0, 0, 255));
     EXPECT_EQ(two.pixel(4, 2), qRgb(0, 0, 255));
     EXPECT_EQ(two.pixel(400, 76), qRgb(255, 0, 0));
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
 }
 
 // A widget that counts the picture-ready events it receives.
@@ -256,13 +269,13 @@ TEST_F(RowPaintersTest, AWaveCellShowsCalculatingUntilThePictureIsThereAndAsksOn
     const QRect cell(0, 0, 201, 39);
     const int h = FontHeight();
     auto paint = [&] {
-        return Paint([&](QPainter& p) { PaintWaveCell(r, &list, 5, p, false, Back, true, 5000, cell); });
+        return Paint([&](QPainter& p) { PaintWaveCell(r, &pictures, &list, 5, p, false, Back, true, 5000, cell); });
     };
 
     QImage first = paint();
     EXPECT_TRUE(r.WavePicture);
     EXPECT_TRUE(IsWavePictureBeingDrawn(r));
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 1);
+    EXPECT_EQ(pictures.RegisteredCount(), 1);
     const QRect ink = Ink(first, cell, Back.rgb());
     ASSERT_FALSE(ink.isNull());
     EXPECT_GE(ink.left(), 10);
@@ -273,7 +286,7 @@ TEST_F(RowPaintersTest, AWaveCellShowsCalculatingUntilThePictureIsThereAndAsksOn
     // Painted again before the picture is drawn: the same text, no new job.
     QImage again = paint();
     EXPECT_EQ(again, first);
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 1);
+    EXPECT_EQ(pictures.RegisteredCount(), 1);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.events == 1; }, 20000));
     QImage done = paint();
@@ -282,20 +295,98 @@ TEST_F(RowPaintersTest, AWaveCellShowsCalculatingUntilThePictureIsThereAndAsksOn
     EXPECT_EQ(done.pixel(6, 20), qRgb(255, 0, 0));
     EXPECT_EQ(done.pixel(6, 6), qRgb(0, 0, 0));
     EXPECT_EQ(RedInk(done, QRect(0, 0, 200, 19)), 0);
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
 }
 
-TEST_F(RowPaintersTest, WithAPreviewOfZeroTheCellKeepsCalculating)
+struct NeverCase {
+    const char* name;
+    bool pool;
+    int previewMs;
+};
+
+// A preview of zero, or a list without a pool: nothing is ever asked for.
+TEST_F(RowPaintersTest, WithAPreviewOfZeroOrNoPoolTheCellKeepsCalculating)
 {
-    CAudioDataRecord& r = Record();
     const QRect cell(0, 0, 201, 39);
-    for (int i = 0; i < 2; ++i) {
-        QImage image = Paint([&](QPainter& p) { PaintWaveCell(r, nullptr, 0, p, true, Back, false, 0, cell); });
-        EXPECT_GT(RedInk(image, cell), 30);
-        EXPECT_EQ(image.pixel(cell.topLeft()), qRgb(170, 187, 238));
+    for (const NeverCase& c : {NeverCase{"preview 0", true, 0}, NeverCase{"no pool", false, 5000}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.Sub("a.wav");
+        test::WriteAudioFile(path, test::AudioRecipe{});
+        CAudioDataRecord& r = Record(path);
+        for (int i = 0; i < 2; ++i) {
+            QImage image = Paint([&](QPainter& p) {
+                PaintWaveCell(r, c.pool ? &pictures : nullptr, nullptr, 0, p, true, Back, false, c.previewMs, cell);
+            });
+            EXPECT_GT(RedInk(image, cell), 30);
+            EXPECT_EQ(image.pixel(cell.topLeft()), qRgb(170, 187, 238));
+        }
+        EXPECT_FALSE(r.WavePicture);
+        EXPECT_EQ(r.PictureState.load(), WavePictureState::None);
+        EXPECT_EQ(pictures.RegisteredCount(), 0);
     }
-    EXPECT_FALSE(r.WavePicture);
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+}
+
+struct StateCase {
+    WavePictureState state;
+    bool shown;  // the picture, else "calculating audiodata"
+};
+
+// The state alone decides: a picture that exists but is not finished is not
+// shown, and a cell waiting for its job asks for no other.
+TEST_F(RowPaintersTest, TheCellShowsThePictureOnlyOnceItIsFinished)
+{
+    const QRect cell(0, 0, 201, 39);
+    const std::vector<StateCase> cases{{WavePictureState::Queued, false},
+                                       {WavePictureState::Drawing, false},
+                                       {WavePictureState::Ready, true},
+                                       {WavePictureState::Failed, true}};
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.state));
+        CAudioDataRecord& r = Record();
+        FinishedPicture(r, c.state).Pixels.fill(0xFF00FF00u);
+        QImage image =
+            Paint([&](QPainter& p) { PaintWaveCell(r, &pictures, nullptr, 0, p, false, Back, true, 5000, cell); });
+        EXPECT_EQ(image.pixel(cell.center()) == qRgb(0, 255, 0), c.shown);
+        EXPECT_EQ(RedInk(image, cell) > 30, !c.shown);
+        EXPECT_EQ(r.PictureState.load(), c.state);
+    }
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
+}
+
+// Painting reads the record's state, never the pool's registry: a paint
+// while the pool's lock is held (a busy pool) finishes all the same.
+TEST_F(RowPaintersTest, PaintingDoesNotWaitForThePoolsLock)
+{
+    const QRect cell(0, 0, 201, 39);
+    std::vector<CAudioDataRecord*> records;
+    for (WavePictureState state :
+         {WavePictureState::Queued, WavePictureState::Drawing, WavePictureState::Ready, WavePictureState::Failed}) {
+        records.push_back(&Record());
+        FinishedPicture(*records.back(), state);
+    }
+    // Each cell as painted, and whether its record reads as being drawn.
+    using Seen = std::vector<std::pair<QImage, bool>>;
+    auto paintAll = [&] {
+        Seen seen;
+        for (CAudioDataRecord* r : records) {
+            QImage image =
+                Paint([&](QPainter& p) { PaintWaveCell(*r, &pictures, nullptr, 0, p, false, Back, true, 5000, cell); });
+            seen.emplace_back(std::move(image), IsWavePictureBeingDrawn(*r));
+        }
+        return seen;
+    };
+    const Seen expected = paintAll();
+    ASSERT_TRUE(expected[0].second && expected[1].second && !expected[2].second && !expected[3].second);
+
+    std::unique_lock busy = WavePicturesTesting::HoldLock(pictures);
+    // Painted on another thread, so a paint that waited for the lock shows
+    // as a missed deadline here instead of a hang.
+    std::future<Seen> painted = std::async(std::launch::async, paintAll);
+    const bool finished = painted.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    busy.unlock();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(painted.get() == expected);
 }
 
 TEST(RowPaintersDrop, TheDropLineIsThreeRowsAcrossTheRow)

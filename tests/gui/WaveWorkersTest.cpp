@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "browse/QtDrawSurface.h"
-#include "browse/WaveWorkers.h"
+#include "browse/WavePictures.h"
+#include "browse/WavePicturesTesting.h"
 #include "core/AudioFile.h"
 #include "core/AudioRecords.h"
 #include "tests/support/TempDir.h"
@@ -34,12 +35,15 @@ const QRect Cell(0, 0, 200, 39);
 class Owner : public QWidget {
 public:
     std::vector<int> rows;
+    std::vector<const CAudioDataRecord*> records;
 
 protected:
     bool event(QEvent* e) override
     {
         if (e->type() == WavePictureReadyEvent::EventType) {
-            rows.push_back(static_cast<WavePictureReadyEvent*>(e)->Row());
+            const auto* ready = static_cast<WavePictureReadyEvent*>(e);
+            rows.push_back(ready->Row());
+            records.push_back(ready->Record());
             return true;
         }
         return QWidget::event(e);
@@ -50,9 +54,9 @@ protected:
 // shares the state, so a thread that picked the hook up late finds it alive.
 class Gate {
 public:
-    Gate()
+    explicit Gate(WavePictures& pictures) : pictures_(pictures)
     {
-        SetWaveWorkerHookForTest([s = state_](const std::string&) {
+        WavePicturesTesting::SetHook(pictures_, [s = state_](const std::string&) {
             std::unique_lock lock(s->mutex);
             ++s->entered;
             s->changed.notify_all();
@@ -61,7 +65,7 @@ public:
     }
     ~Gate()
     {
-        SetWaveWorkerHookForTest({});
+        WavePicturesTesting::SetHook(pictures_, {});
         Open();
     }
     void WaitEntered(int n)
@@ -88,6 +92,7 @@ private:
         int entered = 0;
         bool open = false;
     };
+    WavePictures& pictures_;
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
@@ -132,12 +137,7 @@ WaveBitmap MessagePicture(const char* text)
 
 class WaveWorkersTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        SetWaveWorkerHookForTest({});
-        SetWaveWorkersPausedForTest(false);
-        DestroyAllWaveWorkers();
-    }
+    void Pause(bool paused) { WavePicturesTesting::SetPaused(pictures, paused); }
 
     CAudioDataRecord& Record(const std::string& path) { return *CreateRecord(path, "x.wav", folder); }
 
@@ -152,7 +152,7 @@ protected:
     void Draw(CAudioDataRecord& record, int limitMs = 5000)
     {
         const std::size_t before = owner.rows.size();
-        ASSERT_EQ(StartWaveWorker(record, &owner, 7, Cell, limitMs), 1);
+        ASSERT_EQ(pictures.Start(record, &owner, 7, Cell, limitMs), 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return owner.rows.size() > before; }, Generous));
         EXPECT_EQ(owner.rows.back(), 7);
     }
@@ -160,24 +160,33 @@ protected:
     TempDir dir;
     tag_Folder folder{"f", "/"};
     Owner owner;
+    WavePictures pictures;  // declared last: its threads are joined before the rest goes
 };
+
+WavePictureState State(const CAudioDataRecord& r)
+{
+    return r.PictureState.load();
+}
 
 TEST_F(WaveWorkersTest, StartGivesABlackPictureAtOnceAndTheDrawingArrivesWithTheEvent)
 {
     CAudioDataRecord& r = Record(Audio("mono.wav", AudioRecipe{}));
-    ASSERT_EQ(StartWaveWorker(r, &owner, 3, Cell, 5000), 1);
+    EXPECT_EQ(State(r), WavePictureState::None);
+    ASSERT_EQ(pictures.Start(r, &owner, 3, Cell, 5000), 1);
     ASSERT_TRUE(r.WavePicture);
     EXPECT_TRUE(AllBlack(*r.WavePicture));
     EXPECT_TRUE(IsWavePictureBeingDrawn(r));
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 1);
+    EXPECT_EQ(pictures.RegisteredCount(), 1);
     // A picture already there: never a second job.
-    EXPECT_EQ(StartWaveWorker(r, &owner, 3, Cell, 5000), 0);
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 1);
+    EXPECT_EQ(pictures.Start(r, &owner, 3, Cell, 5000), 0);
+    EXPECT_EQ(pictures.RegisteredCount(), 1);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.rows.empty(); }, Generous));
     EXPECT_EQ(owner.rows, std::vector<int>{3});
+    EXPECT_EQ(owner.records, std::vector<const CAudioDataRecord*>{&r});
     EXPECT_FALSE(IsWavePictureBeingDrawn(r));
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    EXPECT_EQ(State(r), WavePictureState::Ready);
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
     EXPECT_GT(RedPixels(*r.WavePicture), 200);
     EXPECT_EQ(r.Info, (AudioInfo{test::Wav16, 44100, 1, 100}));
 }
@@ -231,6 +240,7 @@ TEST_F(WaveWorkersTest, ThreeChannelsAreReportedInRedText)
     EXPECT_EQ(RedPixels(*r.WavePicture, 0, 0, 200, 1), 0);  // and at y 1
     EXPECT_TRUE(OnlyBlackAndRed(*r.WavePicture));
     EXPECT_FALSE(r.HasFlag(AudioUnreadable));
+    EXPECT_EQ(State(r), WavePictureState::Ready);  // drawn as the drawing does it, no failure
 }
 
 struct FailureCase {
@@ -280,6 +290,8 @@ TEST_F(WaveWorkersTest, FailuresDrawTheirTextIntoThePicture)
         EXPECT_TRUE(r.WavePicture->Pixels == expected.Pixels);
         EXPECT_EQ(r.HasFlag(AudioUnreadable), c.unreadable);
         EXPECT_EQ(r.Info, c.info);
+        EXPECT_EQ(State(r), WavePictureState::Failed);
+        EXPECT_FALSE(IsWavePictureBeingDrawn(r));
     }
 }
 
@@ -290,26 +302,31 @@ TEST_F(WaveWorkersTest, ARecordAlreadyUnreadableGetsNothingDrawnAndNoEvent)
     // A second record after it, on the same owner, tells when the first one's
     // result must have been handled too.
     CAudioDataRecord& later = Record(Audio("later.wav", AudioRecipe{}));
-    SetWaveWorkersPausedForTest(true);
-    ASSERT_EQ(StartWaveWorker(r, &owner, 1, Cell, 5000), 1);
-    ASSERT_EQ(StartWaveWorker(later, &owner, 2, Cell, 5000), 1);
-    SetWaveWorkersPausedForTest(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisteredWaveWorkerCount() == 0; }, Generous));
+    Pause(true);
+    ASSERT_EQ(pictures.Start(r, &owner, 1, Cell, 5000), 1);
+    ASSERT_EQ(pictures.Start(later, &owner, 2, Cell, 5000), 1);
+    Pause(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.RegisteredCount() == 0; }, Generous));
     QCoreApplication::processEvents();
     EXPECT_EQ(owner.rows, std::vector<int>{2});
     ASSERT_TRUE(r.WavePicture);
     EXPECT_TRUE(AllBlack(*r.WavePicture));
     EXPECT_EQ(r.Info, AudioInfo{});
+    // The black picture is shown from now on, and never asked for again.
+    EXPECT_EQ(State(r), WavePictureState::Failed);
+    EXPECT_TRUE(HasFinishedWavePicture(r));
+    EXPECT_EQ(pictures.Start(r, &owner, 1, Cell, 5000), 0);
 }
 
 TEST_F(WaveWorkersTest, ALimitOfZeroNeverMakesAPicture)
 {
     CAudioDataRecord& r = Record(Audio("fine.wav", AudioRecipe{}));
-    EXPECT_EQ(StartWaveWorker(r, &owner, 0, Cell, 0), 1);
-    EXPECT_EQ(StartWaveWorker(r, &owner, 0, Cell, 0), 1);
+    EXPECT_EQ(pictures.Start(r, &owner, 0, Cell, 0), 1);
+    EXPECT_EQ(pictures.Start(r, &owner, 0, Cell, 0), 1);
     EXPECT_FALSE(r.WavePicture);
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
     EXPECT_FALSE(IsWavePictureBeingDrawn(r));
+    EXPECT_EQ(State(r), WavePictureState::None);
 }
 
 TEST_F(WaveWorkersTest, SixtyFourJobsFillTheRegistryAndTheNextWaitsForAFreePlace)
@@ -318,34 +335,35 @@ TEST_F(WaveWorkersTest, SixtyFourJobsFillTheRegistryAndTheNextWaitsForAFreePlace
     std::vector<CAudioDataRecord*> records;
     for (int i = 0; i <= MaxWaveWorkers; ++i) records.push_back(&Record(path));
 
-    SetWaveWorkersPausedForTest(true);
-    for (int i = 0; i < MaxWaveWorkers; ++i) ASSERT_EQ(StartWaveWorker(*records[i], &owner, i, Cell, 1000), 1);
-    EXPECT_EQ(RegisteredWaveWorkerCount(), MaxWaveWorkers);
+    Pause(true);
+    for (int i = 0; i < MaxWaveWorkers; ++i) ASSERT_EQ(pictures.Start(*records[i], &owner, i, Cell, 1000), 1);
+    EXPECT_EQ(pictures.RegisteredCount(), MaxWaveWorkers);
     CAudioDataRecord& last = *records.back();
-    EXPECT_EQ(StartWaveWorker(last, &owner, MaxWaveWorkers, Cell, 1000), 0);
+    EXPECT_EQ(pictures.Start(last, &owner, MaxWaveWorkers, Cell, 1000), 0);
     EXPECT_FALSE(last.WavePicture);
     EXPECT_FALSE(IsWavePictureBeingDrawn(last));
+    EXPECT_EQ(State(last), WavePictureState::None);
 
-    SetWaveWorkersPausedForTest(false);
+    Pause(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.rows.empty(); }, Generous));
     // The event comes after its job left the registry: the retry gets a place.
-    EXPECT_EQ(StartWaveWorker(last, &owner, MaxWaveWorkers, Cell, 1000), 1);
+    EXPECT_EQ(pictures.Start(last, &owner, MaxWaveWorkers, Cell, 1000), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.rows.size() == MaxWaveWorkers + 1u; }, Generous));
     for (CAudioDataRecord* r : records) EXPECT_GT(RedPixels(*r->WavePicture), 100);
 }
 
 TEST_F(WaveWorkersTest, ARecordLetGoWhileItsJobRunsIsFreedOnlyAfterwardsAndGetsNothing)
 {
-    Gate gate;
+    Gate gate(pictures);
     tag_Folder own("own", "/");
     CAudioDataRecord* r = CreateRecord(Audio("gone.wav", AudioRecipe{}), "gone.wav", own);
     const std::weak_ptr<CAudioDataRecord> watch = r->weak_from_this();
-    ASSERT_EQ(StartWaveWorker(*r, &owner, 4, Cell, 5000), 1);
+    ASSERT_EQ(pictures.Start(*r, &owner, 4, Cell, 5000), 1);
     gate.WaitEntered(1);
     DetachRecord(*r, own);  // the last container: the record is gone
     EXPECT_FALSE(watch.expired());
     gate.Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisteredWaveWorkerCount() == 0; }, Generous));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.RegisteredCount() == 0; }, Generous));
     EXPECT_TRUE(watch.expired());
 }
 
@@ -353,58 +371,66 @@ TEST_F(WaveWorkersTest, ARecordLetGoWhileItsJobRunsIsFreedOnlyAfterwardsAndGetsN
 // asks again, and only the new job's picture may land.
 TEST_F(WaveWorkersTest, APictureAskedForAgainForgetsTheOlderJob)
 {
-    Gate gate;
+    Gate gate(pictures);
     CAudioDataRecord& r = Record(Audio("again.wav", AudioRecipe{}));
-    ASSERT_EQ(StartWaveWorker(r, &owner, 1, Cell, 5000), 1);
+    ASSERT_EQ(pictures.Start(r, &owner, 1, Cell, 5000), 1);
     gate.WaitEntered(1);  // the old job is being drawn
-    r.WavePicture.reset();
-    ASSERT_EQ(StartWaveWorker(r, &owner, 2, Cell, 1000), 1);
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 1);
+    EXPECT_EQ(State(r), WavePictureState::Drawing);
+    DiscardWavePicture(r);
+    EXPECT_EQ(State(r), WavePictureState::None);
+    EXPECT_FALSE(r.WavePicture);
+    ASSERT_EQ(pictures.Start(r, &owner, 2, Cell, 1000), 1);
+    EXPECT_EQ(pictures.RegisteredCount(), 1);
 
     gate.Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisteredWaveWorkerCount() == 0 && gate.Entered() == 2; }, Generous));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.RegisteredCount() == 0 && gate.Entered() == 2; }, Generous));
     EXPECT_EQ(owner.rows, std::vector<int>{2});
+    EXPECT_EQ(State(r), WavePictureState::Ready);
 }
 
 TEST_F(WaveWorkersTest, DestroyAllForgetsRunningAndQueuedJobs)
 {
-    Gate gate;
+    Gate gate(pictures);
     const std::string path = Audio("many.wav", AudioRecipe{});
     std::vector<CAudioDataRecord*> records;
     for (int i = 0; i < 12; ++i) {
         records.push_back(&Record(path));
-        ASSERT_EQ(StartWaveWorker(*records.back(), &owner, i, Cell, 5000), 1);
+        ASSERT_EQ(pictures.Start(*records.back(), &owner, i, Cell, 5000), 1);
     }
     gate.WaitEntered(1);
-    DestroyAllWaveWorkers();
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
+    pictures.DestroyAll();
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
     for (CAudioDataRecord* r : records) EXPECT_FALSE(IsWavePictureBeingDrawn(*r));
     gate.Open();
 
     // A job started afterwards goes through; the forgotten ones that were
     // running deliver nothing, the queued ones never run.
     CAudioDataRecord& fresh = Record(path);
-    ASSERT_EQ(StartWaveWorker(fresh, &owner, 99, Cell, 5000), 1);
+    ASSERT_EQ(pictures.Start(fresh, &owner, 99, Cell, 5000), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.rows.empty(); }, Generous));
     // Joined threads have sent whatever they had.
-    ShutdownWaveWorkers();
+    pictures.Shutdown();
     QCoreApplication::processEvents();
     EXPECT_EQ(owner.rows, std::vector<int>{99});
     EXPECT_LE(gate.Entered(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 1);
-    for (CAudioDataRecord* r : records) EXPECT_TRUE(AllBlack(*r->WavePicture));
+    for (CAudioDataRecord* r : records) {
+        EXPECT_TRUE(AllBlack(*r->WavePicture));
+        EXPECT_EQ(State(*r), WavePictureState::Failed);  // the black picture stays, as a finished one
+    }
     EXPECT_GT(RedPixels(*fresh.WavePicture), 100);
+    EXPECT_EQ(State(fresh), WavePictureState::Ready);
 }
 
 TEST_F(WaveWorkersTest, AnOwnerDeletedWhileItsJobRunsIsNotNotifiedButTheRecordGetsItsPicture)
 {
-    Gate gate;
+    Gate gate(pictures);
     CAudioDataRecord& r = Record(Audio("orphan.wav", AudioRecipe{}));
     auto* gone = new Owner;
-    ASSERT_EQ(StartWaveWorker(r, gone, 0, Cell, 5000), 1);
+    ASSERT_EQ(pictures.Start(r, gone, 0, Cell, 5000), 1);
     gate.WaitEntered(1);
     delete gone;
     gate.Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisteredWaveWorkerCount() == 0; }, Generous));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.RegisteredCount() == 0; }, Generous));
     QCoreApplication::processEvents();
     EXPECT_GT(RedPixels(*r.WavePicture), 100);
 }
@@ -413,11 +439,11 @@ TEST_F(WaveWorkersTest, ShutdownDropsQueuedJobsAndTheWorkersComeBackOnTheNextSta
 {
     const std::string path = Audio("again.wav", AudioRecipe{});
     CAudioDataRecord& queued = Record(path);
-    SetWaveWorkersPausedForTest(true);
-    ASSERT_EQ(StartWaveWorker(queued, &owner, 0, Cell, 5000), 1);
-    ShutdownWaveWorkers();  // returns although the job never ran
-    EXPECT_EQ(RegisteredWaveWorkerCount(), 0);
-    SetWaveWorkersPausedForTest(false);
+    Pause(true);
+    ASSERT_EQ(pictures.Start(queued, &owner, 0, Cell, 5000), 1);
+    pictures.Shutdown();  // returns although the job never ran
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
+    Pause(false);
 
     CAudioDataRecord& next = Record(path);
     Draw(next);
@@ -425,6 +451,68 @@ TEST_F(WaveWorkersTest, ShutdownDropsQueuedJobsAndTheWorkersComeBackOnTheNextSta
     QCoreApplication::processEvents();
     EXPECT_EQ(owner.rows, std::vector<int>{7});
     EXPECT_TRUE(AllBlack(*queued.WavePicture));
+    EXPECT_EQ(State(queued), WavePictureState::Failed);
+}
+
+TEST_F(WaveWorkersTest, AJobMovesTheStateFromQueuedThroughDrawingToReady)
+{
+    CAudioDataRecord& r = Record(Audio("steps.wav", AudioRecipe{}));
+    Pause(true);
+    ASSERT_EQ(pictures.Start(r, &owner, 0, Cell, 5000), 1);
+    EXPECT_EQ(State(r), WavePictureState::Queued);
+    EXPECT_FALSE(HasFinishedWavePicture(r));
+    Gate gate(pictures);
+    Pause(false);
+    gate.WaitEntered(1);
+    EXPECT_EQ(State(r), WavePictureState::Drawing);
+    EXPECT_FALSE(HasFinishedWavePicture(r));
+    gate.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.rows.empty(); }, Generous));
+    EXPECT_EQ(State(r), WavePictureState::Ready);
+    EXPECT_TRUE(HasFinishedWavePicture(r));
+}
+
+// Thrown away before a worker took the job, and not asked for again: the
+// worker does not mark it Drawing, and the job's picture still lands.
+TEST_F(WaveWorkersTest, AWorkerLeavesAPictureThrownAwayBeforeItsJobStartedWithoutAState)
+{
+    Gate gate(pictures);
+    CAudioDataRecord& r = Record(Audio("late.wav", AudioRecipe{}));
+    Pause(true);
+    ASSERT_EQ(pictures.Start(r, &owner, 6, Cell, 5000), 1);
+    DiscardWavePicture(r);
+    Pause(false);
+    gate.WaitEntered(1);
+    EXPECT_EQ(State(r), WavePictureState::None);
+    gate.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !owner.rows.empty(); }, Generous));
+    EXPECT_EQ(State(r), WavePictureState::Ready);
+    EXPECT_GT(RedPixels(*r.WavePicture), 100);
+}
+
+TEST_F(WaveWorkersTest, TwoPoolsKeepTheirOwnRegistriesAndThreads)
+{
+    const std::string path = Audio("both.wav", AudioRecipe{test::Wav16, 8000, 1, 80});
+    std::vector<CAudioDataRecord*> held;
+    for (int i = 0; i < MaxWaveWorkers; ++i) held.push_back(&Record(path));
+    CAudioDataRecord& mine = Record(path);
+    {
+        WavePictures other;
+        WavePicturesTesting::SetPaused(other, true);
+        for (CAudioDataRecord* r : held) ASSERT_EQ(other.Start(*r, &owner, 1, Cell, 1000), 1);
+        EXPECT_EQ(other.RegisteredCount(), MaxWaveWorkers);
+        EXPECT_EQ(pictures.RegisteredCount(), 0);
+        // The other pool is full and paused; this one is neither.
+        Draw(mine);
+        EXPECT_EQ(State(mine), WavePictureState::Ready);
+        EXPECT_EQ(other.RegisteredCount(), MaxWaveWorkers);
+        // A record with a job in one pool gets none from the other.
+        EXPECT_EQ(pictures.Start(*held[0], &owner, 1, Cell, 1000), 0);
+    }  // the other pool goes: its jobs are dropped, its threads joined
+    QCoreApplication::processEvents();
+    for (CAudioDataRecord* r : held) EXPECT_EQ(State(*r), WavePictureState::Failed);
+    EXPECT_EQ(owner.rows, std::vector<int>{7});
+    EXPECT_EQ(pictures.RegisteredCount(), 0);
 }
 
 }  // namespace

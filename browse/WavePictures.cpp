@@ -1,0 +1,310 @@
+#include "browse/WavePictures.h"
+
+#include <pthread.h>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "browse/QtDrawSurface.h"
+#include "core/AudioFile.h"
+#include "core/AudioRecords.h"
+#include "core/WaveDrawing.h"
+
+namespace wavoria {
+
+namespace {
+
+const char* const FileNotFoundText = "file not found";
+const char* const UnreadableText = "could not open audio";
+const char* const NoSamplesText = "Thread CreateWaveBild failed";
+
+void DrawMessage(QtDrawSurface& surface, const char* text, int cellHeight)
+{
+    DrawCellMessage(surface.Painter(), 10, 0, QString::fromLatin1(text), QRect(0, 0, WaveBitmap::Width, cellHeight),
+                    true);
+}
+
+}  // namespace
+
+// Worker thread: draws the job's picture into its own bitmap. The texts in
+// a picture are red on the black of a new picture.
+void WavePictures::DrawPicture(const Job& job, AudioData& audio, Result& result)
+{
+    QImage image = WrapWaveBitmap(*result.Picture);
+    QtDrawSurface surface(image);
+    surface.SetTextColor(QColor(WaveRed.R, WaveRed.G, WaveRed.B));
+    result.Drawn = 1;
+    const char* failure = nullptr;
+    AudioInfo info;
+    if (job.Flags & FileMissing) {
+        failure = FileNotFoundText;
+    } else if (!ReadAudio(job.Path, job.LimitMs, info, audio)) {
+        failure = UnreadableText;
+        result.Unreadable = true;
+    } else {
+        result.Info = info;
+        result.InfoRead = true;
+        if (!DrawWave(surface, audio, info.Channels)) failure = NoSamplesText;
+    }
+    if (failure) {
+        DrawMessage(surface, failure, job.CellHeight);
+        result.Failed = true;
+    }
+}
+
+// Worker thread. The job's reference to the record goes into the result.
+std::shared_ptr<WavePictures::Result> WavePictures::RunJob(Job& job, AudioData& audio)
+{
+    auto result = std::make_shared<Result>();
+    result->Id = job.Id;
+    result->State = std::move(job.State);
+    if (job.Flags & AudioUnreadable) return result;
+    result->Picture = std::make_unique<WaveBitmap>();
+    DrawPicture(job, audio, *result);
+    return result;
+}
+
+namespace {
+
+// GUI thread: a record whose job ends without a picture to store keeps its
+// black placeholder, shown from now on as a finished picture. A record whose
+// picture was thrown away meanwhile (None) stays without one.
+void SettleWithoutPicture(std::atomic<WavePictureState>& state)
+{
+    for (WavePictureState from : {WavePictureState::Queued, WavePictureState::Drawing}) {
+        WavePictureState expected = from;
+        if (state.compare_exchange_strong(expected, WavePictureState::Failed)) return;
+    }
+}
+
+}  // namespace
+
+void DiscardWavePicture(CAudioDataRecord& record)
+{
+    record.WavePicture.reset();
+    record.PictureState.store(WavePictureState::None);
+}
+
+WavePictures::~WavePictures()
+{
+    Shutdown();
+}
+
+int WavePictures::Start(CAudioDataRecord& record, QWidget* owner, int row, const QRect& cellRect, int limitMs)
+{
+    if (record.PictureState.load() != WavePictureState::None) return 0;
+    if (limitMs == 0) return 1;
+    RecordPtr keep = record.weak_from_this().lock();
+    if (!keep) return 0;
+    EnsureRunning();
+    {
+        std::lock_guard lock(mutex_);
+        // A record asks again only after its picture was thrown away (new
+        // options): the older job is forgotten, so its picture, made the old
+        // way, can never land after the new one.
+        ForgetJobFor(record);
+        if (registered_.size() >= static_cast<std::size_t>(MaxWaveWorkers)) return 0;
+        const std::uint64_t id = nextId_++;
+        // Set under the lock: a worker takes the job, and moves the state on
+        // to Drawing, only after this.
+        record.PictureState.store(WavePictureState::Queued);
+        queue_.push_back(Job{id, record.Path, record.Flags.load(), limitMs, cellRect.height(),
+                             std::shared_ptr<std::atomic<WavePictureState>>(keep, &record.PictureState)});
+        registered_.push_back(Registered{id, std::move(keep), QPointer<QWidget>(owner), row});
+    }
+    wake_.notify_one();
+    record.WavePicture = std::make_unique<WaveBitmap>();
+    return 1;
+}
+
+void WavePictures::DestroyAll()
+{
+    std::vector<Registered> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        dropped.swap(registered_);
+    }
+    for (const Registered& job : dropped) SettleWithoutPicture(job.Record->PictureState);
+    // The records are let go here, after the lock.
+}
+
+int WavePictures::RegisteredCount() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(registered_.size());
+}
+
+void WavePictures::Shutdown()
+{
+    std::vector<std::thread> threads;
+    std::vector<Registered> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+        threads.swap(threads_);
+        dropped.swap(registered_);
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads) {
+        if (t.joinable()) t.join();
+    }
+    for (const Registered& job : dropped) SettleWithoutPicture(job.Record->PictureState);
+    QObject* receiver = nullptr;
+    std::vector<std::shared_ptr<Result>> unsent;
+    {
+        std::lock_guard lock(mutex_);
+        receiver = receiver_;
+        receiver_ = nullptr;
+        unsent.swap(finished_);  // the threads are joined: nothing more comes
+        stop_ = false;
+    }
+    // Deleting the receiver drops its queued call: results still waiting
+    // for the GUI thread are let go here.
+    delete receiver;
+}
+
+void WavePictures::SetPaused(bool paused)
+{
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = paused;
+    }
+    wake_.notify_all();
+}
+
+void WavePictures::SetHook(std::function<void(const std::string&)> hook)
+{
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+}
+
+// Under mutex_. The record stays alive: the caller holds it too.
+void WavePictures::ForgetJobFor(const CAudioDataRecord& record)
+{
+    const auto it = std::find_if(registered_.begin(), registered_.end(),
+                                 [&](const Registered& r) { return r.Record.get() == &record; });
+    if (it == registered_.end()) return;
+    const std::uint64_t id = it->Id;
+    registered_.erase(it);
+    std::erase_if(queue_, [id](const Job& job) { return job.Id == id; });
+}
+
+// GUI thread: starts the threads after construction or a shutdown.
+void WavePictures::EnsureRunning()
+{
+    if (!threads_.empty()) return;
+    receiver_ = new QObject;
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    std::lock_guard lock(mutex_);
+    for (unsigned i = 0; i < cores; ++i)
+        threads_.emplace_back([this] {
+            pthread_setname_np(pthread_self(), "wave-picture");  // so top -H and debuggers tell them apart
+            Work();
+        });
+}
+
+void WavePictures::Work()
+{
+    AudioData audio;  // reused for every file this thread reads
+    for (;;) {
+        Job job;
+        std::function<void(const std::string&)> hook;
+        QObject* receiver = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || (!paused_ && !queue_.empty()); });
+            if (stop_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            // Under the lock, so a new job the GUI thread registers for the
+            // record afterwards is never taken for this one. A picture
+            // thrown away meanwhile (None) is left so.
+            WavePictureState queued = WavePictureState::Queued;
+            job.State->compare_exchange_strong(queued, WavePictureState::Drawing);
+            hook = hook_;
+            receiver = receiver_;
+        }
+        if (hook) hook(job.Path);
+        std::shared_ptr<Result> result = RunJob(job, audio);
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = finished_.empty();
+            finished_.push_back(std::move(result));
+        }
+        // Results that finish while the GUI thread is busy share one call.
+        // receiver is deleted only after this thread was joined.
+        if (first)
+            QMetaObject::invokeMethod(
+                receiver, [this] { DeliverFinished(); }, Qt::QueuedConnection);
+    }
+}
+
+// GUI thread.
+void WavePictures::DeliverFinished()
+{
+    std::vector<std::shared_ptr<Result>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(finished_);
+    }
+    for (const std::shared_ptr<Result>& result : batch) Deliver(*result);
+}
+
+// GUI thread.
+void WavePictures::Deliver(Result& result)
+{
+    Registered job;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(registered_.begin(), registered_.end(),
+                               [&](const Registered& r) { return r.Id == result.Id; });
+        if (it == registered_.end()) return;  // forgotten meanwhile
+        job = std::move(*it);
+        registered_.erase(it);
+    }
+    CAudioDataRecord& record = *job.Record;
+    if (result.Drawn > 0 && record.IsAlive()) {
+        record.WavePicture = std::move(result.Picture);
+        if (result.InfoRead) record.Info = result.Info;
+        if (result.Unreadable) record.SetFlag(AudioUnreadable);
+        record.PictureState.store(result.Failed ? WavePictureState::Failed : WavePictureState::Ready);
+    } else {
+        SettleWithoutPicture(record.PictureState);
+    }
+    if (result.Drawn <= 0) return;
+    // Already a queued call from the worker: the owner hears of it at once.
+    if (job.Owner) {
+        WavePictureReadyEvent ready(job.Row, &record);
+        QCoreApplication::sendEvent(job.Owner.data(), &ready);
+    }
+}
+
+void DrawCellMessage(QPainter& p, int x, int y, const QString& text, const QRect& cell, bool transparent)
+{
+    const QPen pen = p.pen();
+    const Qt::BGMode mode = p.backgroundMode();
+    if (transparent) p.setBackgroundMode(Qt::TransparentMode);
+    p.setPen(QColor(255, 0, 0));
+    const QFontMetrics metrics = p.fontMetrics();
+    const int top = y + cell.height() / 2 - metrics.height() / 2;
+    p.drawText(QPoint(x, top + metrics.ascent()), text);
+    p.setPen(pen);
+    p.setBackgroundMode(mode);
+}
+
+}  // namespace wavoria

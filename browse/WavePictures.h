@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QEvent>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/AudioInfo.h"
+#include "core/AudioRecords.h"
+#include "core/WaveBitmap.h"
+
+class QObject;
+class QPainter;
+class QWidget;
+
+namespace wavoria {
+
+struct AudioData;
+struct WavePicturesTesting;
+
+// At most this many pictures are being made (queued or drawn) at once by
+// one WavePictures, across all the lists it serves.
+constexpr int MaxWaveWorkers = 64;
+
+// Sent to the list that asked for a picture once the picture is stored in
+// its record. Row() is the row that was painted when the picture was asked
+// for; Record() is the record, valid while the event is handled, so a list
+// whose rows moved meanwhile can find the record's rows itself.
+class WavePictureReadyEvent : public QEvent {
+public:
+    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(QEvent::User + 0x316);
+
+    WavePictureReadyEvent(int row, const CAudioDataRecord* record) : QEvent(EventType), row_(row), record_(record) {}
+    int Row() const { return row_; }
+    const CAudioDataRecord* Record() const { return record_; }
+
+private:
+    int row_;
+    const CAudioDataRecord* record_;
+};
+
+// True while the record's picture job is queued or being drawn: its picture
+// is still the black placeholder. Reads the record's state only: no lock,
+// any thread.
+inline bool IsWavePictureBeingDrawn(const CAudioDataRecord& record)
+{
+    const WavePictureState s = record.PictureState.load();
+    return s == WavePictureState::Queued || s == WavePictureState::Drawing;
+}
+
+// True when the record's picture is finished and can be shown. Reads the
+// record's state and picture, no lock; GUI thread.
+inline bool HasFinishedWavePicture(const CAudioDataRecord& record)
+{
+    const WavePictureState s = record.PictureState.load();
+    return (s == WavePictureState::Ready || s == WavePictureState::Failed) && record.WavePicture;
+}
+
+// GUI thread. Throws the record's picture away, so its next paint asks for a
+// new one. A job still registered for it is forgotten by that next request.
+void DiscardWavePicture(CAudioDataRecord& record);
+
+// The records' waveform pictures: the registry of picture jobs and the
+// threads that run them. One per application, handed to every list that
+// paints Wave cells; it must outlive those lists.
+//
+// The GUI thread makes a job from plain values (path, flags, limit, cell
+// height) and the record's state, registers it with a RecordPtr and a
+// QPointer to the owner that only the GUI thread looks at, and queues it. A
+// fixed pool of threads (one per core, at most 16) takes the jobs, each
+// thread with one AudioData reused for every file, and draws each picture
+// into a bitmap of the job's own; the result goes back by a queued call on
+// receiver_, a GUI-thread object that lives until the threads are joined
+// (results that finish close together share one call). Back on the GUI
+// thread a result counts only while its job is still registered: the job is
+// unregistered, a record still alive takes the picture, Info,
+// AudioUnreadable and its final state, and then the owner, if it still
+// exists, is sent a WavePictureReadyEvent. Worker threads touch nothing of a
+// record but its state (Queued to Drawing, through a shared_ptr aliasing the
+// record that goes back with the result), no widget and no registry entry,
+// and a record is only freed on the GUI thread.
+//
+// mutex_ guards the queue, the registry, the finished results, the flags and
+// the hook; the threads and the receiver are started and stopped by the GUI
+// thread. The threads start with the first job and stop when the object is
+// destroyed or shut down.
+class WavePictures {
+public:
+    WavePictures() = default;
+    // GUI thread only: Shutdown().
+    ~WavePictures();
+    WavePictures(const WavePictures&) = delete;
+    WavePictures& operator=(const WavePictures&) = delete;
+
+    // GUI thread only. Asks for the record's waveform picture, made from the
+    // first limitMs milliseconds of its file. The record gets a black
+    // placeholder picture and the state Queued at once, so it never gets a
+    // second job. Returns 1 when the job was registered, 1 without doing
+    // anything when limitMs is 0, and 0 when the record's state is not None,
+    // when MaxWaveWorkers jobs are registered, or when the record is not
+    // owned by a RecordPtr. When the picture is stored, owner (if it still
+    // exists) receives a WavePictureReadyEvent with row and the record. Only
+    // cellRect's height is used: it centres failure texts in the picture.
+    int Start(CAudioDataRecord& record, QWidget* owner, int row, const QRect& cellRect, int limitMs);
+
+    // GUI thread only. Forgets every registered job: queued ones never run,
+    // the results of running ones are thrown away, and no event is sent for
+    // any. Their records keep the black placeholder as a Failed picture.
+    void DestroyAll();
+
+    // Number of registered jobs.
+    int RegisteredCount() const;
+
+    // GUI thread only. Stops and joins the worker threads (a thread busy with
+    // a file finishes that one file first) and forgets every job as
+    // DestroyAll does. The threads start again with the next Start.
+    void Shutdown();
+
+private:
+    friend struct WavePicturesTesting;
+
+    // What a worker thread is given: plain values, and the record's state.
+    struct Job {
+        std::uint64_t Id = 0;
+        std::string Path;
+        std::uint32_t Flags = 0;  // the record's flags when the job was made
+        int LimitMs = 0;
+        int CellHeight = 0;
+        // Aliases the record: keeps its memory while the worker holds it.
+        std::shared_ptr<std::atomic<WavePictureState>> State;
+    };
+
+    // What a worker thread hands back to the GUI thread.
+    struct Result {
+        std::uint64_t Id = 0;
+        int Drawn = 0;  // 0: nothing to store, nothing to announce
+        std::unique_ptr<WaveBitmap> Picture;
+        AudioInfo Info;
+        bool InfoRead = false;
+        bool Unreadable = false;
+        bool Failed = false;  // the picture holds a failure text
+        // The job's reference, handed back so that it is let go on the GUI
+        // thread.
+        std::shared_ptr<std::atomic<WavePictureState>> State;
+    };
+
+    // A registered job as the GUI thread sees it.
+    struct Registered {
+        std::uint64_t Id = 0;
+        RecordPtr Record;  // keeps the record's memory until the job is done
+        QPointer<QWidget> Owner;
+        int Row = 0;
+    };
+
+    void SetPaused(bool paused);
+    void SetHook(std::function<void(const std::string&)> hook);
+
+    static std::shared_ptr<Result> RunJob(Job& job, AudioData& audio);
+    static void DrawPicture(const Job& job, AudioData& audio, Result& result);
+
+    void ForgetJobFor(const CAudioDataRecord& record);
+    void EnsureRunning();
+    void Work();
+    void DeliverFinished();
+    void Deliver(Result& result);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Registered> registered_;
+    std::deque<Job> queue_;
+    std::vector<std::shared_ptr<Result>> finished_;  // waiting for the GUI thread
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+    bool paused_ = false;
+    std::function<void(const std::string&)> hook_;
+    QObject* receiver_ = nullptr;
+    std::uint64_t nextId_ = 1;
+};
+
+// Draws text in red (255, 0, 0) at x and vertically centred on cell:
+// y + cell height / 2 - text height / 2 in integer arithmetic. transparent
+// switches the background mode to transparent for the drawing; pen and
+// background mode are as before afterwards.
+void DrawCellMessage(QPainter& p, int x, int y, const QString& text, const QRect& cell, bool transparent);
+
+}  // namespace wavoria
