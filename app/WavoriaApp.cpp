@@ -8,7 +8,6 @@
 #include "app/MainFrame.h"
 #include "app/QtUiServices.h"
 #include "collections/WndCollections.h"
-#include "core/FolderScan.h"
 
 namespace wavoria {
 
@@ -80,7 +79,7 @@ bool CWavoriaApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && frame_ &&
         frame_->ScanRunning == 1)
-        ScanCancel.store(1);
+        frame_->Scanner().Cancel();
     return QObject::eventFilter(watched, event);
 }
 
