@@ -6,6 +6,8 @@
 
 namespace wavoria {
 
+class CSoundPlayer;
+
 class IFolderPicker {
 public:
     virtual ~IFolderPicker() = default;
@@ -17,6 +19,7 @@ public:
 struct UiServices {
     IMessageBoxes* Boxes = nullptr;
     IFolderPicker* Picker = nullptr;
+    CSoundPlayer* Player = nullptr;  // the application's; previews play through it (none: nothing is heard)
 };
 
 }  // namespace wavoria

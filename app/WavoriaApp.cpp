@@ -7,6 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QtUiServices.h"
+#include "browse/SoundPlayer.h"
 #include "collections/WndCollections.h"
 
 namespace wavoria {
@@ -20,6 +21,10 @@ CWavoriaApp::CWavoriaApp(UiServices services) : services_(services)
     if (!services_.Picker) {
         ownPicker_ = std::make_unique<QtFolderPicker>();
         services_.Picker = ownPicker_.get();
+    }
+    if (!services_.Player) {
+        ownPlayer_ = std::make_unique<CSoundPlayer>();
+        services_.Player = ownPlayer_.get();
     }
 }
 

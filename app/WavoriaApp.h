@@ -11,10 +11,12 @@
 namespace wavoria {
 
 class CMainFrame;
+class CSoundPlayer;
 
 // Start-up and shut-down around the Qt event loop: the working folders, the
-// document, the main window and the application-wide key filter. Owns the
-// document and the frame; the frame goes first, then the document.
+// document, the main window, the sound player and the application-wide key
+// filter. Owns the document, the frame and the player; the frame goes first,
+// then the document, then the player (which releases the audio library).
 class CWavoriaApp : public QObject {
     Q_OBJECT
 
@@ -34,6 +36,8 @@ public:
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     CWavoriaDoc* Doc() const { return doc_.get(); }
+    // The one player every window's previews play through.
+    CSoundPlayer& SoundPlayer() const { return *services_.Player; }
 
     std::string WorkDir;
     std::string DatabaseDir;
@@ -49,6 +53,7 @@ private:
     UiServices services_;
     std::unique_ptr<IMessageBoxes> ownBoxes_;
     std::unique_ptr<IFolderPicker> ownPicker_;
+    std::unique_ptr<CSoundPlayer> ownPlayer_;  // before the frame: it goes after it
     std::unique_ptr<CWavoriaDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
 };

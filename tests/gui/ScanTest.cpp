@@ -440,6 +440,8 @@ TEST_F(AppScanTest, StartUpMakesTheWorkingFoldersAndShowsTheWindow)
         EXPECT_TRUE(std::filesystem::is_directory(d)) << d;
     EXPECT_TRUE(app.MainFrame()->isVisible());
     EXPECT_EQ(app.MainFrame()->windowTitle(), QStringLiteral("Browse Your Samples - Wavoria"));
+    // The application's one sound player reaches the window's previews.
+    EXPECT_EQ(app.MainFrame()->SoundPlayer(), &app.SoundPlayer());
     // Escape while no scan runs changes nothing.
     QTest::keyClick(app.MainFrame(), Qt::Key_Escape);
     EXPECT_FALSE(app.MainFrame()->Scanner().CancelRequested());
