@@ -103,6 +103,7 @@ public:
     int AudioMs() const override { return options_.AudioMs; }
     std::string DumpDir() const override { return dumpDir_; }
     void SetStatusBarGreen(bool green) override;
+    CSoundPlayer* SoundPlayer() override { return services_.Player; }
     void SetDumpDir(std::string dir) { dumpDir_ = std::move(dir); }
 
 protected:

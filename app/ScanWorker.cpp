@@ -82,8 +82,7 @@ ScanWorker::~ScanWorker()
 
 bool ScanWorker::Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver)
 {
-    Stop();               // a finished walk leaves its channel; a running one is cancelled
-    ScanCancel.store(0);  // only now: Stop may have raised it for the old walk
+    Stop();  // a finished walk leaves its channel; a running one is cancelled
     if (FailNextStart) {
         FailNextStart = false;
         return false;
@@ -91,7 +90,11 @@ bool ScanWorker::Start(const std::string& path, const std::string& fileTypes, bo
     channel_ = std::make_shared<Channel>();
     channel_->Receiver = receiver;
     try {
-        thread_ = std::thread(&ScanWorker::Walk, this, path, fileTypes, onePath);
+        // A new thread comes with a new stop source: cancelling the old walk
+        // does not reach this one.
+        thread_ = std::jthread([this, path, fileTypes, onePath](std::stop_token cancel) {
+            Walk(std::move(cancel), path, fileTypes, onePath);
+        });
     } catch (const std::system_error&) {
         channel_.reset();
         return false;
@@ -99,7 +102,7 @@ bool ScanWorker::Start(const std::string& path, const std::string& fileTypes, bo
     return true;
 }
 
-void ScanWorker::Walk(std::string path, std::string fileTypes, bool onePath)
+void ScanWorker::Walk(std::stop_token cancel, std::string path, std::string fileTypes, bool onePath)
 {
     const std::shared_ptr<Channel> channel = channel_;  // set before the thread started
     const std::function<void(ScanReport &&)> push = [&channel](ScanReport&& r) { channel->Push(std::move(r)); };
@@ -108,6 +111,7 @@ void ScanWorker::Walk(std::string path, std::string fileTypes, bool onePath)
     ctx.Frame = &target;
     ctx.FileTypes = std::move(fileTypes);
     ctx.OnePath = onePath;
+    ctx.Cancel = std::move(cancel);
     ScanFolderTree(ctx, path);
     push(ScanReport{});  // Done
 }
@@ -130,10 +134,20 @@ void ScanWorker::Join()
     if (thread_.joinable()) thread_.join();
 }
 
+void ScanWorker::Cancel()
+{
+    if (thread_.joinable()) thread_.request_stop();
+}
+
+bool ScanWorker::CancelRequested() const
+{
+    return thread_.get_stop_token().stop_requested();
+}
+
 void ScanWorker::Stop()
 {
     if (!channel_) return;
-    if (thread_.joinable()) ScanCancel.store(1);
+    Cancel();
     {
         std::lock_guard guard(channel_->Lock);
         channel_->Receiver = nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QEvent>
-#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -36,8 +36,9 @@ constexpr QEvent::Type ScanReportsEvent = static_cast<QEvent::Type>(QEvent::User
 
 // Runs the folder walk on its own thread. The walk changes nothing shared:
 // it queues what it finds, and the GUI thread takes the queue and makes the
-// folders, items and records. Owned by the main frame; the destructor
-// cancels the walk and waits for the thread.
+// folders, items and records. Each walk has a cancel flag of its own, owned
+// here. Owned by the main frame; the destructor cancels the walk and waits
+// for the thread.
 class ScanWorker {
 public:
     ScanWorker() = default;
@@ -45,9 +46,9 @@ public:
     ScanWorker(const ScanWorker&) = delete;
     ScanWorker& operator=(const ScanWorker&) = delete;
 
-    // Starts walking path with ScanCancel cleared; receiver (a GUI-thread
-    // object) gets a ScanReportsEvent when reports wait. False if no thread
-    // could start.
+    // Starts walking path with a cancel flag of its own; receiver (a
+    // GUI-thread object) gets a ScanReportsEvent when reports wait. False if
+    // no thread could start.
     bool Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver);
 
     // Moves up to max waiting reports into out; returns whether more wait.
@@ -55,6 +56,12 @@ public:
 
     // Waits for a thread that has sent its Done report.
     void Join();
+    // Asks the running walk to stop before it enters another folder; it
+    // still reports Done. Nothing happens when no walk runs. Call from the
+    // GUI thread.
+    void Cancel();
+    // Whether the running (or the last) walk was asked to stop.
+    bool CancelRequested() const;
     // Cancels the walk, stops waking the receiver, drops what waits and
     // waits for the thread.
     void Stop();
@@ -66,10 +73,10 @@ public:
 
 private:
     struct Channel;
-    void Walk(std::string path, std::string fileTypes, bool onePath);
+    void Walk(std::stop_token cancel, std::string path, std::string fileTypes, bool onePath);
 
     std::shared_ptr<Channel> channel_;
-    std::thread thread_;
+    std::jthread thread_;  // its stop source is the walk's cancel flag
 };
 
 }  // namespace wavoria

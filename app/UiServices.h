@@ -7,6 +7,7 @@
 namespace wavoria {
 
 class WavePictures;
+class CSoundPlayer;
 
 class IFolderPicker {
 public:
@@ -21,6 +22,7 @@ struct UiServices {
     IMessageBoxes* Boxes = nullptr;
     IFolderPicker* Picker = nullptr;
     WavePictures* Pictures = nullptr;
+    CSoundPlayer* Player = nullptr;  // the application's; previews play through it (none: nothing is heard)
 };
 
 }  // namespace wavoria

@@ -8,8 +8,8 @@
 #include "app/MainFrame.h"
 #include "app/QtUiServices.h"
 #include "browse/WavePictures.h"
+#include "browse/SoundPlayer.h"
 #include "collections/WndCollections.h"
-#include "core/FolderScan.h"
 
 namespace wavoria {
 
@@ -26,6 +26,10 @@ CWavoriaApp::CWavoriaApp(UiServices services) : services_(services)
     if (!services_.Pictures) {
         ownPictures_ = std::make_unique<WavePictures>();
         services_.Pictures = ownPictures_.get();
+    }
+    if (!services_.Player) {
+        ownPlayer_ = std::make_unique<CSoundPlayer>();
+        services_.Player = ownPlayer_.get();
     }
 }
 
@@ -86,7 +90,7 @@ bool CWavoriaApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && frame_ &&
         frame_->ScanRunning() == 1)
-        ScanCancel.store(1);
+        frame_->Scanner().Cancel();
     return QObject::eventFilter(watched, event);
 }
 

@@ -11,13 +11,15 @@
 namespace wavoria {
 
 class CMainFrame;
+class CSoundPlayer;
 class WavePictures;
 
 // Start-up and shut-down around the Qt event loop: the working folders, the
-// document, the main window and the application-wide key filter. Owns the
-// document, the frame and (unless the services bring one) the waveform
-// pictures' workers; the frame goes first, then the document, and the
-// workers last, their threads stopped and joined.
+// document, the main window, the sound player and the application-wide key
+// filter. Owns the document, the frame and (unless the services bring them)
+// the sound player and the waveform pictures' workers; the frame goes first,
+// then the document, then the workers (their threads stopped and joined) and
+// the player (which releases the audio library).
 class CWavoriaApp : public QObject {
     Q_OBJECT
 
@@ -37,6 +39,8 @@ public:
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     CWavoriaDoc* Doc() const { return doc_.get(); }
+    // The one player every window's previews play through.
+    CSoundPlayer& SoundPlayer() const { return *services_.Player; }
 
     std::string WorkDir;
     std::string DatabaseDir;
@@ -52,7 +56,8 @@ private:
     UiServices services_;
     std::unique_ptr<IMessageBoxes> ownBoxes_;
     std::unique_ptr<IFolderPicker> ownPicker_;
-    std::unique_ptr<WavePictures> ownPictures_;  // before the frame: its lists use it to the end
+    std::unique_ptr<CSoundPlayer> ownPlayer_;    // before the frame: it goes after it
+    std::unique_ptr<WavePictures> ownPictures_;  // likewise: the frame's lists use it to the end
     std::unique_ptr<CWavoriaDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
 };

@@ -1,5 +1,5 @@
 // A preview from a click: the time from a mouse click on a selected row of
-// the real audio list (offscreen) until the process sound player has started
+// the real audio list (offscreen) until the sound player has started
 // the preview, for the first 5 s of a 30 s 44.1 kHz stereo 16-bit WAV.
 // Without an audio device the player refuses at once; the time then ends
 // where the list calls into the player. Against it, in the same run, the
@@ -7,7 +7,6 @@
 //
 //   preview_bench [--runs N]
 
-#include <sndfile.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -41,11 +40,12 @@ constexpr int Rate = 44100;
 // Answers whatever the list asks; nothing here is timed.
 class BenchHost : public IAudioListHost, public IPlaybackHost, public IMessageBoxes {
 public:
-    explicit BenchHost(std::string dumpDir) : dumpDir_(std::move(dumpDir)) {}
+    BenchHost(std::string dumpDir, CSoundPlayer& player) : dumpDir_(std::move(dumpDir)), player_(player) {}
 
     int AudioMs() const override { return options_.AudioMs; }
     std::string DumpDir() const override { return dumpDir_; }
     void SetStatusBarGreen(bool) override {}
+    CSoundPlayer* SoundPlayer() override { return &player_; }
 
     const Options& ListOptions() const override { return options_; }
     CWavoriaDoc& Document() override { return doc_; }
@@ -62,28 +62,21 @@ private:
     Options options_;
     CWavoriaDoc doc_;
     std::string dumpDir_;
+    CSoundPlayer& player_;
 };
 
 bool MakeWave(const std::string& path)
 {
-    SF_INFO info{};
-    info.samplerate = Rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    std::vector<short> block(2 * Rate);
-    for (int s = 0; s < FileSeconds; ++s) {
-        for (int k = 0; k < Rate; ++k) {
-            const double t = s + static_cast<double>(k) / Rate;
-            const double v = 0.5 * std::sin(2 * std::numbers::pi * 220.0 * t) * std::exp(-std::fmod(t, 1.0) * 2);
-            block[static_cast<std::size_t>(2 * k)] = static_cast<short>(v * 32767);
-            block[static_cast<std::size_t>(2 * k + 1)] = static_cast<short>(v * 0.7 * 32767);
-        }
-        sf_writef_short(f, block.data(), Rate);
+    AudioData data;
+    data.Samples.resize(std::size_t{2} * Rate * FileSeconds);
+    for (int k = 0; k < Rate * FileSeconds; ++k) {
+        const double t = static_cast<double>(k) / Rate;
+        const double v = 0.5 * std::sin(2 * std::numbers::pi * 220.0 * t) * std::exp(-std::fmod(t, 1.0) * 2);
+        data.Samples[static_cast<std::size_t>(2 * k)] = v;
+        data.Samples[static_cast<std::size_t>(2 * k + 1)] = v * 0.7;
     }
-    sf_close(f);
-    return true;
+    data.SampleCount = static_cast<std::int32_t>(data.Samples.size());
+    return WriteWave(path, AudioInfo{WaveFormat16, Rate, 2, FileSeconds * 1000}, data) == 1;
 }
 
 // Lets queued work (the selection's repaint, the timers) run between clicks,
@@ -115,7 +108,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    BenchHost host(dumpDir);
+    CSoundPlayer soundPlayer;  // the application's, here the benchmark's
+    BenchHost host(dumpDir, soundPlayer);
     tag_Folder folder("bench", temp.Path());
     CreateRecord(source, "source.wav", folder);
     WavePictures pictures;  // the row's picture is made as in the program
@@ -130,7 +124,7 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     qint64 calledNs = -1, returnedNs = -1;
     bool played = false;
-    const SoundOutput real = SoundOutput::ProcessPlayer();
+    const SoundOutput real = SoundOutput::FromPlayer(&soundPlayer);
     view.Player()->SetSoundOutput({[&](const std::string& path) {
                                        calledNs = clock.nsecsElapsed();
                                        played = real.PlayFile(path);
@@ -177,7 +171,7 @@ int main(int argc, char* argv[])
                                  std::fprintf(stderr, "preview_bench: the floor failed\n");
                          }));
     }
-    CSoundPlayer::Instance().Stop();
+    soundPlayer.Stop();
 
     const double clickBest = bench::Best(clicks), floorBest = bench::Best(floors);
     const double clickMedian = bench::Median(clicks), floorMedian = bench::Median(floors);

@@ -91,7 +91,6 @@ WalkResult Walk(const std::string& root, FolderList& folders, CWavoriaDoc& doc)
     ModelTarget target(folders, doc);
     ScanContext ctx;
     ctx.Frame = &target;
-    ScanCancel = 0;
     ScanFolderTree(ctx, root);
     WalkResult r;
     r.Folders = target.FolderCount;

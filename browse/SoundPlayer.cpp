@@ -1,15 +1,9 @@
 #include "browse/SoundPlayer.h"
 
 #include <portaudio.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <string_view>
 #include <utility>
 
 #if WAVORIA_HAVE_ALSA
@@ -19,113 +13,9 @@
 #include <jack/jack.h>
 #endif
 
-#include "core/AudioFile.h"
-
 namespace wavoria {
 
 namespace {
-
-// The longest sound decoded: previews are seconds long, this only keeps a
-// stray huge file from taking all memory.
-constexpr sf_count_t kMaxFrames = sf_count_t{48000} * 60 * 30;
-constexpr int kMaxChannels = 64;
-
-// ---- decoding ----------------------------------------------------------
-
-struct MemoryFile {
-    const unsigned char* Bytes;
-    sf_count_t Size;
-    sf_count_t Pos = 0;
-};
-
-sf_count_t MemLength(void* user)
-{
-    return static_cast<MemoryFile*>(user)->Size;
-}
-
-sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
-{
-    auto* m = static_cast<MemoryFile*>(user);
-    sf_count_t base = 0;
-    switch (whence) {
-        case SEEK_CUR:
-            base = m->Pos;
-            break;
-        case SEEK_END:
-            base = m->Size;
-            break;
-        default:
-            break;
-    }
-    const sf_count_t pos = base + offset;
-    if (pos < 0 || pos > m->Size) return -1;
-    m->Pos = pos;
-    return pos;
-}
-
-sf_count_t MemRead(void* ptr, sf_count_t count, void* user)
-{
-    auto* m = static_cast<MemoryFile*>(user);
-    const sf_count_t n = std::clamp<sf_count_t>(m->Size - m->Pos, 0, std::max<sf_count_t>(count, 0));
-    if (n > 0) std::memcpy(ptr, m->Bytes + m->Pos, static_cast<std::size_t>(n));
-    m->Pos += n;
-    return n;
-}
-
-sf_count_t MemWrite(const void*, sf_count_t, void*)
-{
-    return 0;
-}
-
-sf_count_t MemTell(void* user)
-{
-    return static_cast<MemoryFile*>(user)->Pos;
-}
-
-std::uint32_t Le32(const unsigned char* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-// A RIFF WAVE image whose chunks hold a format but no data: a valid sound
-// that libsndfile refuses because it has nothing to read.
-bool IsWaveWithoutData(const unsigned char* bytes, std::size_t size)
-{
-    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) return false;
-    bool format = false;
-    std::size_t pos = 12;
-    while (pos + 8 <= size) {
-        const std::string_view id(reinterpret_cast<const char*>(bytes + pos), 4);
-        const std::size_t length = Le32(bytes + pos + 4);
-        if (id == "data") return false;
-        if (id == "fmt ") format = true;
-        if (length > size - pos - 8) break;
-        pos += 8 + length + (length & 1);
-    }
-    return format;
-}
-
-bool DecodeOpened(SNDFILE* file, const SF_INFO& info, CSoundPlayer::Sound& sound)
-{
-    bool ok = info.channels > 0 && info.channels <= kMaxChannels && info.samplerate > 0 && info.frames >= 0;
-    if (ok) {
-        const sf_count_t frames = std::min(info.frames, kMaxFrames);
-        sound.Channels = info.channels;
-        sound.SampleRate = info.samplerate;
-        sound.Samples.assign(static_cast<std::size_t>(frames * info.channels), 0.0f);
-        const sf_count_t got = frames > 0 ? sf_readf_float(file, sound.Samples.data(), frames) : 0;
-        sound.Samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0) * info.channels));
-    }
-    sf_close(file);
-    return ok;
-}
-
-void SetSilent(CSoundPlayer::Sound& sound)
-{
-    sound.Samples.clear();
-    sound.Channels = 1;
-    sound.SampleRate = 44100;
-}
 
 // ---- keeping the audio libraries quiet ----------------------------------
 
@@ -151,35 +41,39 @@ void SilenceAudioLibraries()
     setenv("JACK_NO_START_SERVER", "1", 0);
 }
 
+// ---- the audio library, shared by every player ---------------------------
+
+// PortAudio counts its initialisations itself, but ALSA's parsed
+// configuration belongs to the whole process: it may be freed only when the
+// last player lets go.
+std::mutex& AudioLibraryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+int audioLibraryUsers = 0;  // guarded by AudioLibraryMutex
+
+bool AcquireAudioLibrary()
+{
+    std::lock_guard lock(AudioLibraryMutex());
+    SilenceAudioLibraries();
+    if (Pa_Initialize() != paNoError) return false;
+    ++audioLibraryUsers;
+    return true;
+}
+
+void ReleaseAudioLibrary()
+{
+    std::lock_guard lock(AudioLibraryMutex());
+    Pa_Terminate();
+    if (--audioLibraryUsers == 0) {
+#if WAVORIA_HAVE_ALSA
+        snd_config_update_free_global();  // kept for the process otherwise
+#endif
+    }
+}
+
 }  // namespace
-
-// ---- decoding (public) --------------------------------------------------
-
-bool CSoundPlayer::DecodeFile(const std::string& path, Sound& sound)
-{
-    SF_INFO info{};
-    if (SNDFILE* file = OpenLocked(path, SFM_READ, info)) return DecodeOpened(file, info, sound);
-    // libsndfile refuses a WAV without a data chunk; look whether that is all.
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> head(4096);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    if (!IsWaveWithoutData(head.data(), head.size())) return false;
-    SetSilent(sound);
-    return true;
-}
-
-bool CSoundPlayer::DecodeMemory(const void* bytes, std::size_t size, Sound& sound)
-{
-    if (!bytes || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<sf_count_t>::max())) return false;
-    MemoryFile memory{static_cast<const unsigned char*>(bytes), static_cast<sf_count_t>(size)};
-    SF_VIRTUAL_IO io{&MemLength, &MemSeek, &MemRead, &MemWrite, &MemTell};
-    SF_INFO info{};
-    if (SNDFILE* file = OpenVirtualLocked(io, SFM_READ, info, &memory)) return DecodeOpened(file, info, sound);
-    if (!IsWaveWithoutData(memory.Bytes, size)) return false;
-    SetSilent(sound);
-    return true;
-}
 
 // ---- the player ---------------------------------------------------------
 
@@ -191,12 +85,6 @@ struct CSoundPlayer::Device {
     }
 };
 
-CSoundPlayer& CSoundPlayer::Instance()
-{
-    static CSoundPlayer player;
-    return player;
-}
-
 CSoundPlayer::CSoundPlayer() = default;
 
 CSoundPlayer::~CSoundPlayer()
@@ -206,19 +94,19 @@ CSoundPlayer::~CSoundPlayer()
 
 bool CSoundPlayer::PlayFile(const std::string& path)
 {
-    auto sound = std::make_unique<Sound>();
-    return DecodeFile(path, *sound) && Play(std::move(sound));
+    auto sound = std::make_unique<DecodedSound>();
+    return DecodeSoundFile(path, *sound) && Play(std::move(sound));
 }
 
 bool CSoundPlayer::PlayMemory(const void* bytes, std::size_t size)
 {
-    auto sound = std::make_unique<Sound>();
-    return DecodeMemory(bytes, size, *sound) && Play(std::move(sound));
+    auto sound = std::make_unique<DecodedSound>();
+    return DecodeSoundImage(bytes, size, *sound) && Play(std::move(sound));
 }
 
 void CSoundPlayer::Stop()
 {
-    std::unique_ptr<Sound> old;
+    std::unique_ptr<DecodedSound> old;
     {
         std::lock_guard lock(mutex_);
         old = std::move(sound_);
@@ -232,7 +120,7 @@ bool CSoundPlayer::IsPlaying() const
     return sound_ && position_ < sound_->Frames();
 }
 
-bool CSoundPlayer::Play(std::unique_ptr<Sound> sound)
+bool CSoundPlayer::Play(std::unique_ptr<DecodedSound> sound)
 {
     if (sound->Frames() == 0) {
         // Nothing to hear: silence what plays, but do not wake the device for it.
@@ -243,7 +131,7 @@ bool CSoundPlayer::Play(std::unique_ptr<Sound> sound)
         Stop();
         return false;
     }
-    std::unique_ptr<Sound> old;
+    std::unique_ptr<DecodedSound> old;
     bool restart = false;
     {
         std::lock_guard lock(mutex_);
@@ -271,10 +159,7 @@ bool CSoundPlayer::EnsureStream(int sampleRate, int channels)
     if (stream_ && streamRate_ == sampleRate && soundChannels_ == channels) return true;
     CloseStream();
 
-    if (initState_ == InitState::NotYet) {
-        SilenceAudioLibraries();
-        initState_ = Pa_Initialize() == paNoError ? InitState::Ready : InitState::Failed;
-    }
+    if (initState_ == InitState::NotYet) initState_ = AcquireAudioLibrary() ? InitState::Ready : InitState::Failed;
     if (initState_ != InitState::Ready) return false;
 
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
@@ -336,12 +221,7 @@ void CSoundPlayer::Shutdown()
         CloseStream();
     }
     Stop();
-    if (initState_ == InitState::Ready) {
-        Pa_Terminate();
-#if WAVORIA_HAVE_ALSA
-        snd_config_update_free_global();  // ALSA's parsed configuration, kept for the process otherwise
-#endif
-    }
+    if (initState_ == InitState::Ready) ReleaseAudioLibrary();
     initState_ = InitState::NotYet;
 }
 
@@ -356,7 +236,7 @@ int CSoundPlayer::Fill(float* out, unsigned long frames)
         finished_ = true;
         return paComplete;
     }
-    const Sound& sound = *sound_;
+    const DecodedSound& sound = *sound_;
     const std::size_t inChannels = static_cast<std::size_t>(sound.Channels);
     const std::size_t count = std::min<std::size_t>(frames, sound.Frames() - position_);
     const float* in = sound.Samples.data() + position_ * inChannels;
@@ -371,16 +251,6 @@ int CSoundPlayer::Fill(float* out, unsigned long frames)
     if (position_ < sound.Frames()) return paContinue;
     finished_ = true;
     return paComplete;
-}
-
-bool PlayFile(const std::string& path)
-{
-    return CSoundPlayer::Instance().PlayFile(path);
-}
-
-bool PlayMemory(const void* bytes, std::size_t size)
-{
-    return CSoundPlayer::Instance().PlayMemory(bytes, size);
 }
 
 }  // namespace wavoria

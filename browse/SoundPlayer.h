@@ -5,25 +5,29 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
+
+#include "core/AudioFile.h"
 
 namespace wavoria {
 
-// The one sound player of the process: plays a WAV (or any file libsndfile
-// reads) from disk or from memory, asynchronously; a new sound replaces the
-// one playing. The sound is decoded in full on the calling thread, so keep
-// sounds short (previews are). The output stream is opened on first use and
-// reused while the sample rate and channel count stay the same.
+// Plays a WAV (or any file the core's decoder reads) from disk or from
+// memory, asynchronously; a new sound replaces the one playing. The sound is
+// decoded in full on the calling thread, so keep sounds short (previews are).
+// The output stream is opened on first use and reused while the sample rate
+// and channel count stay the same.
+//
+// The application owns one player and hands it to every list that plays
+// previews, so a preview started in one list silences another's.
 //
 // Without an audio device, or when the device cannot be opened, nothing plays
 // and the calls return false; they never wait for a sound to end.
 //
 // Call from one thread (the GUI thread); the audio device's own thread only
 // reads the sound handed over under a lock that is held for a pointer swap.
+// Shut down (or destroy) the player before the process exits: that closes the
+// device and releases the audio library.
 class CSoundPlayer {
 public:
-    static CSoundPlayer& Instance();
-
     CSoundPlayer();
     ~CSoundPlayer();
     CSoundPlayer(const CSoundPlayer&) = delete;
@@ -44,27 +48,13 @@ public:
     // frames, not before).
     bool IsInitialised() const { return initState_ != InitState::NotYet; }
     // Closes the device and releases the audio library; the next sound sets
-    // them up again. Done at exit anyway.
+    // them up again. The destructor does it too.
     void Shutdown();
-
-    // A decoded sound: interleaved float frames.
-    struct Sound {
-        std::vector<float> Samples;
-        int Channels = 0;
-        int SampleRate = 0;
-        std::size_t Frames() const { return Channels > 0 ? Samples.size() / static_cast<std::size_t>(Channels) : 0; }
-    };
-
-    // Decodes a whole file or file image; false when libsndfile cannot read it.
-    // An image that is a RIFF WAVE with a format chunk but no data chunk is a
-    // valid sound without frames.
-    static bool DecodeFile(const std::string& path, Sound& sound);
-    static bool DecodeMemory(const void* bytes, std::size_t size, Sound& sound);
 
 private:
     enum class InitState { NotYet, Ready, Failed };
 
-    bool Play(std::unique_ptr<Sound> sound);
+    bool Play(std::unique_ptr<DecodedSound> sound);
     bool EnsureStream(int sampleRate, int channels);
     void CloseStream();
     int Fill(float* out, unsigned long frames);
@@ -79,13 +69,9 @@ private:
 
     // Shared with the audio thread.
     mutable std::mutex mutex_;
-    std::unique_ptr<Sound> sound_;
+    std::unique_ptr<DecodedSound> sound_;
     std::size_t position_ = 0;  // next frame of sound_ to play
     bool finished_ = true;      // the callback ended the stream (paComplete), or it never ran
 };
-
-// The process-wide player's PlayFile and PlayMemory.
-bool PlayFile(const std::string& path);
-bool PlayMemory(const void* bytes, std::size_t size);
 
 }  // namespace wavoria

@@ -12,14 +12,15 @@
 
 namespace wavoria {
 
-SoundOutput SoundOutput::ProcessPlayer()
+SoundOutput SoundOutput::FromPlayer(CSoundPlayer* player)
 {
-    return {[](const std::string& path) { return wavoria::PlayFile(path); },
-            [](const void* bytes, std::size_t size) { return wavoria::PlayMemory(bytes, size); }};
+    if (!player) return {};
+    return {[player](const std::string& path) { return player->PlayFile(path); },
+            [player](const void* bytes, std::size_t size) { return player->PlayMemory(bytes, size); }};
 }
 
 CWavoriaPlayback::CWavoriaPlayback(QAbstractItemView* list, IPlaybackHost* host, QObject* parent)
-    : QObject(parent), List(list), host_(host), sound_(SoundOutput::ProcessPlayer())
+    : QObject(parent), List(list), host_(host), sound_(SoundOutput::FromPlayer(host->SoundPlayer()))
 {
     // Killed when it fires (or when playback stops), so it fires at most once
     // per preview.

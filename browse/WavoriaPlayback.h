@@ -11,6 +11,8 @@ class QAbstractItemView;
 
 namespace wavoria {
 
+class CSoundPlayer;
+
 // What preview playback needs from the application.
 class IPlaybackHost {
 public:
@@ -21,15 +23,19 @@ public:
     virtual std::string DumpDir() const = 0;
     // Green (0, 255, 0) while a preview plays; the menu colour otherwise.
     virtual void SetStatusBarGreen(bool green) = 0;
+    // The application's sound player, shared by every list's playback and
+    // outliving them. None (the default): previews are made but not heard.
+    virtual CSoundPlayer* SoundPlayer() { return nullptr; }
 };
 
-// How sounds reach the speakers: the process-wide sound player, unless
-// replaced (tests listen here instead).
+// How sounds reach the speakers: the host's sound player, unless replaced
+// (tests listen here instead). An empty function plays nothing.
 struct SoundOutput {
     std::function<bool(const std::string& path)> PlayFile;
     std::function<bool(const void* bytes, std::size_t size)> PlayMemory;
 
-    static SoundOutput ProcessPlayer();
+    // Plays through player, which must outlive the output; none: nothing plays.
+    static SoundOutput FromPlayer(CSoundPlayer* player);
 };
 
 // Plays previews of one list's rows: a click plays one row, Space the
@@ -46,6 +52,8 @@ public:
     static constexpr int PauseMs = 250;             // added to each preview's length
     static constexpr const char* PreviewFileName = "temp.wav";
 
+    // Plays through the host's sound player, which is asked for here, once;
+    // the host outlives the playback.
     CWavoriaPlayback(QAbstractItemView* list, IPlaybackHost* host, QObject* parent = nullptr);
     ~CWavoriaPlayback() override;
 

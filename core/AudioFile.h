@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sndfile.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,14 +34,33 @@ constexpr std::int32_t WaveFormat16 = 0x10002;  // WAV container, 16-bit PCM
 // Safe to call from many threads at once.
 int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data);
 
-// sf_open / sf_open_virtual under the one lock every open in the program
-// takes: libsndfile keeps the error of a failed open in one global.
-SNDFILE* OpenLocked(const std::string& path, int mode, SF_INFO& sfinfo);
-SNDFILE* OpenVirtualLocked(SF_VIRTUAL_IO& io, int mode, SF_INFO& sfinfo, void* user);
-
 // Writes data's samples as a 16-bit PCM WAV at info's rate and channel count,
 // replacing an existing file. Returns 1, or 0 when there is nothing to write
 // or the file cannot be created.
 int WriteWave(const std::string& path, const AudioInfo& info, const AudioData& data);
+
+// A whole sound decoded for playing: interleaved frames, nominally -1.0 .. +1.0.
+struct DecodedSound {
+    std::vector<float> Samples;
+    int Channels = 0;
+    int SampleRate = 0;
+    std::size_t Frames() const { return Channels > 0 ? Samples.size() / static_cast<std::size_t>(Channels) : 0; }
+};
+
+// What a decoded sound may hold: a sound with more channels is refused, a
+// longer one is cut to its first MaxSoundFrames frames. Sounds are decoded
+// whole, and these keep a stray huge file from taking all memory.
+constexpr int MaxSoundChannels = 64;
+constexpr std::int64_t MaxSoundFrames = std::int64_t{48000} * 60 * 30;
+
+// Decode the whole audio file at path, or the audio file image at bytes
+// (which need not outlive the call), into sound. False when it cannot be
+// read; sound is then left as it was. A file that announces more frames than
+// it holds gives the frames it holds. A RIFF WAVE with a format chunk but no
+// data chunk is a valid sound without frames (mono, 44100 Hz), although the
+// audio library refuses to open it.
+// Safe to call from many threads at once.
+bool DecodeSoundFile(const std::string& path, DecodedSound& sound);
+bool DecodeSoundImage(const void* bytes, std::size_t size, DecodedSound& sound);
 
 }  // namespace wavoria

@@ -12,8 +12,6 @@
 
 namespace wavoria {
 
-std::atomic<int> ScanCancel{0};
-
 namespace {
 
 std::string JoinPath(const std::string& dir, const char* name)
@@ -65,7 +63,7 @@ void ScanFolderTree(ScanContext& ctx, const std::string& root)
 
 void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, TreeItem item, TreeItem insertAfter)
 {
-    if (ScanCancel.load(std::memory_order_relaxed) == 1) return;
+    if (ctx.Cancel.stop_requested()) return;
 
     const int dirFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;  // missing or no access: the walk goes on with the siblings

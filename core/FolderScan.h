@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,10 +47,12 @@ struct ScanContext {
     std::string FileTypes = "wav|aif|au|";                      // lower-case extensions, each followed by '|'
     bool OnePath = false;                                       // everything into the chosen folder, no subfolders
     std::set<std::pair<std::uint64_t, std::uint64_t>> Entered;  // (device, inode) of folders walked
+    // A stop requested here ends the walk: it is tested only when a folder is
+    // about to be walked, so the folders being listed still report the rest
+    // of their entries, and the subfolders they meet are reported but not
+    // entered. The owner of the walk owns the source; the default never stops.
+    std::stop_token Cancel;
 };
-
-// 1 asks a running walk to stop; tested when a folder is about to be walked.
-extern std::atomic<int> ScanCancel;
 
 void ScanFolderTree(ScanContext& ctx, const std::string& root);
 void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, TreeItem item, TreeItem insertAfter);

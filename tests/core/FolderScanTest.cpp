@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -142,15 +143,13 @@ void ListInReaddirOrder(const std::string& dir, const std::string& rel, std::vec
 
 class FolderScan : public ::testing::Test {
 protected:
-    void SetUp() override { ScanCancel = 0; }
-    void TearDown() override { ScanCancel = 0; }
-
     void Walk(bool onePath = false, const std::string& fileTypes = "wav|aif|au|")
     {
         ScanContext ctx;
         ctx.Frame = &target;
         ctx.OnePath = onePath;
         ctx.FileTypes = fileTypes;
+        ctx.Cancel = cancel.get_token();
         ScanFolderTree(ctx, root);
     }
 
@@ -159,6 +158,7 @@ protected:
     TempDir dir;
     std::string root = dir.MakeDir("root");
     RecordingTarget target;
+    std::stop_source cancel;  // the test owns the walk's flag, as the scan worker does
 };
 
 // ---------------------------------------------------------------------------
@@ -277,8 +277,8 @@ TEST_F(FolderScan, CancelLetsTheCurrentFoldersFinishButEntersNoMore)
     const std::string a = root + "/a";
     std::size_t cancelledAt = 0;
     target.AfterReport = [&](const Report& r) {
-        if (ScanCancel == 0 && r.Path.rfind(a + "/", 0) == 0) {  // the first report from inside a
-            ScanCancel = 1;
+        if (!cancel.stop_requested() && r.Path.rfind(a + "/", 0) == 0) {  // the first report from inside a
+            cancel.request_stop();
             cancelledAt = target.Reports.size() - 1;
         }
     };
@@ -309,7 +309,7 @@ TEST_F(FolderScan, CancelledBeforeTheStartReportsOnlyTheRoot)
 {
     dir.WriteFile("root/a.wav", "x");
     dir.WriteFile("root/sub/b.wav", "x");
-    ScanCancel = 1;
+    cancel.request_stop();
     Walk();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"folder ."}));
 }

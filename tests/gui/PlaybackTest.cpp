@@ -49,51 +49,7 @@ TEST(SilentWave, IsTheSeventyFourByteRiffWithAFormatAndNoData)
     EXPECT_EQ(junk.find("data"), std::string::npos);
 }
 
-// ---- decoding for the sound player ----------------------------------------
-
-TEST(SoundPlayerDecode, FileAndMemoryImageGiveTheFileSamplesAsFloats)
-{
-    TempDir tmp;
-    AudioRecipe recipe;
-    recipe.Channels = 2;
-    recipe.Frames = 3000;
-    const std::string path = tmp.Sub("stereo.wav");
-    test::WriteAudioFile(path, recipe);
-
-    CSoundPlayer::Sound fromFile;
-    ASSERT_TRUE(CSoundPlayer::DecodeFile(path, fromFile));
-    EXPECT_EQ(fromFile.Channels, 2);
-    EXPECT_EQ(fromFile.SampleRate, 44100);
-    ASSERT_EQ(fromFile.Frames(), 3000u);
-    const auto expected = test::MakeSamples(recipe);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_NEAR(fromFile.Samples[i], expected[i], 1.5 / 32768) << "sample " << i;
-
-    const std::string image = test::ReadFileBytes(path);
-    CSoundPlayer::Sound fromMemory;
-    ASSERT_TRUE(CSoundPlayer::DecodeMemory(image.data(), image.size(), fromMemory));
-    EXPECT_EQ(fromMemory.Samples, fromFile.Samples);
-    EXPECT_EQ(fromMemory.Channels, 2);
-}
-
-TEST(SoundPlayerDecode, TheSilentWaveIsASoundWithoutFramesAndGarbageIsNoSound)
-{
-    CSoundPlayer::Sound sound;
-    ASSERT_TRUE(CSoundPlayer::DecodeMemory(SilentWave().data(), SilentWave().size(), sound));
-    EXPECT_EQ(sound.Frames(), 0u);
-
-    TempDir tmp;
-    const std::string silentPath = tmp.WriteFile("silent.wav", std::string(SilentWave().begin(), SilentWave().end()));
-    ASSERT_TRUE(CSoundPlayer::DecodeFile(silentPath, sound));
-    EXPECT_EQ(sound.Frames(), 0u);
-
-    const std::string text = "This is a text file that merely carries an audio file's name.\n";
-    EXPECT_FALSE(CSoundPlayer::DecodeMemory(text.data(), text.size(), sound));
-    EXPECT_FALSE(CSoundPlayer::DecodeMemory(nullptr, 0, sound));
-    // Cut off inside the format chunk: not a sound.
-    EXPECT_FALSE(CSoundPlayer::DecodeMemory(SilentWave().data(), 40, sound));
-    EXPECT_FALSE(CSoundPlayer::DecodeFile(tmp.Sub("missing.wav"), sound));
-}
+// ---- the sound player ------------------------------------------------------
 
 TEST(SoundPlayer, ASilentSoundNeitherFailsNorOpensTheAudioDevice)
 {
@@ -343,6 +299,30 @@ TEST_F(PlaybackTest, AnUnreadableFileKeepsTimerAndGreenAndTheListGoesOn)
 
     Fire();
     EXPECT_EQ(sounds.back(), "preview 300");
+}
+
+TEST_F(PlaybackTest, AHostWithoutASoundPlayerGetsPreviewsMadeAndTimedButNotHeard)
+{
+    AddRow(300, 300);
+    AddRow(100, 100);
+    Select({0, 1});
+    CWavoriaPlayback unheard(&list, &host);  // the fake host has no sound player
+
+    unheard.PlaySelection();
+    EXPECT_TRUE(std::filesystem::exists(unheard.PreviewPath()));
+    EXPECT_TRUE(unheard.Timer().isActive());
+    EXPECT_EQ(unheard.Timer().interval(), 550);
+    EXPECT_TRUE(host.Green());
+    EXPECT_EQ(unheard.PlayPreview(tmp.Sub("audio/row1.wav")), 0);
+
+    unheard.OnTimer(CWavoriaPlayback::PreviewTimer);  // the list goes on
+    EXPECT_EQ(unheard.ListIndex, 1);
+    EXPECT_EQ(unheard.Timer().interval(), 350);
+    unheard.StopPlayback();
+    unheard.ListActive = 0;
+    EXPECT_FALSE(unheard.Timer().isActive());
+    EXPECT_FALSE(host.Green());
+    EXPECT_TRUE(sounds.empty());  // nothing went to the fixture's own output either
 }
 
 TEST_F(PlaybackTest, AListWhoseRowsWereRefilledAwayEndsQuietly)

@@ -372,6 +372,39 @@ TEST_F(ScanTest, TheProgressWindowShowsTheLastFolderAndFileHandled)
     ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
 }
 
+TEST_F(ScanTest, EachWalkHasItsOwnCancelFlag)
+{
+    for (const char* level : {"lib", "lib/d1", "lib/d1/d2"})
+        for (const char* file : {"/x.wav", "/y.wav"}) dir.WriteFile(std::string(level) + file, "");
+    root = dir.Sub("lib");
+    auto deepest = [&] {
+        QTreeWidgetItem* item = frame->GetFolderTree()->topLevelItem(0);
+        while (item && item->childCount() > 0) item = item->child(0);
+        return item ? item->text(0) : QString();
+    };
+
+    // Cancelling while no walk runs reaches no later walk.
+    frame->Scanner().Cancel();
+    Scan(root);
+    EXPECT_FALSE(frame->Scanner().CancelRequested());
+    EXPECT_EQ(deepest(), QStringLiteral("d2 (2)"));
+
+    // A walk cancelled before it enters d2 ...
+    WalkGate gate(frame->Scanner(), dir.Sub("lib/d1/d2"));
+    frame->StartScan(root);
+    ASSERT_TRUE(test::WaitUntil([&] { return gate.Paused(); }));
+    frame->Scanner().Cancel();
+    gate.Release();
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
+    EXPECT_EQ(deepest(), QStringLiteral("d2 (0)"));
+
+    // ... leaves the next walk whole.
+    frame->RunCommand(cmd::ReloadPath);
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
+    EXPECT_FALSE(frame->Scanner().CancelRequested());
+    EXPECT_EQ(deepest(), QStringLiteral("d2 (2)"));
+}
+
 class AppScanTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -401,10 +434,11 @@ TEST_F(AppScanTest, StartUpMakesTheWorkingFoldersAndShowsTheWindow)
         EXPECT_TRUE(std::filesystem::is_directory(d)) << d;
     EXPECT_TRUE(app.MainFrame()->isVisible());
     EXPECT_EQ(app.MainFrame()->windowTitle(), QStringLiteral("Browse Your Samples - Wavoria"));
+    // The application's one sound player reaches the window's previews.
+    EXPECT_EQ(app.MainFrame()->SoundPlayer(), &app.SoundPlayer());
     // Escape while no scan runs changes nothing.
-    ScanCancel.store(0);
     QTest::keyClick(app.MainFrame(), Qt::Key_Escape);
-    EXPECT_EQ(ScanCancel.load(), 0);
+    EXPECT_FALSE(app.MainFrame()->Scanner().CancelRequested());
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
@@ -431,7 +465,7 @@ TEST_F(AppScanTest, EscapeStopsTheWalkBeforeTheNextFolderIsEntered)
     EXPECT_EQ(tree->currentItem(), nullptr);
 
     QTest::keyClick(frame, Qt::Key_Escape);
-    EXPECT_EQ(ScanCancel.load(), 1);
+    EXPECT_TRUE(frame->Scanner().CancelRequested());
     gate.Release();
     ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "browse/ReportList.h"
 #include "browse/SoundPlayer.h"
 #include "browse/WavoriaPlayback.h"
+#include "core/AudioFile.h"
 #include "core/AudioRecords.h"
 #include "tests/gui/GuiFakes.h"
 #include "tests/support/TempDir.h"
@@ -38,8 +38,10 @@ public:
     int AudioMs() const override { return audioMs; }
     std::string DumpDir() const override { return dumpDir; }
     void SetStatusBarGreen(bool) override {}
+    CSoundPlayer* SoundPlayer() override { return &player; }
     int audioMs = 1000;
     std::string dumpDir;
+    CSoundPlayer player;  // the application's, here the test's
 };
 
 // 16-bit stereo whose every frame differs from its neighbours: a rising
@@ -54,31 +56,23 @@ std::vector<float> WriteSignalFile(const std::string& path, int frames, bool fal
         samples[2 * f] = 0.5 * std::sin(2 * std::numbers::pi * (200.0 + 300.0 * x) * t);
         samples[2 * f + 1] = falling ? 0.4 - 0.8 * x : -0.4 + 0.8 * x;
     }
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = kChannels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(out, nullptr);
-    sf_write_double(out, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(out);
+    AudioData data;
+    data.SampleCount = static_cast<std::int32_t>(samples.size());
+    data.Samples = std::move(samples);
+    EXPECT_EQ(WriteWave(path, AudioInfo{WaveFormat16, kRate, kChannels, 0}, data), 1);
 
     // What the file holds after quantisation, as the player reads it.
-    SF_INFO readInfo{};
-    SNDFILE* in = sf_open(path.c_str(), SFM_READ, &readInfo);
-    EXPECT_NE(in, nullptr);
-    std::vector<float> stored(samples.size());
-    sf_readf_float(in, stored.data(), frames);
-    sf_close(in);
-    return stored;
+    DecodedSound stored;
+    EXPECT_TRUE(DecodeSoundFile(path, stored));
+    EXPECT_EQ(stored.Frames(), static_cast<std::size_t>(frames));
+    return stored.Samples;
 }
 
 class PlaybackCapture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(CSoundPlayer::Instance().IsInitialised())
-            << "something played before ALSA was pointed at the file";
+        ASSERT_FALSE(host.player.IsInitialised()) << "something played before ALSA was pointed at the file";
         capture = tmp.Sub("out.raw");
         UseAlsaConfig("pcm.!default { type file; slave { pcm { type null } } file \"" + capture +
                       "\"; format \"raw\"; truncate true }\n");
@@ -86,7 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        CSoundPlayer::Instance().Shutdown();
+        host.player.Shutdown();
         unsetenv("ALSA_CONFIG_PATH");
     }
 
@@ -108,13 +102,13 @@ protected:
     void PlayToTheEnd(int row)
     {
         player.PlayRow(row);
-        ASSERT_TRUE(test::WaitUntil([] { return !CSoundPlayer::Instance().IsPlaying(); }, 20000));
+        ASSERT_TRUE(test::WaitUntil([this] { return !host.player.IsPlaying(); }, 20000));
     }
 
     // The frames the device received, as floats (the stream plays 32-bit floats).
     std::vector<float> Captured()
     {
-        CSoundPlayer::Instance().Shutdown();  // closing the device flushes the file
+        host.player.Shutdown();  // closing the device flushes the file
         std::ifstream in(capture, std::ios::binary);
         std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(bytes.size() % (sizeof(float) * kChannels), 0u);
@@ -198,14 +192,14 @@ TEST_F(PlaybackCapture, WithoutAnAudioDeviceNothingPlaysAndNothingFails)
     tmp.MakeDir("audio");
     WriteSignalFile(path, kRate / 10, false);
 
-    EXPECT_FALSE(CSoundPlayer::Instance().PlayFile(path));
-    EXPECT_FALSE(CSoundPlayer::Instance().IsPlaying());
+    EXPECT_FALSE(host.player.PlayFile(path));
+    EXPECT_FALSE(host.player.IsPlaying());
     // The preview path keeps going: the file is written, the timer runs.
     AddRow(path, 100);
     player.PlayRow(0);
     EXPECT_TRUE(std::filesystem::exists(player.PreviewPath()));
     EXPECT_TRUE(player.Timer().isActive());
-    EXPECT_FALSE(CSoundPlayer::Instance().IsPlaying());
+    EXPECT_FALSE(host.player.IsPlaying());
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace wavoria::test {
 
 enum class Signal { Sine, Silence, Pulses };
 
-// Describes a file to generate with libsndfile.
+// Describes a file to generate: WAV, AIFF (16 or 24 bits), AU or FLAC (16 bits).
 struct AudioRecipe {
-    int Format = 0x10002;  // libsndfile format word; 0x10002 = WAV 16-bit
+    int Format = 0x10002;  // the format word ReadAudio reports; 0x10002 = WAV 16-bit
     int SampleRate = 44100;
     int Channels = 1;
     std::int64_t Frames = 4410;
@@ -24,6 +24,7 @@ constexpr int Wav24 = 0x10003;
 constexpr int Aiff16 = 0x20002;
 constexpr int Aiff24 = 0x20003;
 constexpr int Au16 = 0x30002;
+constexpr int Flac16 = 0x170002;
 
 // The interleaved samples the recipe describes (what was written, before
 // quantisation).
