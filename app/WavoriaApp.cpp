@@ -7,8 +7,8 @@
 
 #include "app/MainFrame.h"
 #include "app/QtUiServices.h"
-#include "browse/WavePictures.h"
 #include "browse/SoundPlayer.h"
+#include "browse/WavePictures.h"
 #include "collections/WndCollections.h"
 
 namespace wavoria {
