@@ -35,7 +35,9 @@ CAudioDataRecord* AudioRowsModel::RecordAt(int row) const
 QVariant AudioRowsModel::CellData(int row, int column, int role) const
 {
     const RecordPtr& record = ItemAt(row);
-    if (role == RecordRole) return QVariant::fromValue(record);
+    // A plain pointer: it fits in the QVariant, where a shared_ptr would be
+    // allocated on the heap for every painted cell.
+    if (role == RecordRole) return QVariant::fromValue(record.get());
     if (role != Qt::DisplayRole || !record) return {};
     switch (column) {
         case NameColumn:
@@ -51,7 +53,7 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
 
 CAudioDataRecord* RecordOf(const QModelIndex& index)
 {
-    return index.isValid() ? index.data(RecordRole).value<RecordPtr>().get() : nullptr;
+    return index.isValid() ? index.data(RecordRole).value<CAudioDataRecord*>() : nullptr;
 }
 
 }  // namespace wavoria

@@ -5,7 +5,7 @@
 #include "browse/ReportRowsModel.h"
 #include "core/AudioRecords.h"
 
-Q_DECLARE_METATYPE(wavoria::RecordPtr)
+Q_DECLARE_METATYPE(wavoria::CAudioDataRecord*)
 
 namespace wavoria {
 
@@ -38,7 +38,8 @@ protected:
 };
 
 // The record behind an index of any audio list's model (or a proxy of
-// one), or none.
+// one), or none. The row holds the record, so it stays valid while the row
+// does; whoever keeps it longer takes a RecordPtr (shared_from_this).
 CAudioDataRecord* RecordOf(const QModelIndex& index);
 
 }  // namespace wavoria

@@ -16,7 +16,7 @@ constexpr std::uint32_t DropMark = 0x80;
 // between) instead of casting it.
 enum ReportRole : int {
     RowStateRole = Qt::UserRole + 1,  // quint32: the row's state bits (DropMark)
-    RecordRole,                       // RecordPtr of an audio row
+    RecordRole,                       // CAudioDataRecord* of an audio row
     CollectionRole,                   // tag_Folder* of a collection row
 };
 
