@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "app/MainFrame.h"
@@ -452,9 +453,10 @@ TEST_F(AppScanTest, EscapeStopsTheWalkBeforeTheNextFolderIsEntered)
     CWavoriaApp app(services.Get());
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.MainFrame();
-    WalkGate gate(frame->Scanner(), dir.Sub("lib/d1/d2"));
+    // The gate goes before the frame does (ExitInstance below).
+    auto gate = std::make_unique<WalkGate>(frame->Scanner(), dir.Sub("lib/d1/d2"));
     frame->StartScan(root);
-    ASSERT_TRUE(test::WaitUntil([&] { return gate.Paused(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return gate->Paused(); }));
     EXPECT_FALSE(frame->isEnabled());
     EXPECT_TRUE(frame->Splash().HasWindow());
 
@@ -466,7 +468,7 @@ TEST_F(AppScanTest, EscapeStopsTheWalkBeforeTheNextFolderIsEntered)
 
     QTest::keyClick(frame, Qt::Key_Escape);
     EXPECT_TRUE(frame->Scanner().CancelRequested());
-    gate.Release();
+    gate->Release();
     ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
 
     // d1 finished its listing, d2 shows but was not entered, d3 never met.
@@ -482,7 +484,7 @@ TEST_F(AppScanTest, EscapeStopsTheWalkBeforeTheNextFolderIsEntered)
     EXPECT_EQ(tree->currentItem(), top);
     EXPECT_EQ(frame->GetAudioList()->RowCount(), 3);
     EXPECT_TRUE(frame->isEnabled());
-    frame->Scanner().BeforeFolderReport = nullptr;
+    gate.reset();
     app.ExitInstance(0);
 }
 
