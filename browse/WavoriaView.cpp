@@ -72,7 +72,7 @@ void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
 {
     host_ = host;
     recordChanges_ = {};
-    commentEditor_.SetDocument(host ? &host->Document() : nullptr);
+    commentEditor_.SetDocument(host ? &host->Document() : nullptr, host ? &host->Boxes() : nullptr);
     if (host)
         recordChanges_ = host->Document().RecordChanged().Subscribe(
             [this](const CAudioDataRecord& record) { rows_->RecordChanged(record); });

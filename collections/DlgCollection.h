@@ -1,16 +1,29 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/AudioRecords.h"
+#include "core/RecordListeners.h"
+#include "extras/Editor.h"
 
+class QMenu;
+class QMenuBar;
+class QObject;
+class QPainter;
 class QWidget;
 
 namespace wavoria {
 
 class ICollectionWindowHost;
+class CCollectionView;
+class CWavoriaPlayback;
 
 // The collection window: a modeless, resizable window of one collection's
 // audios. The collections list owns the one object for the whole run; the
@@ -45,6 +58,71 @@ public:
     void OnLButtonDown(QPoint point);
     void OnMouseMove(Qt::MouseButtons buttons, QPoint point);
     void OnLButtonUp(QPoint point);
+
+    // --- besides the interface the collections list uses ---
+
+    static constexpr const char* PlacementSection = " DlgColl";
+    // Where a window edge goes on a screen of screenSize pixels for a stored
+    // ratio text (screen size / edge), the window being extent pixels long
+    // that way: centred for no, a zero or an unusable ratio, its far edge
+    // on the screen's edge when the ratio would put it off the screen.
+    static int RestoredEdge(const std::string& ratio, int screenSize, int extent);
+    // The ratio text stored for an edge: "%f" of screen size / edge, "0"
+    // for an edge at or left of (above) the screen's start.
+    static std::string SavedRatio(int screenSize, int edge);
+    void RestorePlacement();
+    void SavePlacement();
+
+    // The context menu's and the "Edit" menu's commands.
+    void RunCommand(int command);
+    void RemoveSelectedAudios();
+    void StartCommentEdit(int row);
+
+    CCollectionView* List() const { return list_; }
+    CWavoriaPlayback* Player() const { return player_.get(); }
+    QMenu* PopupMenu() const { return popupMenu_; }
+    QMenu* EditMenu() const { return editMenu_; }
+    CEditor& CommentEditor() { return commentEditor_; }
+
+    // Drag state (window coordinates); DragPicture is the dragged rows'
+    // picture, DragRect where it stands before the 30-pixel shift right.
+    int Pressed = 0;
+    QPoint PressPoint;
+    QRect DragRect;
+    QImage DragPicture;
+    std::vector<int> DraggedRows;
+    int RightClickRow = -1;
+
+private:
+    friend class CollectionWindowEvents;
+
+    void BuildWindow();
+    void WindowGone();
+    void UpdateEditMenu();
+    void OnClicked(int row, int column);
+    void EndEditing();
+    void StopPlayback();
+    void RepaintAudioList();
+    bool OnListKey(int key, Qt::KeyboardModifiers modifiers);
+    void BuildDragPicture();
+    void DrawDragPicture(QPainter& painter);
+    QRect ListRect() const;    // the list in window coordinates
+    QRect HeaderRect() const;  // the list's header in window coordinates
+    QPoint ListToWindow(QPoint p) const;
+    QPoint WindowToList(QPoint p) const;
+    void PaintDraggedRow(QPainter& p, int row, QPoint shift);
+
+    ICollectionWindowHost* host_;
+    QPointer<QWidget> owner_;
+    QPointer<QWidget> window_;
+    CCollectionView* list_ = nullptr;  // child of window_
+    QMenuBar* menuBar_ = nullptr;      // child of window_
+    QMenu* editMenu_ = nullptr;        // child of window_
+    QMenu* popupMenu_ = nullptr;       // child of window_
+    std::unique_ptr<QObject> events_;
+    CEditor commentEditor_;
+    std::unique_ptr<CWavoriaPlayback> player_;
+    RecordListeners::Subscription recordChanges_;  // last: cancelled first
 };
 
 }  // namespace wavoria

@@ -183,6 +183,18 @@ void ExtractElement(std::string_view text, std::string_view startTag, std::strin
     pos = static_cast<std::ptrdiff_t>(end + endTag.size());
 }
 
+std::string_view FindCollectionTag(std::string_view text)
+{
+    // Every tag FormatCollections writes and the loader searches for.
+    static constexpr std::string_view Tags[] = {
+        "<collection>", "</collection>", "<count>", "</count>", "<name>",   "</name>",   "<file>",
+        "</file>",      "<spn>",         "</spn>",  "<color>",  "</color>", "<comment>", "</comment>",
+    };
+    for (std::string_view tag : Tags)
+        if (text.find(tag) != std::string_view::npos) return tag;
+    return {};
+}
+
 std::string FormatCollections(const CWavoriaDoc& doc)
 {
     std::string out;

@@ -26,6 +26,12 @@ bool SaveCollections(const std::string& path, CWavoriaDoc& doc);
 // Shows "coud not open file" and returns false when it cannot be read.
 bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes);
 
+// The first of the collection file's tag strings ("<file>", "</comment>" ...)
+// that text holds, or an empty view. The file has no escaping, so a name or
+// comment holding one would be cut short or lost at the next load: text
+// typed by the user is checked here before it is stored.
+std::string_view FindCollectionTag(std::string_view text);
+
 // Finds the first startTag at or after pos and sets content to what stands
 // between it and the next endTag; pos moves past the endTag, or becomes -1.
 void ExtractElement(std::string_view text, std::string_view startTag, std::string_view endTag, std::string& content,

@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 
+#include "core/CollectionFile.h"
+
 namespace wavoria {
 
 namespace {
@@ -48,12 +50,26 @@ int CEditor::StartEdit(QWidget* parent, const QRect& rect, CAudioDataRecord* rec
     return 1;
 }
 
+std::string CEditor::RefusedCommentText(std::string_view tag)
+{
+    return "The comment was not stored: it contains \"" + std::string(tag) +
+           "\", which marks the entries of a collection file, so the comment would be lost when the "
+           "collection is saved and opened again.";
+}
+
 int CEditor::EndEdit()
 {
-    if (doc_ && record_ && window_ && record_->IsAlive()) doc_->SetComment(*record_, FromField(window_->toPlainText()));
+    std::string_view refusedTag;
+    if (doc_ && record_ && window_ && record_->IsAlive()) {
+        const std::string comment = FromField(window_->toPlainText());
+        refusedTag = FindCollectionTag(comment);
+        if (refusedTag.empty()) doc_->SetComment(*record_, comment);
+    }
     record_.reset();
     IsOpen = 0;
     if (window_) delete window_.data();
+    // Told once the field is gone: the box runs an event loop of its own.
+    if (!refusedTag.empty() && boxes_) boxes_->Show(RefusedCommentText(refusedTag), MessageButtons::Ok);
     return 1;
 }
 

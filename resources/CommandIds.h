@@ -36,4 +36,13 @@ constexpr int OpenInExternEditor = 32806;
 constexpr int ShowContainingDirectory = 32823;
 constexpr int DeleteFromDisk = 32824;
 
+// The collection window's "Edit" menu and its context menu.
+constexpr int RemoveSelectedAudios = 32785;
+constexpr int DumpCollectionToDisk = 32805;
+constexpr int CollProperties = 32803;
+constexpr int CollSetColor = 32795;
+constexpr int CollEnterComment = 32797;
+constexpr int CollRemove = 32796;
+constexpr int CollOpenInExternEditor = 32807;
+
 }  // namespace wavoria::cmd

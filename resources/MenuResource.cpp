@@ -49,6 +49,29 @@ const MenuPopup& AudioListPopupMenu()
     return menu;
 }
 
+const MenuPopup& CollectionWindowMenu()
+{
+    static const MenuPopup menu = {"Edit",
+                                   {{cmd::RemoveSelectedAudios, "Remove selected audios\t -"},
+                                    {cmd::DumpCollectionToDisk, "Dump Folder to Disk"}}};
+    return menu;
+}
+
+const MenuPopup& CollectionWindowPopupMenu()
+{
+    static const MenuPopup menu = {"CollDlgPopup",
+                                   {{cmd::CollProperties, "Properties"},
+                                    {cmd::Separator, ""},
+                                    {cmd::CollSetColor, "Set Color"},
+                                    {cmd::CollEnterComment, "Enter Comment"},
+                                    {cmd::Separator, ""},
+                                    {cmd::CollRemove, "Remove"},
+                                    {cmd::CollOpenInExternEditor, "Open in extern Editor"},
+                                    {cmd::Separator, ""},
+                                    {cmd::DeleteFromDisk, "Delete this file from disk"}}};
+    return menu;
+}
+
 const std::vector<Accelerator>& MainAccelerators()
 {
     static const std::vector<Accelerator> keys = {

@@ -24,6 +24,10 @@ struct Accelerator {
 const std::vector<MenuPopup>& MainMenu();
 // The audio list's context menu ("ListCtrlPopUp").
 const MenuPopup& AudioListPopupMenu();
+// The collection window's menu bar (its one popup, "Edit") and the context
+// menu over its rows ("CollDlgPopup").
+const MenuPopup& CollectionWindowMenu();
+const MenuPopup& CollectionWindowPopupMenu();
 const std::vector<Accelerator>& MainAccelerators();
 // Button commands in order, cmd::Separator for a gap.
 const std::vector<int>& ToolbarButtons();

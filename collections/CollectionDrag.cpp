@@ -1,0 +1,243 @@
+// The collection window's placement between runs and the dragging of rows:
+// moving its own rows, and audios from the audio list dropped onto it.
+#include <QHeaderView>
+#include <QPainter>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "browse/ListHelpers.h"
+#include "browse/RowPainters.h"
+#include "browse/WavoriaView.h"
+#include "collections/CollectionView.h"
+#include "collections/CollectionWindowHost.h"
+#include "collections/DlgCollection.h"
+
+namespace wavoria {
+
+namespace {
+
+// The options' settings file; collections/ does not reach up to the app's store.
+QSettings PlacementSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("V.E.L.D."), QStringLiteral("Wavoria"));
+}
+
+// The leading decimal number of text, 0 when there is none. Independent of
+// the user's locale, as the stored texts are.
+double LeadingNumber(const std::string& text)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    if (p < end && *p == '+') ++p;
+    double v = 0;
+    const auto result = std::from_chars(p, end, v);
+    return result.ec == std::errc() ? v : 0.0;
+}
+
+}  // namespace
+
+int CDlgCollection::RestoredEdge(const std::string& ratio, int screenSize, int extent)
+{
+    const double v = LeadingNumber(ratio);
+    int edge = 0;
+    if (v != 0) {
+        const double q = screenSize / v;
+        if (std::isfinite(q) && q > -2147483649.0 && q < 2147483648.0) edge = static_cast<int>(q);
+    }
+    if (edge >= screenSize) edge = screenSize - extent;
+    if (edge <= 0) edge = screenSize / 2 - extent / 2;
+    return edge;
+}
+
+std::string CDlgCollection::SavedRatio(int screenSize, int edge)
+{
+    if (edge <= 0) return "0";
+    char buf[64];
+    const auto result =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(screenSize) / edge, std::chars_format::fixed, 6);
+    return std::string(buf, result.ptr);
+}
+
+void CDlgCollection::RestorePlacement()
+{
+    if (!window_) return;
+    QSettings settings = PlacementSettings();
+    settings.beginGroup(QString::fromLatin1(PlacementSection));
+    const std::string y = settings.value(QStringLiteral("res2y"), QStringLiteral("0")).toString().toStdString();
+    const std::string x = settings.value(QStringLiteral("res2x"), QStringLiteral("0")).toString().toStdString();
+    const QScreen* screen = window_->screen();
+    if (!screen) return;
+    const QSize size = screen->geometry().size();
+    const QRect frame = window_->frameGeometry();
+    window_->move(RestoredEdge(x, size.width(), frame.width()), RestoredEdge(y, size.height(), frame.height()));
+}
+
+void CDlgCollection::SavePlacement()
+{
+    if (!window_ || !window_->screen()) return;
+    const QSize size = window_->screen()->geometry().size();
+    const QPoint edge = window_->isMinimized() ? QPoint(0, 0) : window_->frameGeometry().topLeft();
+    QSettings settings = PlacementSettings();
+    settings.beginGroup(QString::fromLatin1(PlacementSection));
+    settings.setValue(QStringLiteral("res2y"), QString::fromStdString(SavedRatio(size.height(), edge.y())));
+    settings.setValue(QStringLiteral("res2x"), QString::fromStdString(SavedRatio(size.width(), edge.x())));
+    settings.endGroup();
+    settings.sync();
+}
+
+QPoint CDlgCollection::ListToWindow(QPoint p) const
+{
+    return list_ && window_ ? list_->viewport()->mapTo(window_.data(), p) : p;
+}
+
+QPoint CDlgCollection::WindowToList(QPoint p) const
+{
+    return list_ && window_ ? list_->viewport()->mapFrom(window_.data(), p) : p;
+}
+
+QRect CDlgCollection::ListRect() const
+{
+    return QRect(list_->mapTo(window_.data(), QPoint(0, 0)), list_->size());
+}
+
+QRect CDlgCollection::HeaderRect() const
+{
+    const QHeaderView* header = list_->horizontalHeader();
+    if (!header->isVisible()) return {};
+    return QRect(header->mapTo(window_.data(), QPoint(0, 0)), header->size());
+}
+
+void CDlgCollection::OnLButtonDown(QPoint point)
+{
+    DragPicture = {};
+    Pressed = 0;
+    if (!list_ || !window_) return;
+    if (ListRect().contains(point) && !HeaderRect().contains(point)) {
+        Pressed = 1;
+        PressPoint = point;
+    }
+}
+
+void CDlgCollection::OnMouseMove(Qt::MouseButtons buttons, QPoint point)
+{
+    if (!(buttons & Qt::LeftButton) || !list_ || !window_) return;
+    CWavoriaView* audio = host_->AudioList();
+    if (audio && audio->DragActive) {
+        // Audios dragged over the window: releasing here adds them.
+        window_->activateWindow();
+        list_->setFocus(Qt::MouseFocusReason);
+        audio->SetClassCursor(audio->DropCursor);
+        list_->SetClassCursor(audio->DropCursor);
+        audio->CurrentCursor = audio->DropCursor;
+        return;
+    }
+    if (Pressed != 1) return;
+    if (DraggedRows.empty()) {
+        GetSelectedRows(*list_, DraggedRows);
+        if (DraggedRows.empty()) return;
+        BuildDragPicture();
+    }
+    int dy = point.y() - PressPoint.y();
+    const QRect first = list_->RowRect(0);
+    const QRect last = list_->RowRect(list_->RowCount() - 1);
+    QRect dragged = list_->RowRect(DraggedRows.front()).united(list_->RowRect(DraggedRows.back()));
+    // The picture stays within the span of the rows.
+    if (dragged.bottom() + dy > last.bottom()) dy = last.bottom() - dragged.bottom();
+    if (dragged.top() + dy < first.top()) dy = first.top() - dragged.top();
+    dragged.translate(0, dy);
+
+    ClearDropMarks(*list_);
+    const int marked = list_->RowAt(dragged.topLeft());
+    if (marked != -1) {
+        const QModelIndex index = list_->model()->index(marked, 0);
+        const auto state = index.data(RowStateRole).value<quint32>();
+        list_->model()->setData(index, QVariant::fromValue<quint32>(state | DropMark), RowStateRole);
+    }
+    const QRect old = DragRect;
+    DragRect = QRect(ListToWindow(dragged.topLeft()), dragged.size());
+    // The picture is drawn 30 pixels to the right of DragRect.
+    const QRect changed = old.united(DragRect).adjusted(0, 0, 30, 0);
+    list_->viewport()->repaint(QRect(WindowToList(changed.topLeft()), changed.size()));
+}
+
+void CDlgCollection::OnLButtonUp(QPoint point)
+{
+    (void)point;  // the drop place is where the picture stands
+    CWavoriaView* audio = host_->AudioList();
+    if (audio && audio->DragActive) {
+        host_->AddDraggedAudios(ShownCollection);
+        FillList();
+        audio->DragActive = 0;
+        audio->PressedRow = -1;
+        audio->SetClassCursor(audio->NormalCursor);
+        if (list_) list_->SetClassCursor(audio->NormalCursor);
+        audio->CurrentCursor = audio->NormalCursor;
+    } else if (!DraggedRows.empty() && list_) {
+        const int target = list_->RowAt(WindowToList(DragRect.topLeft()));
+        if (target != -1) {
+            int offset = target - DraggedRows.front();
+            if (offset > 0) --offset;
+            MoveSelectedRows(*list_, offset, DraggedRows);
+        }
+        ClearDropMarks(*list_);
+        DraggedRows.clear();
+        DragRect = {};
+        list_->viewport()->repaint();
+    }
+    Pressed = 0;
+    DragRect = {};
+    DragPicture = {};
+}
+
+void CDlgCollection::PaintDraggedRow(QPainter& p, int row, QPoint shift)
+{
+    CAudioDataRecord* record = list_->RecordAt(row);
+    if (!record) return;
+    const bool selected = list_->selectionModel()->isRowSelected(row, QModelIndex());
+    const QColor back = CCollectionView::BackColor;
+    auto cell = [&](int column) { return list_->visualRect(list_->model()->index(row, column)).translated(shift); };
+    p.save();
+    PaintNameCell(*record, p, selected, back, true, list_->RowRect(row).translated(shift));
+    PaintWaveCell(*record, host_->Pictures(), list_, row, p, selected, back, true, host_->ListOptions().AudioMs,
+                  cell(AudioRowsModel::WaveColumn));
+    PaintCommentCell(*record, p, selected, back, true, cell(AudioRowsModel::CommentColumn));
+    p.restore();
+}
+
+void CDlgCollection::BuildDragPicture()
+{
+    DragPicture = {};
+    if (!list_ || DraggedRows.empty()) return;
+    const QRect span = list_->RowRect(DraggedRows.front()).united(list_->RowRect(DraggedRows.back()));
+    if (span.isEmpty()) return;
+    // Black shows nothing under the OR: rows in between that are not
+    // dragged stay black.
+    DragPicture = QImage(span.size(), QImage::Format_RGB32);
+    DragPicture.fill(Qt::black);
+    QPainter p(&DragPicture);
+    p.setFont(list_->font());
+    p.setPen(list_->palette().color(QPalette::Text));
+    for (int row : DraggedRows) PaintDraggedRow(p, row, -span.topLeft());
+}
+
+void CDlgCollection::DrawDragPicture(QPainter& painter)
+{
+    if (DragRect.isEmpty() || !list_) return;
+    const QRect r = QRect(WindowToList(DragRect.topLeft()), DragRect.size()).translated(30, 0);
+    painter.save();
+    painter.setPen(QPen(QColor(34, 34, 34), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    if (!DragPicture.isNull()) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        painter.drawImage(r, DragPicture);
+    }
+    painter.restore();
+}
+
+}  // namespace wavoria
