@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace wavoria {
@@ -30,6 +31,52 @@ std::string QtFolderPicker::PickFolder(bool /*useLegacy*/)
 {
     const QString dir = QFileDialog::getExistingDirectory(nullptr, QString(), QString(), QFileDialog::ShowDirsOnly);
     return dir.isEmpty() ? std::string() : PathBytes(dir);
+}
+
+namespace {
+
+// "Description (*ext)|*ext||" as a Qt name filter: "Description (*ext)".
+QString QtFilter(const std::string& filter)
+{
+    return QString::fromStdString(filter).section(QLatin1Char('|'), 0, 0);
+}
+
+std::string RunFileDialog(QFileDialog& dialog, const std::string& initialName, const std::string& defaultExt)
+{
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(PathText(defaultExt).remove(0, defaultExt.rfind('.') == 0 ? 1 : 0));
+    dialog.selectFile(PathText(initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return PathBytes(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
+std::string QtFileDialogs::SaveFileName(const std::string& filter, const std::string& initialName,
+                                        const std::string& defaultExt, const std::string& initialDir)
+{
+    QFileDialog dialog(nullptr, QString(), PathText(initialDir), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return RunFileDialog(dialog, initialName, defaultExt);
+}
+
+std::string QtFileDialogs::OpenFileName(const std::string& filter, const std::string& initialName,
+                                        const std::string& defaultExt)
+{
+    QFileDialog dialog(nullptr, QString(), QString(), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return RunFileDialog(dialog, initialName, defaultExt);
+}
+
+bool QtTextPrompt::Ask(const std::string& title, std::string& answer)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+                                               QString::fromStdString(title), QLineEdit::Normal, QString(), &ok);
+    if (ok) answer = text.toStdString();
+    return ok;
 }
 
 }  // namespace wavoria

@@ -36,4 +36,11 @@ constexpr int OpenInExternEditor = 32806;
 constexpr int ShowContainingDirectory = 32823;
 constexpr int DeleteFromDisk = 32824;
 
+// The collections list's context menus.
+constexpr int OpenCollection = 32802;
+constexpr int RenameCollectionRow = 32799;
+constexpr int RemoveCollectionRow = 32800;
+constexpr int NewCollectionHere = 32801;
+constexpr int DumpCollectionRow = 32804;
+
 }  // namespace wavoria::cmd

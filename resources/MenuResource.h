@@ -24,6 +24,10 @@ struct Accelerator {
 const std::vector<MenuPopup>& MainMenu();
 // The audio list's context menu ("ListCtrlPopUp").
 const MenuPopup& AudioListPopupMenu();
+// The collections list's context menus: over a row ("CollectionListWnd")
+// and over empty space ("Collectionwnd2").
+const MenuPopup& CollectionRowMenu();
+const MenuPopup& CollectionSpaceMenu();
 const std::vector<Accelerator>& MainAccelerators();
 // Button commands in order, cmd::Separator for a gap.
 const std::vector<int>& ToolbarButtons();
