@@ -64,6 +64,13 @@ protected:
     {
         return audios->viewport()->mapFromGlobal(list->viewport()->mapToGlobal(collectionsPoint));
     }
+    // The audio list's row of the file (the scan's order is the directory's).
+    int AudioRow(const std::string& name) const
+    {
+        for (int r = 0; r < audios->RowCount(); ++r)
+            if (audios->RecordAt(r)->Name == name) return r;
+        return -1;
+    }
     void SelectAudios(const std::vector<int>& rows)
     {
         audios->clearSelection();
