@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/CollectionCommands.h"
 #include "app/DlgPreferencies.h"
 #include "app/OptionsStore.h"
 
@@ -21,6 +22,7 @@
 #include "browse/LeftView.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
+#include "collections/DlgCollection.h"
 #include "collections/DlgDataRecordProperty.h"
 #include "collections/WndCollections.h"
 #include "core/PathHelpers.h"
@@ -52,6 +54,7 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     {
         std::error_code ec;
         dumpDir_ = (std::filesystem::current_path(ec) / "Dump").string();
+        databaseDir_ = (std::filesystem::current_path(ec) / "Database").string();
     }
     resize(1200, 700);
     CreatePanes();
@@ -78,6 +81,8 @@ CMainFrame::~CMainFrame()
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(audioList_->selectionModel(), nullptr, this, nullptr);
     disconnect(collections_->selectionModel(), nullptr, this, nullptr);
+    // The collection window asks the frame for things while it goes.
+    collections_->CollectionWindow().DestroyWindow();
     scan_->Stop();
     {
         auto settings = OpenUserSettings();
@@ -100,7 +105,7 @@ void CMainFrame::CreatePanes()
     splitter_ = new CMySplitterWnd(this);
     tree_ = new CLeftView(splitter_);
     audioList_ = new CWavoriaView(services_.Pictures, splitter_);
-    collections_ = new CWndCollections(splitter_);
+    collections_ = new CWndCollections(this, splitter_);
     for (QWidget* pane :
          {static_cast<QWidget*>(tree_), static_cast<QWidget*>(audioList_), static_cast<QWidget*>(collections_)}) {
         pane->resize(100, 100);
@@ -129,13 +134,8 @@ void CMainFrame::CreatePanes()
 
 void CMainFrame::CreateCommands()
 {
-    // What each command does and when it is offered; the handlers of the
-    // collection commands come with the collection window.
+    // What each command does and when it is offered.
     auto haveFolders = [this] { return !Folders().empty(); };
-    auto collectionSelected = [this] { return collections_->SelectedCollection() != nullptr; };
-    auto audioSelected = [this] {
-        return audioList_->selectionModel() && audioList_->selectionModel()->hasSelection();
-    };
     commands_.Add({cmd::SelectFolder, cmd::ToolSelectFolder}, [this] { OnSelectFolder(); });
     commands_.Add(
         {cmd::ReloadPath, cmd::ToolReloadPath}, [this] { OnReloadPath(); }, haveFolders);
@@ -146,11 +146,12 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::ToggleStatusBar}, [this] { OnToggleStatusBar(); });
     commands_.Add({cmd::About}, [this] { OnAbout(); });
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
-    commands_.Add({cmd::RemoveCollection, cmd::DumpFolder}, {}, collectionSelected);
-    commands_.Add({cmd::AddAudiosToCollection}, {},
-                  [collectionSelected, audioSelected] { return collectionSelected() && audioSelected(); });
+    collectionCommands_ = std::make_unique<CollectionCommands>(*this);
+    collectionCommands_->Register(commands_);
     // Only the collections list renames, and only while it is the active pane.
-    commands_.Add({cmd::RenameCollection}, {}, [this] { return activePane_ == collections_; });
+    commands_.Add(
+        {cmd::RenameCollection}, [this] { collections_->RenameCollection(); },
+        [this] { return activePane_ == collections_; });
 
     for (const MenuPopup& popup : MainMenu()) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(popup.Title));
@@ -258,7 +259,40 @@ std::int32_t CMainFrame::PickColor()
     return static_cast<std::int32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
-void CMainFrame::AddSelectedAudiosToCollection() {}
+void CMainFrame::AddSelectedAudiosToCollection()
+{
+    collectionCommands_->AddSelectedAudiosToCollection();
+}
+
+void CMainFrame::AddDraggedAudios(tag_Folder* collection)
+{
+    collections_->AddDraggedAudios(collection);
+}
+
+void CMainFrame::DumpCollection(const std::string& folder, tag_Folder* collection)
+{
+    collectionCommands_->DumpCollection(folder, collection);
+}
+
+std::string CMainFrame::PickFolder()
+{
+    return services_.Picker ? services_.Picker->PickFolder(options_.UseLegacyFolderPicker != 0) : std::string();
+}
+
+void CMainFrame::NewCollection()
+{
+    collectionCommands_->NewCollection();
+}
+
+void CMainFrame::RemoveSelectedCollection()
+{
+    collectionCommands_->RemoveSelectedCollection();
+}
+
+bool CMainFrame::PromptText(const std::string& title, std::string& answer)
+{
+    return services_.Prompt && services_.Prompt->Ask(title, answer);
+}
 
 int CMainFrame::OpenInExternalEditor(const std::string& path)
 {
@@ -270,15 +304,20 @@ int CMainFrame::OpenInExternalEditor(const std::string& path)
     return 1;
 }
 
-int CMainFrame::DeleteRecordFromDisk(CAudioDataRecord* /*record*/)
+int CMainFrame::DeleteRecordFromDisk(CAudioDataRecord* record)
 {
-    return 0;  // deleting files comes with the file commands
+    return collectionCommands_->DeleteRecordFromDisk(record);
 }
 
 CDlgDataRecordProperty& CMainFrame::PropertiesDialog()
 {
     if (!propertiesDialog_) propertiesDialog_ = std::make_unique<CDlgDataRecordProperty>(this);
     return *propertiesDialog_;
+}
+
+bool CMainFrame::PropertiesShown() const
+{
+    return propertiesDialog_ && propertiesDialog_->isVisible();
 }
 
 void CMainFrame::SetStatusBarGreen(bool green)

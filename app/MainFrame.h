@@ -11,6 +11,7 @@
 #include "app/UiServices.h"
 #include "browse/AudioListHost.h"
 #include "browse/WavoriaPlayback.h"
+#include "collections/CollectionListHost.h"
 #include "core/WavoriaDoc.h"
 #include "extras/DlgSplash.h"
 
@@ -20,6 +21,7 @@ class QToolBar;
 
 namespace wavoria {
 
+class CollectionCommands;
 class CDlgDataRecordProperty;
 class CDlgPreferencies;
 class CLeftView;
@@ -37,8 +39,8 @@ public:
 // The main window: folder tree, audio list and collections side by side,
 // the menus, toolbar and status bar, the options and the folder scan. It
 // shows the document it is given, which outlives it. The panes reach it
-// through the two host interfaces.
-class CMainFrame : public QMainWindow, public IAudioListHost, public IPlaybackHost {
+// through their host interfaces.
+class CMainFrame : public QMainWindow, public ICollectionListHost {
     Q_OBJECT
 
 public:
@@ -53,6 +55,8 @@ public:
     CWndCollections* GetCollectionsList() const { return panesCreated_ ? collections_ : nullptr; }
     CDlgSplash& Splash() { return splash_; }
     CDlgDataRecordProperty& PropertiesDialog();
+    // True while the properties dialog is on screen.
+    bool PropertiesShown() const;
     CDlgPreferencies& OptionsDialog();
 
     // After an OK in the options dialog: a new preview length draws the
@@ -106,6 +110,23 @@ public:
     CSoundPlayer* SoundPlayer() override { return services_.Player; }
     void SetDumpDir(std::string dir) { dumpDir_ = std::move(dir); }
 
+    // What the collections list and the collection window ask of the window.
+    CWavoriaView* AudioList() override { return audioList_; }
+    WavePictures* Pictures() override { return services_.Pictures; }
+    void AddDraggedAudios(tag_Folder* collection) override;
+    void DumpCollection(const std::string& folder, tag_Folder* collection) override;
+    std::string PickFolder() override;
+    void NewCollection() override;
+    void RemoveSelectedCollection() override;
+    bool PromptText(const std::string& title, std::string& answer) override;
+
+    // The collection and file commands.
+    CollectionCommands& Collections() { return *collectionCommands_; }
+    const UiServices& Services() const { return services_; }
+    // Where the save dialog of the collections starts: the working folder "Database".
+    const std::string& DatabaseDir() const { return databaseDir_; }
+    void SetDatabaseDir(std::string dir) { databaseDir_ = std::move(dir); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // A modified document asks whether to save before the window closes.
@@ -141,6 +162,8 @@ private:
     std::array<int, 3> idealWidths_{0, 0, 0};
     QWidget* activePane_ = nullptr;
     std::string dumpDir_;  // where previews are written; the application's working folder "Dump"
+    std::string databaseDir_;
+    std::unique_ptr<CollectionCommands> collectionCommands_;
     wavoria::Options options_;
     bool panesCreated_ = false;
 

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/CollectionCommands.h"
 #include "app/MainFrame.h"
+#include "app/PaneDragFilter.h"
 #include "app/QtUiServices.h"
 #include "browse/SoundPlayer.h"
 #include "browse/WavePictures.h"
 #include "collections/WndCollections.h"
+#include "extras/PathText.h"
 
 namespace wavoria {
 
@@ -22,6 +25,14 @@ CWavoriaApp::CWavoriaApp(UiServices services) : services_(services)
     if (!services_.Picker) {
         ownPicker_ = std::make_unique<QtFolderPicker>();
         services_.Picker = ownPicker_.get();
+    }
+    if (!services_.Files) {
+        ownFiles_ = std::make_unique<QtFileDialogs>();
+        services_.Files = ownFiles_.get();
+    }
+    if (!services_.Prompt) {
+        ownPrompt_ = std::make_unique<QtTextPrompt>(services_.Boxes);
+        services_.Prompt = ownPrompt_.get();
     }
     if (!services_.Pictures) {
         ownPictures_ = std::make_unique<WavePictures>();
@@ -36,6 +47,8 @@ CWavoriaApp::CWavoriaApp(UiServices services) : services_(services)
 CWavoriaApp::~CWavoriaApp()
 {
     if (qApp) qApp->removeEventFilter(this);
+    if (qApp && paneDrag_) qApp->removeEventFilter(paneDrag_.get());
+    paneDrag_.reset();
     frame_.reset();
     doc_.reset();
     ownPictures_.reset();
@@ -55,16 +68,32 @@ bool CWavoriaApp::InitInstance()
 
     PrepareWorkingFolders();
     frame_->SetDumpDir(DumpDir);
+    frame_->SetDatabaseDir(DatabaseDir);
     // libsndfile is linked into the program: there is no library file to
     // write into Bin, load or delete again.
 
     qApp->installEventFilter(this);
+    paneDrag_ = std::make_unique<PaneDragFilter>(frame_.get());
+    qApp->installEventFilter(paneDrag_.get());
     frame_->show();
     return true;
 }
 
+void CWavoriaApp::OpenCommandLineFile(const QStringList& arguments)
+{
+    if (!frame_) return;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].endsWith(QLatin1String(CollectionCommands::FileExtension), Qt::CaseInsensitive)) {
+            frame_->Collections().OpenCollectionsFile(PathBytes(arguments[i]));
+            return;
+        }
+    }
+}
+
 int CWavoriaApp::ExitInstance(int loopExitCode)
 {
+    if (qApp && paneDrag_) qApp->removeEventFilter(paneDrag_.get());
+    paneDrag_.reset();
     frame_.reset();  // the window stores the options as it goes
     doc_.reset();
     return loopExitCode;

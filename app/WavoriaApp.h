@@ -11,6 +11,7 @@
 namespace wavoria {
 
 class CMainFrame;
+class PaneDragFilter;
 class CSoundPlayer;
 class WavePictures;
 
@@ -30,6 +31,9 @@ public:
     // Creates the document, the main window and the working folders and
     // shows the window. False when the program should end at once.
     bool InitInstance();
+    // The first argument after the program naming a collection file
+    // (".wavorix") is opened as "Open Collections" opens a chosen file.
+    void OpenCommandLineFile(const QStringList& arguments);
     // Closes the main window (which stores the options) and the document;
     // returns the exit code of the event loop.
     int ExitInstance(int loopExitCode);
@@ -56,10 +60,13 @@ private:
     UiServices services_;
     std::unique_ptr<IMessageBoxes> ownBoxes_;
     std::unique_ptr<IFolderPicker> ownPicker_;
+    std::unique_ptr<IFileDialogs> ownFiles_;
+    std::unique_ptr<ITextPrompt> ownPrompt_;
     std::unique_ptr<CSoundPlayer> ownPlayer_;    // before the frame: it goes after it
     std::unique_ptr<WavePictures> ownPictures_;  // likewise: the frame's lists use it to the end
     std::unique_ptr<CWavoriaDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<PaneDragFilter> paneDrag_;  // follows the frame: removed before it goes
 };
 
 }  // namespace wavoria

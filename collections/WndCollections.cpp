@@ -1,18 +1,105 @@
 #include "collections/WndCollections.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstdint>
 
 #include "browse/ListHelpers.h"
+#include "browse/RowPainters.h"
+#include "browse/WavoriaView.h"
+#include "collections/CollectionListHost.h"
+#include "collections/DlgCollection.h"
+#include "resources/CommandIds.h"
+#include "resources/MenuResource.h"
+#include "resources/Pictures.h"
 
 namespace wavoria {
 
-CWndCollections::CWndCollections(QWidget* parent)
-    : CReportList(new CollectionRowsModel(QString::fromLatin1(HeaderText)), parent)
+namespace {
+
+constexpr int OpenFolderIcon = 317;
+constexpr int ClosedFolderIcon = 319;
+
+// One collection row: the folder icon (open while the collection window
+// shows it), then "Name (count)" with its lower edge on the row's middle.
+class CollectionRowDelegate : public QStyledItemDelegate {
+public:
+    explicit CollectionRowDelegate(CWndCollections* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const tag_Folder* collection = index.data(CollectionRole).value<tag_Folder*>();
+        const QRect row = option.rect;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->fillRect(row, selected ? SelectionColor(list_->HasFocus == 1) : list_->BackColor);
+        const int size = list_->style()->pixelMetric(QStyle::PM_LargeIconSize);
+        const QPixmap icon =
+            LoadIcon(collection && collection->IsShown ? OpenFolderIcon : ClosedFolderIcon).pixmap(size, size);
+        const int w = icon.isNull() ? size : icon.width();
+        const int h = icon.isNull() ? size : icon.height();
+        painter->drawPixmap(row.left(), row.top() + row.height() / 2 - h / 2, icon);
+        if (collection) {
+            const int cy = painter->fontMetrics().height();
+            const int y = row.top() + row.height() / 2 - cy;
+            painter->drawText(QPoint(row.left() + w + 10, y + painter->fontMetrics().ascent()),
+                              QString::fromStdString(CollectionRowText(*collection)));
+        }
+        if (index.data(RowStateRole).value<quint32>() & DropMark) DrawDropLine(*painter, row);
+        painter->restore();
+    }
+
+private:
+    CWndCollections* list_;
+};
+
+}  // namespace
+
+CWndCollections::CWndCollections(ICollectionListHost* host, QWidget* parent)
+    : CReportList(new CollectionRowsModel(QString::fromLatin1(HeaderText)), parent), host_(host)
 {
     rows_ = static_cast<CollectionRowsModel*>(Rows());
     setObjectName(QStringLiteral("CollectionsList"));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    horizontalHeader()->setStretchLastSection(true);
+    setItemDelegate(new CollectionRowDelegate(this));
+    SetRowHeight(RowHeight);
+    verticalHeader()->setDefaultSectionSize(RowHeight);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Exactly as wide as the header text in the list's own font, taken as a
+    // 16-bit value.
+    const int width = fontMetrics().horizontalAdvance(QString::fromLatin1(HeaderText));
+    setColumnWidth(0, static_cast<std::int16_t>(width));
+    rowMenu_ = MakeMenu(CollectionRowMenu());
+    spaceMenu_ = MakeMenu(CollectionSpaceMenu());
+    collectionWindow_ = std::make_unique<CDlgCollection>(host_, this);
+}
+
+CWndCollections::~CWndCollections()
+{
+    collectionWindow_.reset();  // its window first, while the list is whole
+}
+
+QMenu* CWndCollections::MakeMenu(const MenuPopup& popup)
+{
+    auto* menu = new QMenu(QString::fromLatin1(popup.Title), this);
+    for (const MenuEntry& entry : popup.Entries) {
+        if (entry.Command == cmd::Separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromLatin1(entry.Text));
+        action->setData(entry.Command);
+        connect(action, &QAction::triggered, this, [this, c = entry.Command] { RunListCommand(c); });
+    }
+    return menu;
 }
 
 void CWndCollections::ShowCollections(const CWavoriaDoc& doc)
@@ -23,9 +110,249 @@ void CWndCollections::ShowCollections(const CWavoriaDoc& doc)
     rows_->SetItems(std::move(collections));
 }
 
+void CWndCollections::FillCollections()
+{
+    if (host_) ShowCollections(host_->Document());
+}
+
+int CWndCollections::AddCollectionRow(tag_Folder* collection)
+{
+    rows_->AppendItem(collection);
+    return RowCount();
+}
+
 tag_Folder* CWndCollections::SelectedCollection() const
 {
     return CollectionAt(GetFirstSelectedRow(*this));
+}
+
+int CWndCollections::RowAt(QPoint point) const
+{
+    const QModelIndex index = indexAt(point);
+    return index.isValid() ? index.row() : -1;
+}
+
+bool CWndCollections::AudioDragActive() const
+{
+    return host_ && host_->AudioList() && host_->AudioList()->DragActive != 0;
+}
+
+void CWndCollections::ShowCollection(int row)
+{
+    if (collectionWindow_->HasWindow()) collectionWindow_->DestroyWindow();
+    for (int r = 0; r < RowCount(); ++r)
+        if (tag_Folder* c = CollectionAt(r)) c->IsShown = 0;
+    tag_Folder* collection = CollectionAt(row);
+    if (collection) {
+        collection->IsShown = 1;
+        collectionWindow_->ShownCollection = collection;
+        collectionWindow_->Create();
+        collectionWindow_->FillList();
+    }
+    viewport()->update();
+}
+
+void CWndCollections::RenameCollection()
+{
+    tag_Folder* collection = SelectedCollection();
+    if (!host_) return;
+    if (!collection) {
+        host_->Boxes().Show("no sel", MessageButtons::Ok);
+        return;
+    }
+    std::string name;
+    if (!host_->PromptText("enter new name", name)) return;
+    if (collectionWindow_->HasWindow()) collectionWindow_->DestroyWindow();
+    collection->Name = name;
+    host_->Document().SetModifiedFlag(true);
+    RepaintNow();
+}
+
+void CWndCollections::AddDraggedAudios(tag_Folder* collection)
+{
+    CWavoriaView* audios = host_ ? host_->AudioList() : nullptr;
+    if (!collection || !audios) return;
+    for (int row : audios->DraggedRows) {
+        CAudioDataRecord* record = audios->RecordAt(row);
+        if (!record) continue;
+        // Membership through the record's own back links: a collection of
+        // thousands is never searched once per audio.
+        const auto& holders = record->Containers;
+        if (std::find(holders.begin(), holders.end(), collection) != holders.end()) continue;
+        AttachRecord(*collection, *record);
+    }
+    RepaintNow();
+    if (collectionWindow_->HasWindow()) {
+        if (collectionWindow_->ShownCollection == collection)
+            collectionWindow_->FillList();
+        else
+            collectionWindow_->DestroyWindow();
+    }
+}
+
+void CWndCollections::AudioDragMoveAt(QPoint point)
+{
+    CWavoriaView* audios = host_ ? host_->AudioList() : nullptr;
+    if (!audios) return;
+    const int row = RowAt(point);
+    QCursor cursor = audios->DragCursor;
+    if (row != -1) {
+        if (CollectionAt(row)) cursor = audios->DropCursor;
+        selectionModel()->select(model()->index(row, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        setFocus(Qt::MouseFocusReason);
+    } else {
+        clearSelection();
+    }
+    audios->SetClassCursor(cursor);
+    audios->CurrentCursor = cursor;
+}
+
+void CWndCollections::AudioDropAt(QPoint /*point*/)
+{
+    CWavoriaView* audios = host_ ? host_->AudioList() : nullptr;
+    if (!audios) return;
+    if (tag_Folder* target = SelectedCollection()) {
+        AddDraggedAudios(target);
+        RepaintNow();
+    }
+    audios->DragActive = 0;
+    audios->PressedRow = -1;
+    audios->SetClassCursor(audios->NormalCursor);
+    audios->CurrentCursor = audios->NormalCursor;
+}
+
+void CWndCollections::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        CReportList::mousePressEvent(event);
+        return;
+    }
+    const int row = RowAt(event->position().toPoint());
+    if (row == -1) {
+        ShowCollection(-1);
+        if (EmptyClickSeen == 0) {
+            EmptyClickSeen = 1;
+            return;
+        }
+        CReportList::mousePressEvent(event);
+        clearSelection();
+        setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    if (selectionModel()->isRowSelected(row, QModelIndex())) {
+        selectionModel()->select(model()->index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        return;
+    }
+    CReportList::mousePressEvent(event);
+}
+
+void CWndCollections::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton)) {
+        CReportList::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    if (AudioDragActive()) {
+        AudioDragMoveAt(point);
+        return;
+    }
+    if (DraggedRows.empty()) GetSelectedRows(*this, DraggedRows);
+    if (DraggedRows.empty()) return;
+    const int row = RowAt(point);
+    if (row != -1) {
+        ClearDropMarks(*this);
+        rows_->SetState(row, rows_->State(row) | DropMark);
+    }
+    // The list's own drag-selection stays off: a move takes the rows along,
+    // it does not select others.
+}
+
+void CWndCollections::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint point = event->position().toPoint();
+        if (AudioDragActive()) {
+            AudioDropAt(point);
+        } else if (!DraggedRows.empty()) {
+            const int r = RowAt(point);
+            const int f = DraggedRows.front();
+            if (r != -1) {
+                // The dragged rows go in front of the row they were dropped on.
+                const int offset = r - f - (r > f ? 1 : 0);
+                MoveSelectedRows(*this, offset, DraggedRows);
+                RepaintNow();
+            }
+        }
+        DraggedRows.clear();
+        ClearDropMarks(*this);
+    }
+    CReportList::mouseReleaseEvent(event);
+}
+
+void CWndCollections::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const int row = RowAt(event->position().toPoint());
+    if (row == -1 || event->button() != Qt::LeftButton) {
+        CReportList::mouseDoubleClickEvent(event);
+        return;
+    }
+    selectionModel()->select(model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ShowCollection(row);
+}
+
+void CWndCollections::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int row = RowAt(event->pos());
+    if (row != -1)
+        selectionModel()->select(model()->index(row, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    (row != -1 ? rowMenu_ : spaceMenu_)->popup(event->globalPos());
+}
+
+void CWndCollections::focusInEvent(QFocusEvent* event)
+{
+    HasFocus = 1;
+    EmptyClickSeen = 0;
+    CReportList::focusInEvent(event);
+    viewport()->update();
+}
+
+void CWndCollections::focusOutEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason) HasFocus = 0;
+    CReportList::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CWndCollections::RunListCommand(int command)
+{
+    switch (command) {
+        case cmd::OpenCollection: {
+            const int row = GetFirstSelectedRow(*this);
+            if (row != -1) ShowCollection(row);
+            break;
+        }
+        case cmd::RenameCollectionRow:
+            RenameCollection();
+            break;
+        case cmd::RemoveCollectionRow:
+            if (host_) host_->RemoveSelectedCollection();
+            break;
+        case cmd::NewCollectionHere:
+            if (host_) host_->NewCollection();
+            break;
+        case cmd::DumpCollectionRow: {
+            tag_Folder* collection = SelectedCollection();
+            if (!collection || !host_) break;
+            const std::string folder = host_->PickFolder();
+            if (!folder.empty()) host_->DumpCollection(folder, collection);
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 }  // namespace wavoria

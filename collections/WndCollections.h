@@ -1,27 +1,94 @@
 #pragma once
 
+#include <QColor>
+#include <memory>
+#include <vector>
+
 #include "browse/ReportList.h"
 #include "collections/CollectionRowsModel.h"
 #include "core/WavoriaDoc.h"
 
+class QMenu;
+
 namespace wavoria {
 
-// The right pane: one row per collection of the document.
+class CDlgCollection;
+class ICollectionListHost;
+struct MenuPopup;
+
+// The right pane: one row per collection of the document, "Name (count)"
+// beside a folder that is open for the collection the collection window
+// shows. Rows are moved by dragging (on screen only), audios dragged from
+// the audio list are dropped onto a row, a double-click opens the row's
+// collection in the one collection window, which this list owns.
 class CWndCollections : public CReportList {
     Q_OBJECT
 
 public:
     static constexpr const char* HeaderText = "List of Collections | double click to view content";
+    static constexpr int RowHeight = 40;
 
-    explicit CWndCollections(QWidget* parent = nullptr);
+    // host may be none (tests of the rows alone): the gestures that need the
+    // main window then do nothing.
+    explicit CWndCollections(ICollectionListHost* host = nullptr, QWidget* parent = nullptr);
+    ~CWndCollections() override;
 
+    // Every row anew, one per collection of the document, in its order.
     void ShowCollections(const CWavoriaDoc& doc);
+    void FillCollections();
+    // Appends a row for the collection; returns the new row count.
+    int AddCollectionRow(tag_Folder* collection);
     tag_Folder* CollectionAt(int row) const { return rows_->CollectionAt(row); }
     // The first selected collection, or none.
     tag_Folder* SelectedCollection() const;
 
+    // Shows the row's collection in a new collection window; -1 (or a row
+    // without a collection) only closes the window.
+    void ShowCollection(int row);
+    // Prompts for the selected collection's new name; "no sel" without one.
+    void RenameCollection();
+    // Adds the audio list's dragged audios that the collection does not hold
+    // yet, in their order. Does not mark the document modified.
+    void AddDraggedAudios(tag_Folder* collection);
+    CDlgCollection& CollectionWindow() { return *collectionWindow_; }
+
+    // An audio drag from the audio list over this list, at a point of the
+    // viewport: the hover selects the row under it (the drop cursor) or
+    // deselects (the drag cursor); the drop adds the audios to the selected
+    // row's collection and ends the drag.
+    void AudioDragMoveAt(QPoint point);
+    void AudioDropAt(QPoint point);
+
+    // The context menus' commands.
+    void RunListCommand(int command);
+    QMenu* RowMenu() const { return rowMenu_; }
+    QMenu* SpaceMenu() const { return spaceMenu_; }
+
+    QColor BackColor{218, 251, 254};
+    int HasFocus = 0;
+    int EmptyClickSeen = 0;
+    std::vector<int> DraggedRows;  // collection rows being moved
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    QMenu* MakeMenu(const MenuPopup& popup);
+    int RowAt(QPoint point) const;
+    bool AudioDragActive() const;
+    void RepaintNow() { viewport()->repaint(); }
+
     CollectionRowsModel* rows_;  // owned by the list (Qt parent)
+    ICollectionListHost* host_;
+    QMenu* rowMenu_ = nullptr;
+    QMenu* spaceMenu_ = nullptr;
+    std::unique_ptr<CDlgCollection> collectionWindow_;
 };
 
 }  // namespace wavoria

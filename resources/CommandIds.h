@@ -45,4 +45,11 @@ constexpr int CollEnterComment = 32797;
 constexpr int CollRemove = 32796;
 constexpr int CollOpenInExternEditor = 32807;
 
+// The collections list's context menus.
+constexpr int OpenCollection = 32802;
+constexpr int RenameCollectionRow = 32799;
+constexpr int RemoveCollectionRow = 32800;
+constexpr int NewCollectionHere = 32801;
+constexpr int DumpCollectionRow = 32804;
+
 }  // namespace wavoria::cmd

@@ -72,6 +72,24 @@ const MenuPopup& CollectionWindowPopupMenu()
     return menu;
 }
 
+const MenuPopup& CollectionRowMenu()
+{
+    static const MenuPopup menu = {"CollectionListWnd",
+                                   {{cmd::OpenCollection, "Open"},
+                                    {cmd::RenameCollectionRow, "Rename"},
+                                    {cmd::Separator, ""},
+                                    {cmd::RemoveCollectionRow, "Remove collection"},
+                                    {cmd::Separator, ""},
+                                    {cmd::DumpCollectionRow, "Dump Folder to Disk"}}};
+    return menu;
+}
+
+const MenuPopup& CollectionSpaceMenu()
+{
+    static const MenuPopup menu = {"Collectionwnd2", {{cmd::NewCollectionHere, "New collection"}}};
+    return menu;
+}
+
 const std::vector<Accelerator>& MainAccelerators()
 {
     static const std::vector<Accelerator> keys = {

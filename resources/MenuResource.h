@@ -28,6 +28,10 @@ const MenuPopup& AudioListPopupMenu();
 // menu over its rows ("CollDlgPopup").
 const MenuPopup& CollectionWindowMenu();
 const MenuPopup& CollectionWindowPopupMenu();
+// The collections list's context menus: over a row ("CollectionListWnd")
+// and over empty space ("Collectionwnd2").
+const MenuPopup& CollectionRowMenu();
+const MenuPopup& CollectionSpaceMenu();
 const std::vector<Accelerator>& MainAccelerators();
 // Button commands in order, cmd::Separator for a gap.
 const std::vector<int>& ToolbarButtons();

@@ -43,10 +43,45 @@ public:
     bool LastUseLegacy = false;
 };
 
+// Answers the file dialogs with Result and records what they were asked.
+class FakeFileDialogs : public IFileDialogs {
+public:
+    std::string SaveFileName(const std::string& filter, const std::string& initialName, const std::string& defaultExt,
+                             const std::string& initialDir) override
+    {
+        Asked.push_back({"save", filter, initialName, defaultExt, initialDir});
+        return Result;
+    }
+    std::string OpenFileName(const std::string& filter, const std::string& initialName,
+                             const std::string& defaultExt) override
+    {
+        Asked.push_back({"open", filter, initialName, defaultExt, ""});
+        return Result;
+    }
+    std::string Result;
+    std::vector<std::vector<std::string>> Asked;  // kind, filter, name, extension, folder
+};
+
+// Answers the text prompt: confirms with Answer unless Confirm is false.
+class FakeTextPrompt : public ITextPrompt {
+public:
+    bool Ask(const std::string& title, std::string& answer) override
+    {
+        Titles.push_back(title);
+        if (Confirm) answer = Answer;
+        return Confirm;
+    }
+    bool Confirm = true;
+    std::string Answer;
+    std::vector<std::string> Titles;
+};
+
 struct FakeServices {
     FakeMessageBoxes Boxes;
     FakeFolderPicker Picker;
-    UiServices Get() { return UiServices{&Boxes, &Picker}; }
+    FakeFileDialogs Files;
+    FakeTextPrompt Prompt;
+    UiServices Get() { return UiServices{&Boxes, &Picker, nullptr, nullptr, &Files, &Prompt}; }
 };
 
 // Empties the per-user store the frame reads and writes.

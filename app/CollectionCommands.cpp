@@ -1,0 +1,263 @@
+#include "app/CollectionCommands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "app/CommandTable.h"
+#include "app/MainFrame.h"
+#include "browse/ListHelpers.h"
+#include "browse/WavoriaView.h"
+#include "collections/DlgCollection.h"
+#include "collections/WndCollections.h"
+#include "core/CollectionFile.h"
+#include "resources/CommandIds.h"
+
+namespace wavoria {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Holds(const CAudioDataRecord& record, const tag_Folder* folder)
+{
+    return std::find(record.Containers.begin(), record.Containers.end(), folder) != record.Containers.end();
+}
+
+// A collection's name becomes one folder below the chosen one: anything
+// that would name another place (or no folder at all) is refused.
+bool IsSingleFolderName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// Copies source over target through a temporary file beside it, so a copy
+// that fails half-way leaves the old target as it was.
+void ReplaceByCopy(const fs::path& source, const fs::path& target)
+{
+    std::error_code ec;
+    if (fs::equivalent(source, target, ec)) return;  // the member's own file: nothing to copy
+    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".wavoria-copy");
+    if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(temp, ec);
+        return;
+    }
+    fs::rename(temp, target, ec);
+    if (ec) fs::remove(temp, ec);
+}
+
+}  // namespace
+
+void CollectionCommands::Register(CommandTable& table)
+{
+    CWndCollections* collections = frame_.GetCollectionsList();
+    CWavoriaView* audios = frame_.GetAudioList();
+    auto collectionSelected = [collections] { return collections->SelectedCollection() != nullptr; };
+    auto audioSelected = [audios] { return audios->selectionModel() && audios->selectionModel()->hasSelection(); };
+    table.Add({cmd::NewCollection}, [this] { NewCollection(); });
+    table.Add(
+        {cmd::RemoveCollection}, [this] { RemoveSelectedCollection(); }, collectionSelected);
+    table.Add(
+        {cmd::DumpFolder}, [this] { DumpSelectedCollection(); }, collectionSelected);
+    table.Add(
+        {cmd::AddAudiosToCollection}, [this] { AddSelectedAudiosToCollection(); },
+        [collectionSelected, audioSelected] { return collectionSelected() && audioSelected(); });
+    table.Add({cmd::SaveCollections, cmd::ToolSaveCollections}, [this] { OnSaveCollections(); });
+    table.Add({cmd::OpenCollections, cmd::ToolOpenCollections}, [this] { OnOpenCollections(); });
+}
+
+void CollectionCommands::NewCollection()
+{
+    ITextPrompt* prompt = frame_.Services().Prompt;
+    std::string name;
+    if (!prompt || !prompt->Ask("New collection: Enter name", name)) return;
+    CWndCollections* list = frame_.GetCollectionsList();
+    list->AddCollectionRow(frame_.Document().AddCollection(name));
+    list->viewport()->repaint();
+}
+
+void CollectionCommands::RemoveSelectedCollection()
+{
+    CWndCollections* list = frame_.GetCollectionsList();
+    const int row = GetFirstSelectedRow(*list);
+    tag_Folder* collection = list->CollectionAt(row);
+    if (!collection) {
+        frame_.Boxes().Show("no collection selected ?", MessageButtons::Ok);
+        return;
+    }
+    list->model()->removeRow(row);
+    CDlgCollection& window = list->CollectionWindow();
+    if (window.HasWindow() && window.ShownCollection == collection) window.DestroyWindow();
+    if (window.ShownCollection == collection) window.ShownCollection = nullptr;
+    frame_.Document().DeleteCollection(collection);
+    list->FillCollections();
+    list->viewport()->repaint();
+}
+
+void CollectionCommands::AddSelectedAudiosToCollection()
+{
+    CWndCollections* list = frame_.GetCollectionsList();
+    tag_Folder* collection = list->SelectedCollection();
+    if (!collection) {
+        frame_.Boxes().Show("no collection (folder) selected", MessageButtons::Ok);
+        return;
+    }
+    CWavoriaView* audios = frame_.GetAudioList();
+    std::vector<int> rows;
+    if (GetSelectedRows(*audios, rows) == 0) {
+        frame_.Boxes().Show("no audios selected", MessageButtons::Ok);
+        return;
+    }
+    for (int row : rows) {
+        CAudioDataRecord* record = audios->RecordAt(row);
+        if (!record) continue;
+        // A member moves to the end; the back links say whether it is one,
+        // so a new audio costs no search through the collection.
+        if (Holds(*record, collection)) DetachRecord(*record, *collection);
+        AttachRecord(*collection, *record);
+    }
+    list->viewport()->repaint();
+    CDlgCollection& window = list->CollectionWindow();
+    if (window.HasWindow()) {
+        if (window.ShownCollection == collection)
+            window.FillList();
+        else
+            window.DestroyWindow();
+    }
+    frame_.Document().SetModifiedFlag(true);
+}
+
+void CollectionCommands::OnSaveCollections()
+{
+    IFileDialogs* files = frame_.Services().Files;
+    const std::string path =
+        files ? files->SaveFileName(FileFilter, std::string("*") + FileExtension, FileExtension, frame_.DatabaseDir())
+              : std::string();
+    if (path.empty()) return;
+    errno = 0;
+    if (SaveCollections(path, frame_.Document())) return;
+    const int error = errno;
+    // The document stays modified, so closing still asks.
+    frame_.Boxes().Show("could not save collections to " + path + ": " +
+                            (error ? std::strerror(error) : "the file could not be written"),
+                        MessageButtons::Ok);
+}
+
+bool CollectionCommands::SaveChangesFirst()
+{
+    CWavoriaDoc& doc = frame_.Document();
+    if (!doc.IsModified()) return true;
+    switch (frame_.Boxes().Show(CWavoriaDoc::SaveChangesQuestion, MessageButtons::YesNoCancel)) {
+        case MessageAnswer::No:
+            return true;
+        case MessageAnswer::Yes:
+            OnSaveCollections();
+            return !doc.IsModified();
+        default:
+            return false;
+    }
+}
+
+void CollectionCommands::OnOpenCollections()
+{
+    if (!SaveChangesFirst()) return;
+    IFileDialogs* files = frame_.Services().Files;
+    const std::string path =
+        files ? files->OpenFileName(FileFilter, std::string("*") + FileExtension, FileExtension) : std::string();
+    if (!path.empty()) OpenCollectionsFile(path);
+}
+
+bool CollectionCommands::OpenCollectionsFile(const std::string& path)
+{
+    // A file that cannot be read changes nothing.
+    if (std::error_code ec; fs::is_directory(path, ec) || !std::ifstream(path, std::ios::binary)) {
+        frame_.Boxes().Show("coud not open file", MessageButtons::Ok);
+        return false;
+    }
+    CWndCollections* list = frame_.GetCollectionsList();
+    CWavoriaDoc& doc = frame_.Document();
+    if (list->CollectionWindow().HasWindow()) list->CollectionWindow().DestroyWindow();
+    list->CollectionWindow().ShownCollection = nullptr;
+    list->DeleteAllRows();
+    doc.SetTitle(fs::path(path).stem().string());
+    doc.RemoveAllCollections();
+    const bool loaded = LoadCollections(doc, path, &frame_.Folders(), frame_.Boxes());
+    doc.SetModifiedFlag(false);
+    list->FillCollections();
+    frame_.UpdateCaption();
+    frame_.UpdateCommandUi();
+    return loaded;
+}
+
+void CollectionCommands::DumpSelectedCollection()
+{
+    tag_Folder* collection = frame_.GetCollectionsList()->SelectedCollection();
+    if (!collection) {
+        frame_.Boxes().Show("no collection selected", MessageButtons::Ok);
+        return;
+    }
+    const std::string folder = frame_.PickFolder();
+    if (!folder.empty()) DumpCollection(folder, collection);
+}
+
+void CollectionCommands::DumpCollection(const std::string& folder, tag_Folder* collection)
+{
+    if (!collection) return;
+    if (!IsSingleFolderName(collection->Name)) {
+        std::string shown = collection->Name;
+        std::replace(shown.begin(), shown.end(), '\0', '?');
+        frame_.Boxes().Show("cannot dump the collection \"" + shown +
+                                "\": its name is not usable as a folder name. Rename the collection first.",
+                            MessageButtons::Ok);
+        return;
+    }
+    const fs::path target = fs::path(folder) / collection->Name;
+    std::error_code ec;
+    if (!fs::create_directory(target, ec) || ec) {
+        if (frame_.Boxes().Show("folder allready existing. continue?", MessageButtons::YesNo) != MessageAnswer::Yes)
+            return;
+    }
+    // A copy of the list: the records stay held while their files are copied.
+    const std::vector<RecordPtr> members = collection->Records;
+    for (const RecordPtr& record : members) ReplaceByCopy(record->Path, target / record->Name);
+    frame_.Boxes().Show("Ready", MessageButtons::Ok);
+}
+
+int CollectionCommands::DeleteRecordFromDisk(CAudioDataRecord* record)
+{
+    if (!record) return 0;
+    const std::string path = record->Path;
+    if (frame_.Boxes().Show("Are you sure ? \r\nAction will definitely delete " + path + " from disk",
+                            MessageButtons::YesNo) != MessageAnswer::Yes)
+        return 0;
+    std::error_code ec;
+    if (!fs::remove(path, ec) || ec) return 0;
+
+    // Held here so the record's memory stays for the row removal below, which
+    // goes by identity only.
+    const RecordPtr keep = record->shared_from_this();
+    std::vector<tag_Folder*> holders;
+    frame_.Document().FindCollectionsHolding(*record, holders);
+    for (tag_Folder* collection : holders) DetachRecord(*record, *collection);
+    for (const auto& folder : frame_.Folders()) {
+        if (Holds(*record, folder.get())) {
+            DetachRecord(*record, *folder);
+            break;
+        }
+    }
+    CWndCollections* list = frame_.GetCollectionsList();
+    if (list->CollectionWindow().HasWindow()) list->CollectionWindow().FillList();
+    list->viewport()->repaint();
+    CWavoriaView* audios = frame_.GetAudioList();
+    audios->RemoveRecordRow(record);
+    audios->viewport()->repaint();
+    frame_.Boxes().Show(path + " deleted from disk", MessageButtons::Ok);
+    return 1;
+}
+
+}  // namespace wavoria

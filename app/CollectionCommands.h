@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+#include "core/AudioRecords.h"
+
+namespace wavoria {
+
+class CMainFrame;
+class CommandTable;
+
+// The main window's commands on collections and files: new, remove, add the
+// selected audios, save and open the collection file, copy a collection's
+// files out (dump) and delete a file from disk. They work on the frame's
+// document, its two lists and its dialogs.
+class CollectionCommands {
+public:
+    // The file type of the collection files.
+    static constexpr const char* FileExtension = ".wavorix";
+    static constexpr const char* FileFilter = "Wavoria collections (*.wavorix)|*.wavorix||";
+
+    explicit CollectionCommands(CMainFrame& frame) : frame_(frame) {}
+
+    // Adds the commands' handlers and enabling rules to the table.
+    void Register(CommandTable& table);
+
+    void NewCollection();
+    void RemoveSelectedCollection();
+    void AddSelectedAudiosToCollection();
+    void OnSaveCollections();
+    void OnOpenCollections();
+    // Replaces every collection with those of the file; what "Open
+    // Collections" does once a path is chosen, and what a path given on the
+    // command line does. A file that cannot be read keeps the collections.
+    bool OpenCollectionsFile(const std::string& path);
+    void DumpSelectedCollection();
+    // Copies the collection's files into folder/<collection name>. A name
+    // that is no single folder name is refused; a member that already is
+    // the target file is left alone.
+    void DumpCollection(const std::string& folder, tag_Folder* collection);
+    // 1 when the file was deleted (and the record left every list), else 0.
+    int DeleteRecordFromDisk(CAudioDataRecord* record);
+
+private:
+    // With unsaved changes: asks to save them. False when the user cancelled
+    // (or the save did not happen), so the caller keeps everything as it is.
+    bool SaveChangesFirst();
+
+    CMainFrame& frame_;
+};
+
+}  // namespace wavoria
