@@ -81,8 +81,11 @@ CMainFrame::~CMainFrame()
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(audioList_->selectionModel(), nullptr, this, nullptr);
     disconnect(collections_->selectionModel(), nullptr, this, nullptr);
-    // The collection window asks the frame for things while it goes.
+    // The collection window asks the frame for things while it goes, and the
+    // audio list's playback tells it the preview stopped when the list loses
+    // the focus as the windows close: both let go of the frame now.
     collections_->CollectionWindow().DestroyWindow();
+    audioList_->SetHost(nullptr, nullptr);
     scan_->Stop();
     {
         auto settings = OpenUserSettings();

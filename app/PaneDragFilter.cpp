@@ -44,7 +44,12 @@ bool PaneDragFilter::eventFilter(QObject* watched, QEvent* event)
     lastGlobal_ = global;
 
     if (type != QEvent::MouseMove && mouse->button() != Qt::LeftButton) return QObject::eventFilter(watched, event);
-    ToCollectionWindow(watched, type, mouse->buttons(), global);
+    const bool toWindow = ToCollectionWindow(watched, type, mouse->buttons(), global);
+    // An audio drag's move over the window ends there: the audio list would
+    // put its own drag cursor back.
+    CWavoriaView* audios = frame_->GetAudioList();
+    if (toWindow && type == QEvent::MouseMove && audios && audios->DragActive == 1 && watched == audios->viewport())
+        return true;
     if ((type != QEvent::MouseMove || (mouse->buttons() & Qt::LeftButton)) &&
         AudioDragOverCollections(watched, type, global))
         return true;
@@ -67,19 +72,19 @@ bool PaneDragFilter::AudioDragOverCollections(QObject* watched, QEvent::Type typ
     return false;
 }
 
-void PaneDragFilter::ToCollectionWindow(QObject* watched, QEvent::Type type, Qt::MouseButtons buttons,
+bool PaneDragFilter::ToCollectionWindow(QObject* watched, QEvent::Type type, Qt::MouseButtons buttons,
                                         QPointF global)
 {
     CDlgCollection& dlg = frame_->GetCollectionsList()->CollectionWindow();
-    if (!dlg.HasWindow() || frame_->PropertiesShown()) return;
+    if (!dlg.HasWindow() || frame_->PropertiesShown()) return false;
     QWidget* window = dlg.Window();
-    if (static_cast<QWidget*>(watched)->window() == window) return;
+    if (static_cast<QWidget*>(watched)->window() == window) return false;
     // Moves count inside the window's list, presses and releases inside the
     // whole window.
     const QWidget* area = window;
     if (type == QEvent::MouseMove)
         if (const auto* list = window->findChild<QAbstractItemView*>()) area = list;
-    if (!area->isVisible() || !GlobalRect(area).contains(global.toPoint())) return;
+    if (!area->isVisible() || !GlobalRect(area).contains(global.toPoint())) return false;
     const QPoint point = window->mapFromGlobal(global.toPoint());
     if (type == QEvent::MouseMove)
         dlg.OnMouseMove(buttons, point);
@@ -87,6 +92,7 @@ void PaneDragFilter::ToCollectionWindow(QObject* watched, QEvent::Type type, Qt:
         dlg.OnLButtonDown(point);
     else
         dlg.OnLButtonUp(point);
+    return true;
 }
 
 }  // namespace wavoria

@@ -31,7 +31,8 @@ private:
     bool AudioDragOverCollections(QObject* watched, QEvent::Type type, QPointF global);
     // Only events another window took (a drag started in the audio list):
     // the collection window routes its own.
-    void ToCollectionWindow(QObject* watched, QEvent::Type type, Qt::MouseButtons buttons, QPointF global);
+    // True when it handed the event on.
+    bool ToCollectionWindow(QObject* watched, QEvent::Type type, Qt::MouseButtons buttons, QPointF global);
 
     QPointer<CMainFrame> frame_;
     // An event a widget ignored reaches its parents too; it is handled once.

@@ -73,9 +73,11 @@ CWndCollections::CWndCollections(ICollectionListHost* host, QWidget* parent)
     SetRowHeight(RowHeight);
     verticalHeader()->setDefaultSectionSize(RowHeight);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Exactly as wide as the header text in the list's own font, taken as a
-    // 16-bit value.
-    const int width = fontMetrics().horizontalAdvance(QString::fromLatin1(HeaderText));
+    // As wide as the header text in the list's own font, taken as a 16-bit
+    // value, and no narrower than the header needs to show that text whole
+    // (its own margins come on top of the text here).
+    const int width = std::max(fontMetrics().horizontalAdvance(QString::fromLatin1(HeaderText)),
+                               horizontalHeader()->sectionSizeHint(0));
     setColumnWidth(0, static_cast<std::int16_t>(width));
     rowMenu_ = MakeMenu(CollectionRowMenu());
     spaceMenu_ = MakeMenu(CollectionSpaceMenu());

@@ -157,6 +157,41 @@ TEST_F(CollectionWindowTest, ShowsTheCollectionTitledWithItsNameInRowsOfTheOptio
     EXPECT_EQ(dlg.Window()->parentWidget(), &owner);
 }
 
+TEST_F(CollectionWindowTest, AClickPlaysARowSpacePlaysTheSelectionAndEscStops)
+{
+    for (const char* name : {"A", "B", "C"}) test::WriteAudioFile(dir.Sub(std::string(name) + ".wav"), {});
+    std::vector<std::string> played;  // a file per preview, "stop" for the silent sound
+    dlg.Player()->SetSoundOutput({[&](const std::string& path) {
+                                      played.push_back(path);
+                                      return true;
+                                  },
+                                  [&](const void*, std::size_t) {
+                                      played.push_back("stop");
+                                      return true;
+                                  }});
+    auto previews = [&] { return std::count_if(played.begin(), played.end(), [](auto& p) { return p != "stop"; }); };
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(1));
+    EXPECT_EQ(previews(), 1);
+    EXPECT_EQ(played.back(), dir.Path() + "/temp.wav");
+    EXPECT_TRUE(dlg.Player()->Timer().isActive());
+
+    list->clearSelection();
+    for (int row : {0, 2})
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(dlg.Player()->ListActive, 1);
+    EXPECT_EQ(dlg.Player()->ListRows, (std::vector<int>{0, 2}));
+    EXPECT_EQ(previews(), 2);
+
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(dlg.Player()->ListActive, 0);
+    EXPECT_EQ(played.back(), "stop");
+    EXPECT_FALSE(dlg.Player()->Timer().isActive());
+    dlg.Player()->SetSoundOutput({});  // played goes before the window does
+}
+
 TEST_F(CollectionWindowTest, FillListFollowsTheCollectionAndClosingEndsTheWindowOnly)
 {
     CAudioDataRecord* b = kit->Records[1].get();

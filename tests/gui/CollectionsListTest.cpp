@@ -1,3 +1,5 @@
+#include <QAbstractItemView>
+#include <QHeaderView>
 #include <QMenu>
 
 #include "browse/LeftView.h"
@@ -16,6 +18,11 @@ TEST_F(CollectionsListTest, RowsReadNameAndCountAndTheMenusAreTheResources)
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(),
               QStringLiteral("List of Collections | double click to view content"));
     EXPECT_EQ(list->rowHeight(0), 40);
+    // The header's text shows whole: the column is at least what the header
+    // needs for it.
+    EXPECT_GE(list->columnWidth(0), list->horizontalHeader()->sectionSizeHint(0));
+    EXPECT_GE(list->columnWidth(0),
+              list->fontMetrics().horizontalAdvance(list->model()->headerData(0, Qt::Horizontal).toString()));
     QStringList row, space;
     for (QAction* a : list->RowMenu()->actions()) row << (a->isSeparator() ? QStringLiteral("-") : a->text());
     for (QAction* a : list->SpaceMenu()->actions()) space << a->text();
@@ -109,6 +116,38 @@ TEST_F(CollectionsListTest, MovingARowByDraggingChangesTheScreenOrderOnly)
 
 // An audio drag from the audio list: every event goes to the audio list's
 // viewport, as Qt delivers a drag, and the filter finds the pane under it.
+// Qt hands the drag's moves and release to the audio list; the pane filter
+// finds the collection window under the pointer and hands them on.
+TEST_F(CollectionsListTest, AudioDragsDropOnTheOpenCollectionWindow)
+{
+    list->ShowCollection(1);
+    CDlgCollection& dlg = list->CollectionWindow();
+    ASSERT_TRUE(dlg.HasWindow());
+    QWidget* window = dlg.Window();
+    window->move(frame->frameGeometry().right() + 40, frame->y());  // beside the main window, not over it
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* rows = window->findChild<QAbstractItemView*>();
+    ASSERT_NE(rows, nullptr);
+    const QPoint there =
+        audios->viewport()->mapFromGlobal(rows->viewport()->mapToGlobal(rows->viewport()->rect().center()));
+
+    SelectAudios({0, 2});
+    QTest::mousePress(audios->viewport(), Qt::LeftButton, {}, RowCenter(audios, 0));
+    QTest::mouseMove(audios->viewport(), RowCenter(audios, 2));
+    ASSERT_EQ(audios->DragActive, 1);
+    QTest::mouseMove(audios->viewport(), there);
+    EXPECT_TRUE(audios->CurrentCursor == audios->DropCursor);
+    EXPECT_TRUE(rows->viewport()->cursor() == audios->DropCursor) << "the lists share one cursor";
+    QTest::mouseRelease(audios->viewport(), Qt::LeftButton, {}, there);
+
+    tag_Folder* b = list->CollectionAt(1);
+    EXPECT_EQ(MemberNames(b), (std::vector<std::string>{audios->RecordAt(0)->Name, audios->RecordAt(2)->Name}));
+    EXPECT_EQ(rows->model()->rowCount(), 2) << "the window shows what was dropped";
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("B (2)"));
+    EXPECT_EQ(audios->DragActive, 0);
+    EXPECT_TRUE(audios->CurrentCursor == audios->NormalCursor);
+}
+
 TEST_F(CollectionsListTest, AudioDragsDropOnTheCollectionUnderThePointer)
 {
     const struct {
