@@ -94,7 +94,9 @@ public:
     void Arm() { FirstPaintNs = -1; }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && FirstPaintNs < 0 && qobject_cast<CCollectionView*>(watched->parent()))
+        if (event->type() != QEvent::Paint || FirstPaintNs >= 0) return QObject::eventFilter(watched, event);
+        // The rows' viewport, not the scroll bars beside it.
+        if (auto* view = qobject_cast<CCollectionView*>(watched->parent()); view && view->viewport() == watched)
             FirstPaintNs = clock_.nsecsElapsed();
         return QObject::eventFilter(watched, event);
     }
