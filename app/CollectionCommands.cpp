@@ -42,7 +42,11 @@ void ReplaceByCopy(const fs::path& source, const fs::path& target)
 {
     std::error_code ec;
     if (fs::equivalent(source, target, ec)) return;  // the member's own file: nothing to copy
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".wavoria-copy");
+    // Appended rather than "." + name: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+    std::string tempName = ".";
+    tempName += target.filename().string();
+    tempName += ".wavoria-copy";
+    const fs::path temp = target.parent_path() / tempName;
     if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec) || ec) {
         fs::remove(temp, ec);
         return;
