@@ -151,10 +151,11 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
     collectionCommands_ = std::make_unique<CollectionCommands>(*this);
     collectionCommands_->Register(commands_);
-    // Only the collections list renames, and only while it is the active pane.
+    // Only the collections list renames: while it is the active pane and one
+    // of its rows is selected.
     commands_.Add(
         {cmd::RenameCollection}, [this] { collections_->RenameCollection(); },
-        [this] { return activePane_ == collections_; });
+        [this] { return activePane_ == collections_ && collections_->SelectedCollection() != nullptr; });
 
     for (const MenuPopup& popup : MainMenu()) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(popup.Title));

@@ -170,6 +170,11 @@ TEST_F(MainFrameTest, ReloadUpAndCollectionCommandsFollowTheEnablingRules)
     frame->GetFolderTree()->setFocus();
     QApplication::processEvents();
     EXPECT_FALSE(frame->Action(cmd::RenameCollection)->isEnabled());
+    // ... and only while one of its rows is selected.
+    collections->setFocus();
+    collections->clearSelection();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->Action(cmd::RenameCollection)->isEnabled());
 }
 
 TEST_F(MainFrameTest, PanesGetAQuarterHalfAndQuarterOfTheOuterWidth)
