@@ -62,6 +62,7 @@ void CDlgPromt::accept()
     const std::string_view tag = FindCollectionTag(text);
     if (!tag.empty()) {
         if (boxes_) boxes_->Show(RefusedNameText(tag), MessageButtons::Ok);
+        activateWindow();  // back from the message box, typing goes on here
         field_->setFocus(Qt::OtherFocusReason);
         return;
     }
