@@ -15,6 +15,8 @@
 #include "app/WavoriaApp.h"
 #include "browse/LeftView.h"
 #include "browse/WavoriaView.h"
+#include "collections/WndCollections.h"
+#include "core/CollectionFile.h"
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
 #include "tests/gui/GuiFakes.h"
@@ -421,6 +423,31 @@ protected:
     std::filesystem::path oldCwd;
     test::FakeServices services;
 };
+
+TEST_F(AppScanTest, ACollectionFileOnTheCommandLineOpensAsOpenCollectionsDoes)
+{
+    const std::string file = dir.WriteFile("samples/kick.wav", "");
+    const std::string saved = dir.Sub("Live Set.wavorix");
+    {
+        CWavoriaDoc other;
+        CreateRecord(file, "kick.wav", *other.AddCollection("Loops"));
+        ASSERT_TRUE(SaveCollections(saved, other));
+    }
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance());
+    // Other arguments (a folder, an option) are not collection files.
+    app.OpenCommandLineFile({QStringLiteral("wavoria"), QString::fromStdString(dir.Path()),
+                             QString::fromStdString(saved)});
+    CWavoriaDoc& doc = *app.Doc();
+    ASSERT_EQ(doc.Collections.size(), 1u);
+    EXPECT_EQ(doc.Collections.front()->Name, "Loops");
+    EXPECT_EQ(doc.GetTitle(), "Live Set");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(app.MainFrame()->GetCollectionsList()->model()->index(0, 0).data().toString(),
+              QStringLiteral("Loops (1)"));
+    EXPECT_EQ(app.MainFrame()->windowTitle(), QStringLiteral("Live Set - Wavoria"));
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
 
 TEST_F(AppScanTest, StartUpMakesTheWorkingFoldersAndShowsTheWindow)
 {
