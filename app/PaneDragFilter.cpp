@@ -72,8 +72,7 @@ bool PaneDragFilter::AudioDragOverCollections(QObject* watched, QEvent::Type typ
     return false;
 }
 
-bool PaneDragFilter::ToCollectionWindow(QObject* watched, QEvent::Type type, Qt::MouseButtons buttons,
-                                        QPointF global)
+bool PaneDragFilter::ToCollectionWindow(QObject* watched, QEvent::Type type, Qt::MouseButtons buttons, QPointF global)
 {
     CDlgCollection& dlg = frame_->GetCollectionsList()->CollectionWindow();
     if (!dlg.HasWindow() || frame_->PropertiesShown()) return false;

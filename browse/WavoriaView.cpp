@@ -15,7 +15,7 @@
 #include "core/PathHelpers.h"
 #include "resources/CommandIds.h"
 #include "resources/Cursors.h"
-#include "resources/MenuResource.h"
+#include "resources/MenuBuilder.h"
 
 namespace wavoria {
 
@@ -35,17 +35,7 @@ CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent)
     DropCursor = LoadCursor(345);
     CurrentCursor = NormalCursor;
 
-    const MenuPopup& popup = AudioListPopupMenu();
-    popupMenu_ = new QMenu(QString::fromLatin1(popup.Title), this);
-    for (const MenuEntry& entry : popup.Entries) {
-        if (entry.Command == cmd::Separator) {
-            popupMenu_->addSeparator();
-            continue;
-        }
-        QAction* action = popupMenu_->addAction(QString::fromLatin1(entry.Text));
-        action->setData(entry.Command);
-        connect(action, &QAction::triggered, this, [this, c = entry.Command] { RunListCommand(c); });
-    }
+    popupMenu_ = BuildPopupMenu(AudioListPopupMenu(), this, [this](int command) { RunListCommand(command); });
     // "Show containing directory" needs a row under the last right click.
     connect(popupMenu_, &QMenu::aboutToShow, this, [this] {
         for (QAction* a : popupMenu_->actions())

@@ -17,7 +17,7 @@
 #include "collections/CollectionWindowHost.h"
 #include "extras/DialogUnits.h"
 #include "resources/CommandIds.h"
-#include "resources/MenuResource.h"
+#include "resources/MenuBuilder.h"
 #include "resources/Pictures.h"
 
 namespace wavoria {
@@ -148,21 +148,6 @@ void CDlgCollection::Create()
 
 namespace {
 
-QMenu* MenuFrom(const MenuPopup& popup, QWidget* parent, const std::function<void(int)>& run)
-{
-    auto* menu = new QMenu(QString::fromLatin1(popup.Title), parent);
-    for (const MenuEntry& entry : popup.Entries) {
-        if (entry.Command == cmd::Separator) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromLatin1(entry.Text));
-        action->setData(entry.Command);
-        QObject::connect(action, &QAction::triggered, menu, [run, c = entry.Command] { run(c); });
-    }
-    return menu;
-}
-
 }  // namespace
 
 void CDlgCollection::BuildWindow()
@@ -176,10 +161,10 @@ void CDlgCollection::BuildWindow()
 
     auto run = [this](int command) { RunCommand(command); };
     menuBar_ = new QMenuBar(window);
-    editMenu_ = MenuFrom(CollectionWindowMenu(), window, run);
+    editMenu_ = BuildPopupMenu(CollectionWindowMenu(), window, run);
     menuBar_->addMenu(editMenu_);
     QObject::connect(editMenu_, &QMenu::aboutToShow, editMenu_, [this] { UpdateEditMenu(); });
-    popupMenu_ = MenuFrom(CollectionWindowPopupMenu(), window, run);
+    popupMenu_ = BuildPopupMenu(CollectionWindowPopupMenu(), window, run);
 
     list_ = new CCollectionView(
         host_->Pictures(), [this] { return host_->ListOptions().AudioMs; }, window);

@@ -18,7 +18,7 @@
 #include "collections/CollectionListHost.h"
 #include "collections/DlgCollection.h"
 #include "resources/CommandIds.h"
-#include "resources/MenuResource.h"
+#include "resources/MenuBuilder.h"
 #include "resources/Pictures.h"
 
 namespace wavoria {
@@ -79,29 +79,14 @@ CWndCollections::CWndCollections(ICollectionListHost* host, QWidget* parent)
     const int width = std::max(fontMetrics().horizontalAdvance(QString::fromLatin1(HeaderText)),
                                horizontalHeader()->sectionSizeHint(0));
     setColumnWidth(0, static_cast<std::int16_t>(width));
-    rowMenu_ = MakeMenu(CollectionRowMenu());
-    spaceMenu_ = MakeMenu(CollectionSpaceMenu());
+    rowMenu_ = BuildPopupMenu(CollectionRowMenu(), this, [this](int command) { RunListCommand(command); });
+    spaceMenu_ = BuildPopupMenu(CollectionSpaceMenu(), this, [this](int command) { RunListCommand(command); });
     collectionWindow_ = std::make_unique<CDlgCollection>(host_, this);
 }
 
 CWndCollections::~CWndCollections()
 {
     collectionWindow_.reset();  // its window first, while the list is whole
-}
-
-QMenu* CWndCollections::MakeMenu(const MenuPopup& popup)
-{
-    auto* menu = new QMenu(QString::fromLatin1(popup.Title), this);
-    for (const MenuEntry& entry : popup.Entries) {
-        if (entry.Command == cmd::Separator) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromLatin1(entry.Text));
-        action->setData(entry.Command);
-        connect(action, &QAction::triggered, this, [this, c = entry.Command] { RunListCommand(c); });
-    }
-    return menu;
 }
 
 void CWndCollections::ShowCollections(const CWavoriaDoc& doc)

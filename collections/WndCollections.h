@@ -14,7 +14,6 @@ namespace wavoria {
 
 class CDlgCollection;
 class ICollectionListHost;
-struct MenuPopup;
 
 // The right pane: one row per collection of the document, "Name (count)"
 // beside a folder that is open for the collection the collection window
@@ -79,7 +78,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    QMenu* MakeMenu(const MenuPopup& popup);
     int RowAt(QPoint point) const;
     bool AudioDragActive() const;
     void RepaintNow() { viewport()->repaint(); }

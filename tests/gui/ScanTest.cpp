@@ -436,8 +436,8 @@ TEST_F(AppScanTest, ACollectionFileOnTheCommandLineOpensAsOpenCollectionsDoes)
     CWavoriaApp app(services.Get());
     ASSERT_TRUE(app.InitInstance());
     // Other arguments (a folder, an option) are not collection files.
-    app.OpenCommandLineFile({QStringLiteral("wavoria"), QString::fromStdString(dir.Path()),
-                             QString::fromStdString(saved)});
+    app.OpenCommandLineFile(
+        {QStringLiteral("wavoria"), QString::fromStdString(dir.Path()), QString::fromStdString(saved)});
     CWavoriaDoc& doc = *app.Doc();
     ASSERT_EQ(doc.Collections.size(), 1u);
     EXPECT_EQ(doc.Collections.front()->Name, "Loops");
