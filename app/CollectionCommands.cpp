@@ -117,12 +117,21 @@ void CollectionCommands::AddSelectedAudiosToCollection()
         frame_.Boxes().Show("no audios selected", MessageButtons::Ok);
         return;
     }
+    // Members move to the end, in the selection's order, and no audio is
+    // held twice: what a detach and an attach per row give, but with one
+    // pass over the collection for all members (the back links say which
+    // audios are members) instead of a search per audio.
+    std::vector<CAudioDataRecord*> members;
+    for (int row : rows)
+        if (CAudioDataRecord* record = audios->RecordAt(row); record && Holds(*record, collection))
+            members.push_back(record);
+    DetachRecords(*collection, members);
     for (int row : rows) {
         CAudioDataRecord* record = audios->RecordAt(row);
         if (!record) continue;
-        // A member moves to the end; the back links say whether it is one,
-        // so a new audio costs no search through the collection.
-        if (Holds(*record, collection)) DetachRecord(*record, *collection);
+        if (Holds(*record, collection)) {  // a row seen before: take it to the end again
+            DetachRecord(*record, *collection);
+        }
         AttachRecord(*collection, *record);
     }
     list->viewport()->repaint();

@@ -133,8 +133,7 @@ void CWndCollections::ShowCollection(int row)
     if (collection) {
         collection->IsShown = 1;
         collectionWindow_->ShownCollection = collection;
-        collectionWindow_->Create();
-        collectionWindow_->FillList();
+        collectionWindow_->Create();  // filled and titled as it is made
     }
     viewport()->update();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 namespace wavoria {
 
@@ -55,6 +56,31 @@ void DetachRecord(CAudioDataRecord& record, tag_Folder& folder)
     --folder.DisplayCount;
     UnlinkContainer(record, folder);
     if (FolderList* list = folder.List()) list->Unlinked(record);
+}
+
+void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records)
+{
+    if (records.empty()) return;
+    std::unordered_multiset<const CAudioDataRecord*> pending(records.begin(), records.end());
+    // Kept until their links are gone: an entry may be a record's last owner.
+    std::vector<RecordPtr> detached;
+    auto& recs = folder.Records;
+    auto out = recs.begin();
+    for (auto it = recs.begin(); it != recs.end(); ++it) {
+        if (const auto hit = pending.find(it->get()); hit != pending.end()) {
+            pending.erase(hit);
+            detached.push_back(std::move(*it));
+            continue;
+        }
+        if (out != it) *out = std::move(*it);
+        ++out;
+    }
+    recs.erase(out, recs.end());
+    for (const RecordPtr& r : detached) {
+        --folder.DisplayCount;
+        UnlinkContainer(*r, folder);
+        if (FolderList* list = folder.List()) list->Unlinked(*r);
+    }
 }
 
 void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released)

@@ -136,6 +136,11 @@ public:
 private:
     friend CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record);
     friend void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
+// DetachRecord for each of records, in one pass over the folder: what many
+// calls would do (each takes the record's first occurrence), without a search
+// per record.
+void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
+    friend void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
     friend void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released);
 
     void Linked(CAudioDataRecord& record);
@@ -155,6 +160,10 @@ private:
 CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record);
 CAudioDataRecord* CreateRecord(std::string path, std::string name, tag_Folder& folder);
 void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
+// DetachRecord for each of records, in one pass over the folder: what many
+// calls would do (each takes the record's first occurrence), without a search
+// per record.
+void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
 void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released = nullptr);
 CAudioDataRecord* FindRecordByPath(const FolderList& folders, std::string_view path);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <memory>
 #include <string>
 
@@ -103,6 +105,54 @@ TEST(AudioRecords, SameRecordAttachedTwiceNeedsTwoDetachesToLeave)
     EXPECT_EQ(collection.DisplayCount, 0);
     ASSERT_EQ(r->Containers.size(), 1u);
     EXPECT_EQ(r->Containers[0], &scanned);
+}
+
+// Many detaches in one pass end exactly as the same detaches one by one:
+// order, counts, back links, the path index and the records' lives.
+TEST(AudioRecords, DetachRecordsEndsAsDetachingOneByOne)
+{
+    const struct {
+        const char* Members;  // the folder's records, a letter each
+        const char* Detach;   // the records to detach, in this order
+    } cases[] = {
+        {"ABCA", "AC"}, {"ABCA", "AA"}, {"ABCA", "CA"}, {"ABC", "D"}, {"ABC", ""}, {"AAAA", "AAA"}, {"ABCD", "DCBA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Members) + " less " + c.Detach);
+        FolderList one, many;
+        tag_Folder* f1 = one.Append(std::make_unique<tag_Folder>("one"));
+        tag_Folder* f2 = many.Append(std::make_unique<tag_Folder>("many"));
+        tag_Folder held1("scan1", "/s"), held2("scan2", "/s");  // keep every record alive
+        std::map<char, CAudioDataRecord*> r1, r2;
+        for (char l : std::string("ABCD")) {
+            const std::string path = std::string("/s/") + l + ".wav";
+            r1[l] = CreateRecord(path, path.substr(3), held1);
+            r2[l] = CreateRecord(path, path.substr(3), held2);
+        }
+        for (const char* m = c.Members; *m; ++m) {
+            AttachRecord(*f1, *r1[*m]);
+            AttachRecord(*f2, *r2[*m]);
+        }
+        std::vector<CAudioDataRecord*> detach;
+        for (const char* d = c.Detach; *d; ++d) {
+            DetachRecord(*r1[*d], *f1);
+            detach.push_back(r2[*d]);
+        }
+        DetachRecords(*f2, detach);
+
+        auto letters = [](const tag_Folder& f) {
+            std::string s;
+            for (const RecordPtr& r : f.Records) s += r->Name[0];
+            return s;
+        };
+        EXPECT_EQ(letters(*f2), letters(*f1));
+        EXPECT_EQ(f2->DisplayCount, f1->DisplayCount);
+        for (char l : std::string("ABCD")) {
+            EXPECT_EQ(LinksTo(*r2[l], *f2), LinksTo(*r1[l], *f1)) << l;
+            EXPECT_EQ(FindRecordByPath(many, r2[l]->Path) != nullptr, FindRecordByPath(one, r1[l]->Path) != nullptr)
+                << l;
+        }
+    }
 }
 
 TEST(AudioRecords, DetachRemovesTheFirstEntryOnlyAndKeepsTheOrderOfTheRest)
