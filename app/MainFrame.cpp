@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "browse/LeftView.h"
+#include "browse/WaveDlg.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
 #include "collections/DlgCollection.h"
@@ -149,6 +150,7 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::ToggleStatusBar}, [this] { OnToggleStatusBar(); });
     commands_.Add({cmd::About}, [this] { OnAbout(); });
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
+    commands_.Add({cmd::WaveDialog}, [this] { WaveDialog().Show(this); });
     collectionCommands_ = std::make_unique<CollectionCommands>(*this);
     collectionCommands_->Register(commands_);
     // Only the collections list renames: while it is the active pane and one
@@ -339,6 +341,12 @@ CDlgPreferencies& CMainFrame::OptionsDialog()
 {
     if (!optionsDialog_) optionsDialog_ = std::make_unique<CDlgPreferencies>(this);
     return *optionsDialog_;
+}
+
+CWaveDlg& CMainFrame::WaveDialog()
+{
+    if (!waveDialog_) waveDialog_ = std::make_unique<CWaveDlg>();
+    return *waveDialog_;
 }
 
 void CMainFrame::OnOptions()

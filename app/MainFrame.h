@@ -24,6 +24,7 @@ namespace wavoria {
 class CollectionCommands;
 class CDlgDataRecordProperty;
 class CDlgPreferencies;
+class CWaveDlg;
 class CLeftView;
 class CWavoriaView;
 class CWndCollections;
@@ -58,6 +59,7 @@ public:
     // True while the properties dialog is on screen.
     bool PropertiesShown() const;
     CDlgPreferencies& OptionsDialog();
+    CWaveDlg& WaveDialog();
 
     // After an OK in the options dialog: a new preview length draws the
     // pictures again, a new row height shows at once.
@@ -170,6 +172,7 @@ private:
     CDlgSplash splash_;
     std::unique_ptr<CDlgDataRecordProperty> propertiesDialog_;  // made when first needed
     std::unique_ptr<CDlgPreferencies> optionsDialog_;           // likewise
+    std::unique_ptr<CWaveDlg> waveDialog_;                      // likewise
     // Made once the panes exist; declared last: destroyed first, so the walk
     // stops before the panes and the progress window go.
     std::unique_ptr<ScanController> scan_;

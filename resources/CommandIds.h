@@ -52,4 +52,8 @@ constexpr int RemoveCollectionRow = 32800;
 constexpr int NewCollectionHere = 32801;
 constexpr int DumpCollectionRow = 32804;
 
+// The wave dialog's "File" menu.
+constexpr int WaveOpen = 32773;
+constexpr int WaveSaveAs = 32794;
+
 }  // namespace wavoria::cmd

@@ -90,6 +90,12 @@ const MenuPopup& CollectionSpaceMenu()
     return menu;
 }
 
+const MenuPopup& WaveDialogMenu()
+{
+    static const MenuPopup menu = {"File", {{cmd::WaveOpen, "Open"}, {cmd::WaveSaveAs, "Safe As"}}};
+    return menu;
+}
+
 const std::vector<Accelerator>& MainAccelerators()
 {
     static const std::vector<Accelerator> keys = {

@@ -32,6 +32,8 @@ const MenuPopup& CollectionWindowPopupMenu();
 // and over empty space ("Collectionwnd2").
 const MenuPopup& CollectionRowMenu();
 const MenuPopup& CollectionSpaceMenu();
+// The wave dialog's menu bar: its one popup, "File".
+const MenuPopup& WaveDialogMenu();
 const std::vector<Accelerator>& MainAccelerators();
 // Button commands in order, cmd::Separator for a gap.
 const std::vector<int>& ToolbarButtons();
