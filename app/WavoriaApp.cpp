@@ -54,7 +54,7 @@ CWavoriaApp::~CWavoriaApp()
     ownPictures_.reset();
 }
 
-bool CWavoriaApp::InitInstance()
+bool CWavoriaApp::InitInstance(const CommandLine& line)
 {
     RegistryKeyName = "V.E.L.D.";
     QCoreApplication::setOrganizationName(QString::fromStdString(RegistryKeyName));
@@ -66,7 +66,7 @@ bool CWavoriaApp::InitInstance()
     frame_->UpdateCaption();
     frame_->GetCollectionsList()->ShowCollections(*doc_);
 
-    PrepareWorkingFolders();
+    PrepareWorkingFolders(PathBytes(line.WorkingDir));
     frame_->SetDumpDir(DumpDir);
     frame_->SetDatabaseDir(DatabaseDir);
     // libsndfile is linked into the program: there is no library file to
@@ -76,18 +76,11 @@ bool CWavoriaApp::InitInstance()
     paneDrag_ = std::make_unique<PaneDragFilter>(frame_.get());
     qApp->installEventFilter(paneDrag_.get());
     frame_->show();
-    return true;
-}
 
-void CWavoriaApp::OpenCommandLineFile(const QStringList& arguments)
-{
-    if (!frame_) return;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].endsWith(QLatin1String(CollectionCommands::FileExtension), Qt::CaseInsensitive)) {
-            frame_->Collections().OpenCollectionsFile(PathBytes(arguments[i]));
-            return;
-        }
-    }
+    // The collections first: a scan reuses the records they hold.
+    if (!line.CollectionsFile.isEmpty()) frame_->Collections().OpenCollectionsFile(PathBytes(line.CollectionsFile));
+    if (!line.Folder.isEmpty()) frame_->StartScan(PathBytes(line.Folder));
+    return true;
 }
 
 int CWavoriaApp::ExitInstance(int loopExitCode)
@@ -99,10 +92,16 @@ int CWavoriaApp::ExitInstance(int loopExitCode)
     return loopExitCode;
 }
 
-void CWavoriaApp::PrepareWorkingFolders()
+void CWavoriaApp::PrepareWorkingFolders(const std::string& base)
 {
     std::error_code ec;
-    WorkDir = std::filesystem::current_path(ec).string();
+    if (base.empty()) {
+        WorkDir = std::filesystem::current_path(ec).string();
+    } else {
+        WorkDir = std::filesystem::absolute(base, ec).lexically_normal().string();
+        while (WorkDir.size() > 1 && WorkDir.back() == '/') WorkDir.pop_back();
+        std::filesystem::create_directories(WorkDir, ec);  // a failure shows as missing folders, as below
+    }
     for (auto [member, name] :
          {std::pair{&DatabaseDir, "/Database"}, std::pair{&BinDir, "/Bin"}, std::pair{&DumpDir, "/Dump"}}) {
         *member = WorkDir + name;

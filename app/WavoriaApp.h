@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/UiServices.h"
 #include "core/WavoriaDoc.h"
 
@@ -28,17 +29,19 @@ public:
     explicit CWavoriaApp(UiServices services = {});
     ~CWavoriaApp() override;
 
-    // Creates the document, the main window and the working folders and
-    // shows the window. False when the program should end at once.
-    bool InitInstance();
-    // The first argument after the program naming a collection file
-    // (".wavorix") is opened as "Open Collections" opens a chosen file.
-    void OpenCommandLineFile(const QStringList& arguments);
+    // Creates the document, the main window and the working folders (below
+    // the command line's working folder, else the current directory) and
+    // shows the window; then opens the command line's collections file as
+    // "Open Collections" opens a chosen one and starts a scan of its folder as
+    // "Select Folder" does. False when the program should end at once.
+    bool InitInstance(const CommandLine& line = {});
     // Closes the main window (which stores the options) and the document;
     // returns the exit code of the event loop.
     int ExitInstance(int loopExitCode);
 
-    void PrepareWorkingFolders();
+    // Makes Database, Bin and Dump below base (made first if missing), or
+    // below the current directory when base is empty.
+    void PrepareWorkingFolders(const std::string& base = {});
     std::string PickFolder(bool useLegacy);
 
     CMainFrame* MainFrame() const { return frame_.get(); }

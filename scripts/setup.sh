@@ -9,6 +9,7 @@ WAVORIA_PACKAGES=(
   libsndfile1-dev portaudio19-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core
+  desktop-file-utils appstream shared-mime-info python3
 )
 
 missing=()

@@ -434,10 +434,9 @@ TEST_F(AppScanTest, ACollectionFileOnTheCommandLineOpensAsOpenCollectionsDoes)
         ASSERT_TRUE(SaveCollections(saved, other));
     }
     CWavoriaApp app(services.Get());
-    ASSERT_TRUE(app.InitInstance());
-    // Other arguments (a folder, an option) are not collection files.
-    app.OpenCommandLineFile(
-        {QStringLiteral("wavoria"), QString::fromStdString(dir.Path()), QString::fromStdString(saved)});
+    const CommandLine line = ParseCommandLine({QStringLiteral("wavoria"), QString::fromStdString(saved)});
+    ASSERT_FALSE(line.ExitNow) << line.Error.toStdString();
+    ASSERT_TRUE(app.InitInstance(line));
     CWavoriaDoc& doc = *app.Doc();
     ASSERT_EQ(doc.Collections.size(), 1u);
     EXPECT_EQ(doc.Collections.front()->Name, "Loops");
