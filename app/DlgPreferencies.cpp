@@ -115,19 +115,25 @@ void CDlgPreferencies::FitControlsToTexts(QPushButton* ok, QPushButton* cancel, 
     const int definedWidth = width();
     const int gap = DialogUnitsToPixelsX(4);
     const QRect laidOut = ChildrenExtent(this);
+    // How far the buttons' right edges stay from the dialog's.
+    const int okMargin = width() - ok->geometry().right();
+    const int cancelMargin = width() - cancel->geometry().right();
+    const int setPathMargin = width() - setPath->geometry().right();
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) GrowToText(control);
     KeepRowApart({playbackOnClick_, onePath_}, gap);
     KeepRowApart({types_[0], types_[1], types_[2]}, gap);
     KeepRowApart({ok, cancel}, gap);
     GrowToChildren(this, laidOut);
 
-    // The editor row and the buttons follow the right edge when it moved.
+    // The buttons keep their distance to the right edge; the editor row
+    // fills what the dialog gained.
     const int extra = width() - definedWidth;
     if (extra <= 0) return;
-    for (QWidget* moved : {static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel), static_cast<QWidget*>(setPath)})
-        moved->move(moved->x() + extra, moved->y());
+    cancel->move(width() - cancelMargin - cancel->width() + 1, cancel->y());
+    ok->move(qMin(width() - okMargin - ok->width() + 1, cancel->x() - gap - ok->width()), ok->y());
+    setPath->move(width() - setPathMargin - setPath->width() + 1, setPath->y());
     editorGroup_->resize(editorGroup_->width() + extra, editorGroup_->height());
-    editorPath_->resize(editorPath_->width() + extra, editorPath_->height());
+    editorPath_->resize(qMax(editorPath_->width(), setPath->x() - editorPath_->x()), editorPath_->height());
 }
 
 void CDlgPreferencies::Prepare(Options& options)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -195,6 +196,41 @@ TEST(TextsFit, ProgressWindow)
         ExpectTextsFit(splash.Window());
         ExpectAtLeast(splash.Window(), CDlgSplash::WindowSize());
     }
+}
+
+// A font much larger than the layout's makes every dialog grow: the texts
+// still fit, rows keep their order and the window keeps its controls inside.
+TEST(TextsFit, ALargerFontGrowsTheDialogsAroundTheirTexts)
+{
+    const QFont normal = QApplication::font();
+    QFont large = normal;
+    large.setPointSizeF(normal.pointSizeF() * 1.25);
+    QApplication::setFont(large);
+    {
+        CDlgPreferencies options;
+        Options o;
+        options.Prepare(o);
+        CDlgPromt prompt;
+        CDlgDataRecordProperty properties;
+        CAboutDlg about;
+        const struct {
+            const char* Name;
+            QWidget* Dialog;
+            QSize Defined;
+        } cases[] = {{"options", &options, DialogUnitsToPixels(316, 185)},
+                     {"prompt", &prompt, DialogUnitsToPixels(316, 38)},
+                     {"properties", &properties, DialogUnitsToPixels(394, 124)},
+                     {"about", &about, CAboutDlg::DialogSize()}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            ExpectTextsFit(c.Dialog);
+            ExpectAtLeast(c.Dialog, c.Defined);
+        }
+        EXPECT_GT(options.width(), DialogUnitsToPixelsX(316)) << "the options dialog needs more room";
+        EXPECT_LT(prompt.OkButton()->geometry().right(), prompt.CancelButton()->x());
+        EXPECT_LT(options.OnePathBox()->geometry().right(), options.width());
+    }
+    QApplication::setFont(normal);
 }
 
 }  // namespace
