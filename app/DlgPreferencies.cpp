@@ -66,7 +66,8 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
     previewSlider_ = MakeSlider(this, DialogUnitsToPixels(13, 106, 100, 15), 0, 9);
     previewText_ = MakeReadOnly(this, DialogUnitsToPixels(179, 105, 40, 14));
 
-    (new QGroupBox(QStringLiteral("Audio Editor extern"), this))->setGeometry(DialogUnitsToPixels(7, 128, 302, 32));
+    editorGroup_ = new QGroupBox(QStringLiteral("Audio Editor extern"), this);
+    editorGroup_->setGeometry(DialogUnitsToPixels(7, 128, 302, 32));
     editorPath_ = new QLineEdit(this);
     editorPath_->setGeometry(DialogUnitsToPixels(7, 139, 260, 14));
     auto* setPath = new QPushButton(QStringLiteral("Set Path"), this);
@@ -79,6 +80,8 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setGeometry(DialogUnitsToPixels(259, 164, 50, 14));
     cancel->setAutoDefault(false);
+    FitControlsToTexts(ok, cancel, setPath);
+
     connect(ok, &QPushButton::clicked, this, &CDlgPreferencies::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -102,6 +105,35 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
         const QString chosen = ChooseEditor ? ChooseEditor() : QString();
         if (!chosen.isEmpty()) editorPath_->setText(chosen);
     });
+}
+
+void CDlgPreferencies::FitControlsToTexts(QPushButton* ok, QPushButton* cancel, QPushButton* setPath)
+{
+    // The places above suit the fonts the dialog was laid out for; a control
+    // whose text needs more room grows, the rest of its row moves along, and
+    // the dialog widens, keeping the buttons at its right edge.
+    const int definedWidth = width();
+    const int gap = DialogUnitsToPixelsX(4);
+    const QRect laidOut = ChildrenExtent(this);
+    // How far the buttons' right edges stay from the dialog's.
+    const int okMargin = width() - ok->geometry().right();
+    const int cancelMargin = width() - cancel->geometry().right();
+    const int setPathMargin = width() - setPath->geometry().right();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) GrowToText(control);
+    KeepRowApart({playbackOnClick_, onePath_}, gap);
+    KeepRowApart({types_[0], types_[1], types_[2]}, gap);
+    KeepRowApart({ok, cancel}, gap);
+    GrowToChildren(this, laidOut);
+
+    // The buttons keep their distance to the right edge; the editor row
+    // fills what the dialog gained.
+    const int extra = width() - definedWidth;
+    if (extra <= 0) return;
+    cancel->move(width() - cancelMargin - cancel->width() + 1, cancel->y());
+    ok->move(qMin(width() - okMargin - ok->width() + 1, cancel->x() - gap - ok->width()), ok->y());
+    setPath->move(width() - setPathMargin - setPath->width() + 1, setPath->y());
+    editorGroup_->resize(editorGroup_->width() + extra, editorGroup_->height());
+    editorPath_->resize(qMax(editorPath_->width(), setPath->x() - editorPath_->x()), editorPath_->height());
 }
 
 void CDlgPreferencies::Prepare(Options& options)

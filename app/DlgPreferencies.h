@@ -6,6 +6,8 @@
 #include "core/Options.h"
 
 class QCheckBox;
+class QGroupBox;
+class QPushButton;
 class QLineEdit;
 class QSlider;
 
@@ -44,7 +46,10 @@ public slots:
     void accept() override;
 
 private:
+    void FitControlsToTexts(QPushButton* ok, QPushButton* cancel, QPushButton* setPath);
+
     Options* edited_ = nullptr;
+    QGroupBox* editorGroup_;
     QCheckBox* playbackOnClick_;
     QCheckBox* onePath_;
     QCheckBox* types_[3];

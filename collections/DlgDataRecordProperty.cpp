@@ -34,6 +34,7 @@ CDlgDataRecordProperty::CDlgDataRecordProperty(QWidget* parent)
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     close_->setGeometry(DialogUnitsToPixels(337, 105, 50, 14));
     close_->setAutoDefault(false);
+    FitTexts(this, {close_});
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
 }
 

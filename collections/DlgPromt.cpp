@@ -25,6 +25,12 @@ CDlgPromt::CDlgPromt(IMessageBoxes* boxes, QWidget* parent)
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("Cancel"));
     cancel_->setGeometry(DialogUnitsToPixels(259, 21, 50, 14));
+    // Wider texts than the layout's fonts had push Cancel along and widen the prompt.
+    const QRect laidOut = ChildrenExtent(this);
+    GrowToText(ok_);
+    GrowToText(cancel_);
+    KeepRowApart({ok_, cancel_}, DialogUnitsToPixelsX(4));
+    GrowToChildren(this, laidOut);
     setTabOrder(field_, ok_);
     setTabOrder(ok_, cancel_);
     connect(ok_, &QPushButton::clicked, this, &CDlgPromt::accept);

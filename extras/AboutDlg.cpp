@@ -84,6 +84,9 @@ CAboutDlg::CAboutDlg(const QStringList& versionStrings, QWidget* parent)
     noticeLabel_->SetWordWrap(false);
     noticeLabel_->SetText(GetVersionString(versionStrings, kVersionLegalCopyright));
 
+    // The buttons show pictures; only the labels' texts ask for room.
+    FitTexts(this, {versionLabel_, noticeLabel_});
+
     ok_->setFocus();
 }
 

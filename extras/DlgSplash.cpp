@@ -145,6 +145,8 @@ void CDlgSplash::SetTopLine(const QString& text)
 {
     if (!window_ || !topLine_) return;
     topLine_->SetText(text);
+    // The top line is one line in a large font: it widens, and the window with it, where its text needs more room.
+    FitTexts(window_, {topLine_.data()});
 }
 
 void CDlgSplash::SetMiddleLine(const QString& text)

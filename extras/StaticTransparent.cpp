@@ -84,6 +84,13 @@ int CStaticTransparent::CreateLabelFont(const QString& face, int height, bool bo
     return 1;
 }
 
+QSize CStaticTransparent::sizeHint() const
+{
+    const QFontMetrics fm(font_);
+    if (!wordWrap_) return {fm.horizontalAdvance(text_), fm.height()};
+    return {width(), int(SplitLabelLines(text_, fm, width()).size()) * fm.height()};
+}
+
 void CStaticTransparent::paintEvent(QPaintEvent*)
 {
     if (text_.isEmpty()) return;

@@ -49,6 +49,10 @@ public:
     // Returns 1.
     int CreateLabelFont(const QString& face, int height, bool bold, bool italic, bool underline);
 
+    // A label on one line wants its whole text in its font; a wrapping label
+    // wants its present width and the height of the lines it breaks into.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
