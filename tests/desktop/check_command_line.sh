@@ -4,7 +4,9 @@
 # Usage: check_command_line.sh PROGRAM
 set -uo pipefail
 program=$1
-export QT_QPA_PLATFORM=offscreen
+# No display at all: these answers come before the window system is asked,
+# as on a terminal of a machine without one.
+unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$(mktemp -d)  # else Qt warns about it on standard error
 trap 'rm -rf "$work" "$XDG_RUNTIME_DIR"' EXIT
