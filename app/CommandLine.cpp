@@ -35,7 +35,7 @@ int PrintAndExit(const CommandLine& line)
 QString DesktopWorkingDir()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification asks relative values to be ignored.
+    // A relative XDG_DATA_HOME counts as unset, as desktops treat it.
     if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
     return base + QStringLiteral("/Wavoria");
 }
