@@ -10,7 +10,8 @@
 //  add   20,000 selected audios added to a collection by the frame's command,
 //        and 20,000 dragged audios dropped on a collection (AddDraggedAudios),
 //        each into an empty collection and again into the collection that
-//        already holds them all, against AttachRecord alone for the same
+//        already holds them all, against appending the same references and
+//        back links with the standard library alone for the same
 //        records.
 //  dump  DumpCollection of 1,000 WAVs of 0.2 to 30 s into a fresh folder,
 //        against `cp` of the same files into a fresh folder.
@@ -265,12 +266,20 @@ int BenchAdd(CMainFrame& frame, CWavoriaDoc& doc, int runs)
         complete = complete && c->Records.size() == Audios;
         return s;
     };
+    // The least any add can cost, in the standard library alone: one
+    // reference per audio into the collection and one back link per audio.
     auto attachAlone = [&] {
-        tag_Folder floor("floor", "");
         const tag_Folder& source = *frame.Folders().front();
-        return bench::TimeSeconds([&] {
-            for (const RecordPtr& r : source.Records) AttachRecord(floor, *r);
+        std::vector<RecordPtr> members;
+        std::vector<std::vector<const void*>> links(source.Records.size());
+        const double s = bench::TimeSeconds([&] {
+            for (std::size_t i = 0; i < source.Records.size(); ++i) {
+                members.push_back(source.Records[i]);
+                links[i].push_back(&members);
+            }
         });
+        complete = complete && members.size() == Audios;
+        return s;
     };
 
     std::vector<double> addFresh, addAgain, dropFresh, dropAgain, floors;
@@ -296,7 +305,7 @@ int BenchAdd(CMainFrame& frame, CWavoriaDoc& doc, int runs)
     PrintSeconds("command, all already members", addAgain);
     PrintSeconds("drop, empty collection", dropFresh);
     PrintSeconds("drop, all already members", dropAgain);
-    PrintSeconds("AttachRecord alone (floor)", floors);
+    PrintSeconds("append references and links (floor)", floors);
     audios->DraggedRows.clear();
     audios->clearSelection();
     ClearCollections(frame, doc);

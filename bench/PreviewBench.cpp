@@ -3,10 +3,12 @@
 // the preview, for the first 5 s of a 30 s 44.1 kHz stereo 16-bit WAV.
 // Without an audio device the player refuses at once; the time then ends
 // where the list calls into the player. Against it, in the same run, the
-// floor: ReadAudio of the same 5 s and WriteWave of the preview file.
+// floor: libsndfile alone reading the same 5 s and writing them as a 16-bit
+// WAV, into a buffer kept between runs.
 //
 //   preview_bench [--runs N]
 
+#include <sndfile.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -90,6 +92,28 @@ void Settle(int ms)
 
 }  // namespace
 
+// The floor: what a preview must do at the least, with libsndfile alone:
+// read the first ms milliseconds and write them as a 16-bit PCM WAV.
+static bool LibsndfilePreview(const std::string& source, const std::string& target, int ms, std::vector<double>& samples)
+{
+    SF_INFO in{};
+    SNDFILE* from = sf_open(source.c_str(), SFM_READ, &in);
+    if (!from) return false;
+    const sf_count_t frames = std::min<sf_count_t>(in.frames, sf_count_t{in.samplerate} * ms / 1000);
+    samples.resize(static_cast<std::size_t>(frames * in.channels));
+    const sf_count_t got = sf_readf_double(from, samples.data(), frames);
+    sf_close(from);
+    SF_INFO out{};
+    out.samplerate = in.samplerate;
+    out.channels = in.channels;
+    out.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* to = sf_open(target.c_str(), SFM_WRITE, &out);
+    if (!to) return false;
+    const sf_count_t put = sf_writef_double(to, samples.data(), got);
+    sf_close(to);
+    return got == frames && put == got;
+}
+
 int main(int argc, char* argv[])
 {
     int runs = 20;
@@ -155,6 +179,7 @@ int main(int argc, char* argv[])
 
     const std::string floorPath = dumpDir + "/floor.wav";
     std::vector<double> clicks, floors;
+    std::vector<double> floorSamples;
     int missed = 0;
     for (int r = 0; r < runs; ++r) {
         const double ms = click();
@@ -165,9 +190,7 @@ int main(int argc, char* argv[])
         Settle(600);
 
         floors.push_back(1e3 * bench::TimeSeconds([&] {
-                             AudioData data;
-                             if (!ReadAudio(source, host.AudioMs(), data.Info, data) ||
-                                 !WriteWave(floorPath, data.Info, data))
+                             if (!LibsndfilePreview(source, floorPath, host.AudioMs(), floorSamples))
                                  std::fprintf(stderr, "preview_bench: the floor failed\n");
                          }));
     }
@@ -181,7 +204,8 @@ int main(int argc, char* argv[])
                                  : "no audio output here: timed until the call into the sound player");
     if (missed) std::printf("  warning: %d clicks did not reach the sound player\n", missed);
     std::printf("  click  best %.2f ms  median %.2f ms\n", clickBest, clickMedian);
-    std::printf("  floor  best %.2f ms  median %.2f ms   (ReadAudio + WriteWave)\n", floorBest, floorMedian);
+    std::printf("  floor  best %.2f ms  median %.2f ms   (libsndfile read + 16-bit WAV write)\n", floorBest,
+                floorMedian);
     std::printf("  ratio click/floor (best) %.2fx  (median) %.2fx   goal <= 1.3x\n",
                 floorBest > 0 ? clickBest / floorBest : 0.0, floorMedian > 0 ? clickMedian / floorMedian : 0.0);
     return 0;
