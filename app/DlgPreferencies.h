@@ -34,6 +34,7 @@ public:
     int PreviewSeconds = 0;
 
     QCheckBox* PlaybackOnClickBox() const { return playbackOnClick_; }
+    QCheckBox* PlaybackOnMoveBox() const { return playbackOnMove_; }
     QCheckBox* OnePathBox() const { return onePath_; }
     QCheckBox* TypeBox(int i) const { return types_[i]; }  // 0 wav, 1 aif, 2 au
     QSlider* HeightSlider() const { return heightSlider_; }
@@ -51,6 +52,7 @@ private:
     Options* edited_ = nullptr;
     QGroupBox* editorGroup_;
     QCheckBox* playbackOnClick_;
+    QCheckBox* playbackOnMove_;
     QCheckBox* onePath_;
     QCheckBox* types_[3];
     QSlider* heightSlider_;

@@ -15,6 +15,9 @@ enum OptionChange : std::uint32_t {
 // the panes it hands them to. Stored by the application (app/OptionsStore.h).
 struct Options {
     std::int32_t PlaybkOnClick = 1;
+    // Keys that move the selection in a list play the row they come to,
+    // while PlaybkOnClick is on too.
+    std::int32_t PlaybkOnMove = 1;
     std::int32_t AudioMs = 5000;
     std::int32_t ItemHeight = 40;
     std::int32_t Audio1Path = 0;

@@ -82,6 +82,24 @@ TEST(OptionsDialog, WhatTheControlsShowAndWhatOkStores)
          true, [](const Options& o) { EXPECT_EQ(o.FileTypes, "au|"); }, 0},
         {"the one-path box alone", Options{}, [](CDlgPreferencies& d) { d.OnePathBox()->setChecked(true); }, true,
          [](const Options& o) { EXPECT_EQ(o.Audio1Path, 1); }, Audio1PathChanged},
+        {"play when the selection moves: shown and stored",
+         [] {
+             Options o;
+             o.PlaybkOnMove = 0;
+             return o;
+         }(),
+         [](CDlgPreferencies& d) {
+             EXPECT_EQ(d.PlaybackOnMoveBox()->text(), QStringLiteral("play when the selection moves"));
+             EXPECT_FALSE(d.PlaybackOnMoveBox()->isChecked());
+             EXPECT_TRUE(d.PlaybackOnClickBox()->isChecked());
+             QTest::mouseClick(d.PlaybackOnMoveBox(), Qt::LeftButton);
+         },
+         true,
+         [](const Options& o) {
+             EXPECT_EQ(o.PlaybkOnMove, 1);
+             EXPECT_EQ(o.PlaybkOnClick, 1);
+         },
+         0},
         {"playback on click and the editor", Options{},
          [](CDlgPreferencies& d) {
              d.PlaybackOnClickBox()->setChecked(false);
@@ -90,6 +108,7 @@ TEST(OptionsDialog, WhatTheControlsShowAndWhatOkStores)
          true,
          [](const Options& o) {
              EXPECT_EQ(o.PlaybkOnClick, 0);
+             EXPECT_EQ(o.PlaybkOnMove, 1) << "the move box keeps its own value";
              EXPECT_EQ(o.ExtEditor, "/usr/bin/sweep");
          },
          0},

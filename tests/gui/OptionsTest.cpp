@@ -17,7 +17,7 @@ QStringList StoredKeys()
     return keys;
 }
 
-TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesExactlySixValues)
+TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesEveryStoredValue)
 {
     test::ClearUserSettings();
     test::FakeServices services;
@@ -26,6 +26,7 @@ TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesExactlySixValues)
         CMainFrame frame(doc, services.Get());
         const Options& o = frame.CurrentOptions();
         EXPECT_EQ(o.PlaybkOnClick, 1);
+        EXPECT_EQ(o.PlaybkOnMove, 1);
         EXPECT_EQ(o.Audio1Path, 0);
         EXPECT_EQ(o.AudioMs, 5000);
         EXPECT_EQ(o.ItemHeight, 40);
@@ -35,10 +36,11 @@ TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesExactlySixValues)
         EXPECT_EQ(o.ChangedMask, 0u);
         EXPECT_TRUE(StoredKeys().isEmpty()) << "nothing is written before the window goes";
     }
-    EXPECT_EQ(StoredKeys(),
-              (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "ItemHeight", "PlaybkOnClick", "filetypes"}));
+    EXPECT_EQ(StoredKeys(), (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "ItemHeight", "PlaybkOnClick",
+                                         "PlaybkOnMove", "filetypes"}));
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 5000);
+    EXPECT_EQ(settings->value("options/PlaybkOnMove").toInt(), 1);
     EXPECT_EQ(settings->value("options/filetypes").toString(), QStringLiteral("wav|aif|au|"));
     EXPECT_EQ(settings->value("options/ExtEditor").toString(), QStringLiteral("TODO"));
 }
@@ -51,6 +53,7 @@ TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
         settings->setValue("options/AudioMs", 5500);
         settings->setValue("options/ItemHeight", 33);
         settings->setValue("options/PlaybkOnClick", 0);
+        settings->setValue("options/PlaybkOnMove", 0);
         settings->setValue("options/Audio1Path", 1);
         settings->setValue("options/filetypes", "wav|flac|");
         settings->setValue("options/ExtEditor", "/usr/bin/audacity");
@@ -62,6 +65,7 @@ TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
         EXPECT_EQ(frame.CurrentOptions().AudioMs, 5500);  // not rounded to what the options dialog offers
         EXPECT_EQ(frame.CurrentOptions().ItemHeight, 33);
         EXPECT_EQ(frame.CurrentOptions().PlaybkOnClick, 0);
+        EXPECT_EQ(frame.CurrentOptions().PlaybkOnMove, 0);
         EXPECT_EQ(frame.CurrentOptions().Audio1Path, 1);
         EXPECT_EQ(frame.CurrentOptions().FileTypes, "wav|flac|");
         EXPECT_EQ(frame.CurrentOptions().ExtEditor, "/usr/bin/audacity");
@@ -70,6 +74,7 @@ TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 2000);
     EXPECT_EQ(settings->value("options/ItemHeight").toInt(), 33);
+    EXPECT_EQ(settings->value("options/PlaybkOnMove").toInt(), 0);
 }
 
 TEST(Options, AValueThatIsNoNumberTakesItsDefault)

@@ -152,6 +152,10 @@ TEST(TextsFit, OptionsDialog)
     ExpectAtLeast(&dlg, DialogUnitsToPixels(316, 185));
     ExpectAtLeast(dlg.PlaybackOnClickBox(), DialogUnitsToPixels(100, 10));
     ExpectAtLeast(dlg.OnePathBox(), DialogUnitsToPixels(141, 10));
+    ExpectAtLeast(dlg.PlaybackOnMoveBox(), DialogUnitsToPixels(140, 10));
+    // The move box stands below the click box, above the file types.
+    EXPECT_LT(dlg.PlaybackOnClickBox()->geometry().bottom(), dlg.PlaybackOnMoveBox()->y());
+    EXPECT_LT(dlg.PlaybackOnMoveBox()->geometry().bottom(), dlg.TypeBox(0)->y());
     // Left to right as laid out: the two switches, then the three file types.
     EXPECT_LT(dlg.PlaybackOnClickBox()->geometry().right(), dlg.OnePathBox()->x());
     EXPECT_LT(dlg.TypeBox(0)->geometry().right(), dlg.TypeBox(1)->x());
