@@ -26,6 +26,15 @@ void CReportList::SetRowHeight(int height)
     verticalHeader()->setDefaultSectionSize(std::max(height, fontMetrics().height()));
 }
 
+QModelIndex CReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action == MoveHome || action == MoveEnd) && model()->rowCount() > 0) {
+        const int column = std::max(0, currentIndex().column());
+        return model()->index(action == MoveHome ? 0 : model()->rowCount() - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void CReportList::SetClassCursor(const QCursor& cursor)
 {
     // The outermost widget, through owned windows too (a dialog's parent is

@@ -26,6 +26,11 @@ public:
     // list windows of one class do: it is set on every one of them.
     void SetClassCursor(const QCursor& cursor);
 
+protected:
+    // Home and End go to the first and last row, as in any list; the table
+    // would go to the first and last column of the current row.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
     ReportRowsModel* rows_;
 };

@@ -1,13 +1,17 @@
 #include "browse/WavoriaPlayback.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <algorithm>
+#include <utility>
 
 #include "browse/AudioRowsModel.h"
 #include "browse/ListHelpers.h"
 #include "browse/SoundPlayer.h"
 #include "core/AudioFile.h"
 #include "core/AudioRecords.h"
+#include "core/Options.h"
 #include "resources/SilentWave.h"
 
 namespace wavoria {
@@ -26,6 +30,11 @@ CWavoriaPlayback::CWavoriaPlayback(QAbstractItemView* list, IPlaybackHost* host,
     // per preview.
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(PreviewTimer); });
+    moveFrame_.setSingleShot(true);
+    moveFrame_.setTimerType(Qt::PreciseTimer);
+    connect(&moveFrame_, &QTimer::timeout, this, [this] { PlayPendingMove(); });
+    steady_.start();
+    MoveClock = [this] { return static_cast<std::int64_t>(steady_.elapsed()); };
 }
 
 CWavoriaPlayback::~CWavoriaPlayback() = default;
@@ -52,6 +61,8 @@ void CWavoriaPlayback::PlayRow(int row)
     timer_.start(std::max(0, std::min(record->Info.LengthMs, audioMs) + PauseMs));
     host_->SetStatusBarGreen(true);
     PlayPreview(record->Path);
+    previewDoneMs_ = MoveClock();
+    previewDone_ = true;
 }
 
 int CWavoriaPlayback::PlayPreview(const std::string& path)
@@ -66,6 +77,8 @@ int CWavoriaPlayback::PlayPreview(const std::string& path)
 
 void CWavoriaPlayback::StopPlayback()
 {
+    moveFrame_.stop();
+    pendingMove_ = QPersistentModelIndex();
     timer_.stop();
     host_->SetStatusBarGreen(false);
     const auto& silence = SilentWave();
@@ -107,6 +120,72 @@ void CWavoriaPlayback::OnTimer(unsigned timerNumber)
         ++ListIndex;
         PlayNextInList();
     }
+}
+
+void CWavoriaPlayback::FollowKeyboard(std::function<const Options*()> options)
+{
+    moveOptions_ = std::move(options);
+    if (List) List->installEventFilter(this);
+}
+
+bool CWavoriaPlayback::IsMoveKey(int key)
+{
+    switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CWavoriaPlayback::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != List || event->type() != QEvent::KeyPress || !List->selectionModel()) return false;
+    if (!IsMoveKey(static_cast<QKeyEvent*>(event)->key())) return false;
+    const Options* options = moveOptions_ ? moveOptions_() : nullptr;
+    if (!options || options->PlaybkOnMove == 0 || options->PlaybkOnClick == 0) return false;
+
+    // The list handles the key here rather than after the filter, so that
+    // where it moved is known. Whether the key was used stays in the event:
+    // an unused one still goes on to the list's parents.
+    const int before = List->currentIndex().row();
+    static_cast<QObject*>(List)->event(event);
+    const QModelIndex now = List->currentIndex();
+    if (now.isValid() && now.row() != before && List->selectionModel()->isRowSelected(now.row(), now.parent()))
+        PlayMovedRow(now.row());
+    return true;
+}
+
+void CWavoriaPlayback::PlayMovedRow(int row)
+{
+    // Walking away from a played list ends it, even while the new row waits.
+    ListActive = 0;
+    if (!List || !List->model()) return;
+    pendingMove_ = QPersistentModelIndex(List->model()->index(row, 0));
+    // Measured from when the last preview was handed over, not from when it
+    // started, so keys that queued up behind a slow preview are coalesced too.
+    const std::int64_t since = previewDone_ ? MoveClock() - previewDoneMs_ : MoveFrameMs;
+    if (since >= MoveFrameMs) {
+        PlayPendingMove();
+    } else if (!moveFrame_.isActive()) {
+        moveFrame_.start(static_cast<int>(std::clamp<std::int64_t>(MoveFrameMs - since, 1, MoveFrameMs)));
+    }
+}
+
+void CWavoriaPlayback::PlayPendingMove()
+{
+    moveFrame_.stop();
+    const QPersistentModelIndex row = std::exchange(pendingMove_, QPersistentModelIndex());
+    // The rows may have been refilled, or the row deselected, while it waited.
+    if (!row.isValid() || !List || !List->selectionModel() ||
+        !List->selectionModel()->isRowSelected(row.row(), row.parent()))
+        return;
+    PlayRow(row.row());
 }
 
 }  // namespace wavoria

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QTimer>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@ class QAbstractItemView;
 namespace wavoria {
 
 class CSoundPlayer;
+struct Options;
 
 // What preview playback needs from the application.
 class IPlaybackHost {
@@ -39,11 +43,12 @@ struct SoundOutput {
 };
 
 // Plays previews of one list's rows: a click plays one row, Space the
-// selected rows one after another. A preview is the first AudioMs
-// milliseconds of the row's file, written to DumpDir/temp.wav and played
-// asynchronously; a timer of the preview's length plus a pause restores the
-// status bar and moves a played list on. The list's model gives each row's
-// record (RecordRole).
+// selected rows one after another, and, once FollowKeyboard is on, a key
+// that moves the selection the row it comes to rest on. A preview is the
+// first AudioMs milliseconds of the row's file, written to DumpDir/temp.wav
+// and played asynchronously; a timer of the preview's length plus a pause
+// restores the status bar and moves a played list on. The list's model gives
+// each row's record (RecordRole).
 class CWavoriaPlayback : public QObject {
     Q_OBJECT
 
@@ -72,6 +77,26 @@ public:
     // A timer with the given number has fired; only TimerId is ours.
     void OnTimer(unsigned timerNumber);
 
+    // Up, Down, Page Up, Page Down, Home and End on List play the row the
+    // key moved the selection to, whenever options() has PlaybkOnMove and
+    // PlaybkOnClick on (no options: never). The list moves first, as
+    // without this; a key that leaves the current row where it was, or moves
+    // it to a row that is not selected (Ctrl), plays nothing.
+    void FollowKeyboard(std::function<const Options*()> options);
+    static bool IsMoveKey(int key);
+    // Plays the row a key moved to, as a click would, and ends a played
+    // list. Keys faster than the previews are coalesced: a row reached less
+    // than MoveFrameMs after the last preview was handed to the player waits
+    // for the rest of that frame, and only the latest row reached meanwhile
+    // plays then, if it is still selected. So at most one preview starts
+    // per frame, and the first key after a pause plays at once.
+    void PlayMovedRow(int row);
+    static constexpr int MoveFrameMs = 16;
+    bool MovePending() const { return moveFrame_.isActive(); }
+    // Milliseconds on a steady clock, for the frames of key moves; tests may
+    // stop it to make a burst of keys fall into one frame.
+    std::function<std::int64_t()> MoveClock;
+
     // DumpDir + "/" + "temp.wav"
     std::string PreviewPath() const;
     void SetSoundOutput(SoundOutput output) { sound_ = std::move(output); }
@@ -83,10 +108,21 @@ public:
     std::vector<int> ListRows;  // rows of the played list, from the selection when it started
     QAbstractItemView* List;    // not owned
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void PlayPendingMove();
+
     IPlaybackHost* host_;  // not owned
     SoundOutput sound_;
     QTimer timer_;
+    std::function<const Options*()> moveOptions_;
+    QElapsedTimer steady_;
+    std::int64_t previewDoneMs_ = 0;     // MoveClock when the last preview was handed over
+    bool previewDone_ = false;           // there was one
+    QTimer moveFrame_;                   // a coalesced key move waits here
+    QPersistentModelIndex pendingMove_;  // the row it plays
 };
 
 }  // namespace wavoria

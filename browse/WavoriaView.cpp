@@ -67,6 +67,7 @@ void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
         recordChanges_ = host->Document().RecordChanged().Subscribe(
             [this](const CAudioDataRecord& record) { rows_->RecordChanged(record); });
     player_ = playbackHost ? std::make_unique<CWavoriaPlayback>(this, playbackHost) : nullptr;
+    if (player_) player_->FollowKeyboard([this] { return host_ ? &host_->ListOptions() : nullptr; });
 }
 
 bool CWavoriaView::event(QEvent* event)

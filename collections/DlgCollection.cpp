@@ -194,6 +194,7 @@ void CDlgCollection::BuildWindow()
     list_->viewport()->installEventFilter(events_.get());
 
     player_ = std::make_unique<CWavoriaPlayback>(list_, host_);
+    player_->FollowKeyboard([this] { return &host_->ListOptions(); });
     commentEditor_.SetDocument(&host_->Document(), &host_->Boxes());
     recordChanges_ = host_->Document().RecordChanged().Subscribe([this](const CAudioDataRecord& record) {
         if (list_) list_->AudioRows()->RecordChanged(record);
