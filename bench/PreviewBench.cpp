@@ -8,111 +8,33 @@
 //
 //   preview_bench [--runs N]
 
-#include <sndfile.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTest>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "browse/AudioListHost.h"
-#include "browse/SoundPlayer.h"
+#include "bench/PreviewSupport.h"
 #include "browse/WavePictures.h"
-#include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
-#include "core/AudioFile.h"
 #include "core/AudioRecords.h"
 
 using namespace wavoria;
+using bench::LibsndfilePreview;
+using bench::Settle;
 
 namespace {
 
-constexpr int FileSeconds = 30;
-constexpr int Rate = 44100;
-
-// Answers whatever the list asks; nothing here is timed.
-class BenchHost : public IAudioListHost, public IPlaybackHost, public IMessageBoxes {
-public:
-    BenchHost(std::string dumpDir, CSoundPlayer& player) : dumpDir_(std::move(dumpDir)), player_(player) {}
-
-    int AudioMs() const override { return options_.AudioMs; }
-    std::string DumpDir() const override { return dumpDir_; }
-    void SetStatusBarGreen(bool) override {}
-    CSoundPlayer* SoundPlayer() override { return &player_; }
-
-    const Options& ListOptions() const override { return options_; }
-    CWavoriaDoc& Document() override { return doc_; }
-    IMessageBoxes& Boxes() override { return *this; }
-    std::int32_t PickColor() override { return -1; }
-    void AddSelectedAudiosToCollection() override {}
-    int OpenInExternalEditor(const std::string&) override { return 0; }
-    int DeleteRecordFromDisk(CAudioDataRecord*) override { return 0; }
-    void ShowProperties(CAudioDataRecord*) override {}
-    void ShowFileInFolder(const std::string&, const std::string&, const std::string&) override {}
-    MessageAnswer Show(const std::string&, MessageButtons) override { return MessageAnswer::Ok; }
-
-private:
-    Options options_;
-    CWavoriaDoc doc_;
-    std::string dumpDir_;
-    CSoundPlayer& player_;
-};
-
-bool MakeWave(const std::string& path)
-{
-    AudioData data;
-    data.Samples.resize(std::size_t{2} * Rate * FileSeconds);
-    for (int k = 0; k < Rate * FileSeconds; ++k) {
-        const double t = static_cast<double>(k) / Rate;
-        const double v = 0.5 * std::sin(2 * std::numbers::pi * 220.0 * t) * std::exp(-std::fmod(t, 1.0) * 2);
-        data.Samples[static_cast<std::size_t>(2 * k)] = v;
-        data.Samples[static_cast<std::size_t>(2 * k + 1)] = v * 0.7;
-    }
-    data.SampleCount = static_cast<std::int32_t>(data.Samples.size());
-    return WriteWave(path, AudioInfo{WaveFormat16, Rate, 2, FileSeconds * 1000}, data) == 1;
-}
-
-// Lets queued work (the selection's repaint, the timers) run between clicks,
-// and keeps clicks on the same row from being taken for a double click.
-void Settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+constexpr int FileSeconds = bench::PreviewSourceSeconds;
 
 }  // namespace
-
-// The floor: what a preview must do at the least, with libsndfile alone:
-// read the first ms milliseconds and write them as a 16-bit PCM WAV.
-static bool LibsndfilePreview(const std::string& source, const std::string& target, int ms, std::vector<double>& samples)
-{
-    SF_INFO in{};
-    SNDFILE* from = sf_open(source.c_str(), SFM_READ, &in);
-    if (!from) return false;
-    const sf_count_t frames = std::min<sf_count_t>(in.frames, sf_count_t{in.samplerate} * ms / 1000);
-    samples.resize(static_cast<std::size_t>(frames * in.channels));
-    const sf_count_t got = sf_readf_double(from, samples.data(), frames);
-    sf_close(from);
-    SF_INFO out{};
-    out.samplerate = in.samplerate;
-    out.channels = in.channels;
-    out.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* to = sf_open(target.c_str(), SFM_WRITE, &out);
-    if (!to) return false;
-    const sf_count_t put = sf_writef_double(to, samples.data(), got);
-    sf_close(to);
-    return got == frames && put == got;
-}
 
 int main(int argc, char* argv[])
 {
@@ -127,13 +49,13 @@ int main(int argc, char* argv[])
     const std::string source = temp.Path() + "/source.wav";
     const std::string dumpDir = temp.Path() + "/dump";
     std::filesystem::create_directory(dumpDir);
-    if (!MakeWave(source)) {
+    if (!bench::MakePreviewSource(source)) {
         std::fprintf(stderr, "preview_bench: cannot write %s\n", source.c_str());
         return 1;
     }
 
     CSoundPlayer soundPlayer;  // the application's, here the benchmark's
-    BenchHost host(dumpDir, soundPlayer);
+    bench::PreviewBenchHost host(dumpDir, soundPlayer);
     tag_Folder folder("bench", temp.Path());
     CreateRecord(source, "source.wav", folder);
     WavePictures pictures;  // the row's picture is made as in the program

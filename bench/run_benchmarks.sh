@@ -30,7 +30,7 @@ fi
 echo "== build ($build)"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
 ninja -C "$build" audio_bench walk_bench collection_bench scan_bench thumbnail_bench preview_bench \
-  collections_bench collection_window_bench
+  keyboard_bench collections_bench collection_window_bench
 
 # The tree is reused when it was completed with the same arguments; the
 # maker writes its summary last, and the arguments are kept beside it.
@@ -75,6 +75,10 @@ echo "== thumbnails: 300 pictures with the list (offscreen) against libsndfile o
 echo
 echo "== preview: from a click on a row to the sound player, against ReadAudio + WriteWave"
 "$build/bench/preview_bench"
+
+echo
+echo "== keyboard: from a Down key to the sound player, and a held Down (30 presses per second for 3 s)"
+"$build/bench/keyboard_bench"
 
 echo
 echo "== collection commands with the main window: open 100,000 entries, add 20,000 audios, dump 1,000 files"
