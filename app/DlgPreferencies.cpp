@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 
+#include "core/AudioFormats.h"
 #include "extras/DialogUnits.h"
 #include "extras/PathText.h"
 
@@ -14,7 +16,18 @@ namespace wavoria {
 
 namespace {
 
-const char* const TypeTokens[3] = {"wav|", "aif|", "au|"};
+// The three types the dialog always offers, in the order it stores them.
+const char* const DefinedTypeTokens[3] = {"wav|", "aif|", "au|"};
+
+// The tokens of a stored FileTypes value, each with its "|"; text after the
+// last "|" is no token, as for the scan's filter.
+std::vector<std::string> StoredTokens(const std::string& fileTypes)
+{
+    std::vector<std::string> tokens;
+    for (std::size_t pos = 0, bar; (bar = fileTypes.find('|', pos)) != std::string::npos; pos = bar + 1)
+        if (bar > pos) tokens.push_back(fileTypes.substr(pos, bar - pos + 1));
+    return tokens;
+}
 
 QSlider* MakeSlider(QWidget* parent, const QRect& where, int lowest, int highest)
 {
@@ -48,7 +61,8 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
     playbackOnMove_ = new QCheckBox(QStringLiteral("play when the selection moves"), this);
     playbackOnMove_->setGeometry(DialogUnitsToPixels(15, 23, 140, 10));
 
-    (new QGroupBox(QStringLiteral("file types"), this))->setGeometry(DialogUnitsToPixels(7, 37, 293, 24));
+    auto* typesGroup = new QGroupBox(QStringLiteral("file types"), this);
+    typesGroup->setGeometry(DialogUnitsToPixels(7, 37, 293, 24));
     const struct {
         const char* Text;
         QRect Where;
@@ -56,8 +70,9 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
                       {"aif", DialogUnitsToPixels(51, 46, 24, 10)},
                       {"au", DialogUnitsToPixels(79, 46, 24, 10)}};
     for (int i = 0; i < 3; ++i) {
-        types_[i] = new QCheckBox(QString::fromLatin1(typeBoxes[i].Text), this);
+        types_.push_back(new QCheckBox(QString::fromLatin1(typeBoxes[i].Text), this));
         types_[i]->setGeometry(typeBoxes[i].Where);
+        typeTokens_.push_back(DefinedTypeTokens[i]);
     }
 
     (new QGroupBox(QStringLiteral("List Items Height"), this))->setGeometry(DialogUnitsToPixels(7, 65, 174, 29));
@@ -82,6 +97,7 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setGeometry(DialogUnitsToPixels(259, 164, 50, 14));
     cancel->setAutoDefault(false);
+    AddFurtherTypes(typesGroup);
     FitControlsToTexts(ok, cancel, setPath);
 
     connect(ok, &QPushButton::clicked, this, &CDlgPreferencies::accept);
@@ -107,6 +123,45 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
         const QString chosen = ChooseEditor ? ChooseEditor() : QString();
         if (!chosen.isEmpty()) editorPath_->setText(chosen);
     });
+}
+
+void CDlgPreferencies::AddFurtherTypes(QGroupBox* typesGroup)
+{
+    // One box for each further ending the audio library reads, in rows of
+    // equal columns below the three defined boxes, inside the group; the
+    // group grows by those rows, and what lies below it moves down.
+    std::vector<QCheckBox*> further;
+    for (const std::string& ending : ReadableFileEndings()) {
+        std::string token = ending + '|';
+        if (std::find(typeTokens_.begin(), typeTokens_.end(), token) != typeTokens_.end()) continue;
+        auto* box = new QCheckBox(QString::fromStdString(ending), this);
+        box->resize(DialogUnitsToPixels(24, 10));
+        GrowToText(box);
+        further.push_back(box);
+        types_.push_back(box);
+        typeTokens_.push_back(std::move(token));
+    }
+    if (further.empty()) return;
+
+    const int gap = DialogUnitsToPixelsX(4);
+    int column = 0;
+    for (const QCheckBox* box : further) column = qMax(column, box->width());
+    // The same margin on the right as the first box keeps on the left.
+    const int left = types_[0]->x();
+    const int right = typesGroup->x() + typesGroup->width() - (left - typesGroup->x());
+    const int columns = qMax(1, (right - left + gap) / (column + gap));
+    const int pitch = qMax(column + gap, (right - left + gap) / columns);  // the columns spread over the row
+    const int rows = (static_cast<int>(further.size()) + columns - 1) / columns;
+    // The new boxes still lie at the top left, above what moves.
+    const int groupBottom = typesGroup->y() + typesGroup->height();
+    const int added = DialogUnitsToPixelsY(37 + 24 + 12 * rows) - DialogUnitsToPixelsY(37 + 24);
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control->y() >= groupBottom) control->move(control->x(), control->y() + added);
+    typesGroup->resize(typesGroup->width(), typesGroup->height() + added);
+    setFixedSize(width(), height() + added);
+    for (int i = 0; i < static_cast<int>(further.size()); ++i)
+        further[i]->setGeometry(left + (i % columns) * pitch, DialogUnitsToPixelsY(46 + 12 * (1 + i / columns)), column,
+                                DialogUnitsToPixelsY(10));
 }
 
 void CDlgPreferencies::FitControlsToTexts(QPushButton* ok, QPushButton* cancel, QPushButton* setPath)
@@ -151,7 +206,12 @@ void CDlgPreferencies::Prepare(Options& options)
     playbackOnClick_->setChecked(options.PlaybkOnClick != 0);
     playbackOnMove_->setChecked(options.PlaybkOnMove != 0);
     onePath_->setChecked(options.Audio1Path != 0);
-    for (int i = 0; i < 3; ++i) types_[i]->setChecked(options.FileTypes.find(TypeTokens[i]) != std::string::npos);
+    // A defined box is ticked by its text anywhere in the value, a further
+    // box only by its own token.
+    const std::vector<std::string> stored = StoredTokens(options.FileTypes);
+    for (std::size_t i = 0; i < types_.size(); ++i)
+        types_[i]->setChecked(i < 3 ? options.FileTypes.find(typeTokens_[i]) != std::string::npos
+                                    : std::find(stored.begin(), stored.end(), typeTokens_[i]) != stored.end());
     editorPath_->setText(PathText(options.ExtEditor));
     edited_ = &options;
 }
@@ -184,8 +244,8 @@ void CDlgPreferencies::accept()
         }
         o->ExtEditor = PathBytes(editorPath_->text());
         o->FileTypes.clear();
-        for (int i = 0; i < 3; ++i)
-            if (types_[i]->isChecked()) o->FileTypes += TypeTokens[i];
+        for (std::size_t i = 0; i < types_.size(); ++i)
+            if (types_[i]->isChecked()) o->FileTypes += typeTokens_[i];
     }
     QDialog::accept();
 }

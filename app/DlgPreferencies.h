@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/Options.h"
 
@@ -36,7 +38,12 @@ public:
     QCheckBox* PlaybackOnClickBox() const { return playbackOnClick_; }
     QCheckBox* PlaybackOnMoveBox() const { return playbackOnMove_; }
     QCheckBox* OnePathBox() const { return onePath_; }
-    QCheckBox* TypeBox(int i) const { return types_[i]; }  // 0 wav, 1 aif, 2 au
+    // 0 wav, 1 aif, 2 au, then one box per further ending the audio library
+    // reads, in the order of TypeTokens.
+    QCheckBox* TypeBox(int i) const { return types_[i]; }
+    int TypeBoxCount() const { return static_cast<int>(types_.size()); }
+    // The token of each type box, its "|" included.
+    const std::vector<std::string>& TypeTokens() const { return typeTokens_; }
     QSlider* HeightSlider() const { return heightSlider_; }
     QSlider* PreviewSlider() const { return previewSlider_; }
     QLineEdit* HeightText() const { return heightText_; }
@@ -47,6 +54,7 @@ public slots:
     void accept() override;
 
 private:
+    void AddFurtherTypes(QGroupBox* typesGroup);
     void FitControlsToTexts(QPushButton* ok, QPushButton* cancel, QPushButton* setPath);
 
     Options* edited_ = nullptr;
@@ -54,7 +62,8 @@ private:
     QCheckBox* playbackOnClick_;
     QCheckBox* playbackOnMove_;
     QCheckBox* onePath_;
-    QCheckBox* types_[3];
+    std::vector<QCheckBox*> types_;
+    std::vector<std::string> typeTokens_;
     QSlider* heightSlider_;
     QSlider* previewSlider_;
     QLineEdit* heightText_;

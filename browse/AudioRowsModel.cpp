@@ -1,8 +1,22 @@
 #include "browse/AudioRowsModel.h"
 
+#include "core/AudioFormats.h"
 #include "extras/PathText.h"
 
 namespace wavoria {
+
+namespace {
+
+// What the name cell tells of its file when the pointer rests on it: what
+// the picture's worker read of the file; nothing before it was read.
+QVariant NameToolTip(const CAudioDataRecord& record)
+{
+    const std::string format = DescribeAudio(record.Info);
+    if (format.empty()) return {};
+    return QString::fromStdString(format);
+}
+
+}  // namespace
 
 AudioRowsModel::AudioRowsModel(QObject* parent)
     : TypedRowsModel<RecordPtr>({QStringLiteral("Name"), QStringLiteral("Wave"), QStringLiteral("Comment")}, parent)
@@ -38,6 +52,7 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
     // A plain pointer: it fits in the QVariant, where a shared_ptr would be
     // allocated on the heap for every painted cell.
     if (role == RecordRole) return QVariant::fromValue(record.get());
+    if (role == Qt::ToolTipRole && column == NameColumn && record) return NameToolTip(*record);
     if (role != Qt::DisplayRole || !record) return {};
     switch (column) {
         case NameColumn:

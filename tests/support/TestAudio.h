@@ -8,7 +8,9 @@ namespace wavoria::test {
 
 enum class Signal { Sine, Silence, Pulses };
 
-// Describes a file to generate: WAV, AIFF (16 or 24 bits), AU or FLAC (16 bits).
+// Describes a file to generate: WAV, AIFF (16 or 24 bits), AU or FLAC (16 bits)
+// laid out by WriteAudioFile; any format the audio library writes through
+// WriteWithLibrary (tests/support/LibraryAudio.h).
 struct AudioRecipe {
     int Format = 0x10002;  // the format word ReadAudio reports; 0x10002 = WAV 16-bit
     int SampleRate = 44100;
