@@ -44,6 +44,7 @@ void LoadOptions(Options& options, QSettings& settings)
     options.ItemHeight = ReadInt(settings, "ItemHeight", 40);
     options.FileTypes = FromStored(settings.value("filetypes", QStringLiteral("wav|aif|au|")));
     options.ExtEditor = FromStored(settings.value("ExtEditor", QStringLiteral("TODO")));
+    options.ReopenAtStart = ReadInt(settings, "ReopenAtStart", 1);
     settings.endGroup();
 }
 
@@ -56,6 +57,7 @@ void SaveOptions(const Options& options, QSettings& settings)
     settings.setValue("ItemHeight", options.ItemHeight);
     settings.setValue("filetypes", ToStored(options.FileTypes));
     settings.setValue("ExtEditor", ToStored(options.ExtEditor));
+    settings.setValue("ReopenAtStart", options.ReopenAtStart);
     settings.endGroup();
     settings.sync();
 }

@@ -17,7 +17,7 @@ QStringList StoredKeys()
     return keys;
 }
 
-TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesExactlySixValues)
+TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesExactlyTheStoredValues)
 {
     test::ClearUserSettings();
     test::FakeServices services;
@@ -31,12 +31,13 @@ TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesExactlySixValues)
         EXPECT_EQ(o.ItemHeight, 40);
         EXPECT_EQ(o.FileTypes, "wav|aif|au|");
         EXPECT_EQ(o.ExtEditor, "TODO");
+        EXPECT_EQ(o.ReopenAtStart, 1);
         EXPECT_EQ(o.UseLegacyFolderPicker, 0);
         EXPECT_EQ(o.ChangedMask, 0u);
         EXPECT_TRUE(StoredKeys().isEmpty()) << "nothing is written before the window goes";
     }
-    EXPECT_EQ(StoredKeys(),
-              (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "ItemHeight", "PlaybkOnClick", "filetypes"}));
+    EXPECT_EQ(StoredKeys(), (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "ItemHeight", "PlaybkOnClick",
+                                         "ReopenAtStart", "filetypes"}));
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 5000);
     EXPECT_EQ(settings->value("options/filetypes").toString(), QStringLiteral("wav|aif|au|"));
