@@ -45,6 +45,8 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
     playbackOnClick_->setGeometry(DialogUnitsToPixels(15, 11, 100, 10));
     onePath_ = new QCheckBox(QStringLiteral("show all subsequent audios in one path"), this);
     onePath_->setGeometry(DialogUnitsToPixels(157, 11, 141, 10));
+    reopen_ = new QCheckBox(QStringLiteral("reopen the last folder and collection file at start"), this);
+    reopen_->setGeometry(DialogUnitsToPixels(157, 23, 150, 10));
 
     (new QGroupBox(QStringLiteral("file types"), this))->setGeometry(DialogUnitsToPixels(7, 37, 293, 24));
     const struct {
@@ -148,6 +150,7 @@ void CDlgPreferencies::Prepare(Options& options)
     heightText_->setText(QString::number(HeightSteps * 10));
     playbackOnClick_->setChecked(options.PlaybkOnClick != 0);
     onePath_->setChecked(options.Audio1Path != 0);
+    reopen_->setChecked(options.ReopenAtStart != 0);
     for (int i = 0; i < 3; ++i) types_[i]->setChecked(options.FileTypes.find(TypeTokens[i]) != std::string::npos);
     editorPath_->setText(PathText(options.ExtEditor));
     edited_ = &options;
@@ -165,6 +168,7 @@ void CDlgPreferencies::accept()
 {
     if (Options* o = edited_) {
         o->PlaybkOnClick = playbackOnClick_->isChecked() ? 1 : 0;
+        o->ReopenAtStart = reopen_->isChecked() ? 1 : 0;
         const int onePath = onePath_->isChecked() ? 1 : 0;
         if (onePath != o->Audio1Path) {
             o->Audio1Path = onePath;

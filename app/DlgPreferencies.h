@@ -35,6 +35,7 @@ public:
 
     QCheckBox* PlaybackOnClickBox() const { return playbackOnClick_; }
     QCheckBox* OnePathBox() const { return onePath_; }
+    QCheckBox* ReopenBox() const { return reopen_; }
     QCheckBox* TypeBox(int i) const { return types_[i]; }  // 0 wav, 1 aif, 2 au
     QSlider* HeightSlider() const { return heightSlider_; }
     QSlider* PreviewSlider() const { return previewSlider_; }
@@ -52,6 +53,7 @@ private:
     QGroupBox* editorGroup_;
     QCheckBox* playbackOnClick_;
     QCheckBox* onePath_;
+    QCheckBox* reopen_;
     QCheckBox* types_[3];
     QSlider* heightSlider_;
     QSlider* previewSlider_;

@@ -152,6 +152,9 @@ TEST(TextsFit, OptionsDialog)
     ExpectAtLeast(&dlg, DialogUnitsToPixels(316, 185));
     ExpectAtLeast(dlg.PlaybackOnClickBox(), DialogUnitsToPixels(100, 10));
     ExpectAtLeast(dlg.OnePathBox(), DialogUnitsToPixels(141, 10));
+    ExpectAtLeast(dlg.ReopenBox(), DialogUnitsToPixels(150, 10));
+    EXPECT_LT(dlg.OnePathBox()->geometry().bottom(), dlg.ReopenBox()->y());
+    EXPECT_LE(dlg.ReopenBox()->geometry().right(), dlg.width());
     // Left to right as laid out: the two switches, then the three file types.
     EXPECT_LT(dlg.PlaybackOnClickBox()->geometry().right(), dlg.OnePathBox()->x());
     EXPECT_LT(dlg.TypeBox(0)->geometry().right(), dlg.TypeBox(1)->x());
