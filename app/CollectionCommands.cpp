@@ -10,6 +10,7 @@
 
 #include "app/CommandTable.h"
 #include "app/MainFrame.h"
+#include "app/RecentCommands.h"
 #include "browse/ListHelpers.h"
 #include "browse/WavoriaView.h"
 #include "collections/DlgCollection.h"
@@ -153,7 +154,10 @@ void CollectionCommands::OnSaveCollections()
               : std::string();
     if (path.empty()) return;
     errno = 0;
-    if (SaveCollections(path, frame_.Document())) return;
+    if (SaveCollections(path, frame_.Document())) {
+        frame_.Recent().CollectionFileUsed(path);
+        return;
+    }
     const int error = errno;
     // The document stays modified, so closing still asks.
     frame_.Boxes().Show("could not save collections to " + path + ": " +
@@ -185,6 +189,11 @@ void CollectionCommands::OnOpenCollections()
     if (!path.empty()) OpenCollectionsFile(path);
 }
 
+void CollectionCommands::OpenCollectionsFileAfterAsking(const std::string& path)
+{
+    if (SaveChangesFirst()) OpenCollectionsFile(path);
+}
+
 bool CollectionCommands::OpenCollectionsFile(const std::string& path)
 {
     // A file that cannot be read changes nothing.
@@ -204,6 +213,7 @@ bool CollectionCommands::OpenCollectionsFile(const std::string& path)
     list->FillCollections();
     frame_.UpdateCaption();
     frame_.UpdateCommandUi();
+    if (loaded) frame_.Recent().CollectionFileUsed(path);
     return loaded;
 }
 

@@ -33,6 +33,9 @@ public:
     // Collections" does once a path is chosen, and what a path given on the
     // command line does. A file that cannot be read keeps the collections.
     bool OpenCollectionsFile(const std::string& path);
+    // Asks to save unsaved changes first, as "Open Collections" does, then
+    // opens the file; a cancelled question keeps everything.
+    void OpenCollectionsFileAfterAsking(const std::string& path);
     void DumpSelectedCollection();
     // Copies the collection's files into folder/<collection name>. A name
     // that is no single folder name is refused; a member that already is

@@ -60,6 +60,8 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
     onePath_->setGeometry(DialogUnitsToPixels(157, 11, 141, 10));
     playbackOnMove_ = new QCheckBox(QStringLiteral("play when the selection moves"), this);
     playbackOnMove_->setGeometry(DialogUnitsToPixels(15, 23, 140, 10));
+    reopen_ = new QCheckBox(QStringLiteral("reopen the last folder and collection file at start"), this);
+    reopen_->setGeometry(DialogUnitsToPixels(157, 23, 150, 10));
 
     auto* typesGroup = new QGroupBox(QStringLiteral("file types"), this);
     typesGroup->setGeometry(DialogUnitsToPixels(7, 37, 293, 24));
@@ -178,6 +180,7 @@ void CDlgPreferencies::FitControlsToTexts(QPushButton* ok, QPushButton* cancel, 
     const int setPathMargin = width() - setPath->geometry().right();
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) GrowToText(control);
     KeepRowApart({playbackOnClick_, onePath_}, gap);
+    KeepRowApart({playbackOnMove_, reopen_}, gap);
     KeepRowApart({types_[0], types_[1], types_[2]}, gap);
     KeepRowApart({ok, cancel}, gap);
     GrowToChildren(this, laidOut);
@@ -212,6 +215,7 @@ void CDlgPreferencies::Prepare(Options& options)
     for (std::size_t i = 0; i < types_.size(); ++i)
         types_[i]->setChecked(i < 3 ? options.FileTypes.find(typeTokens_[i]) != std::string::npos
                                     : std::find(stored.begin(), stored.end(), typeTokens_[i]) != stored.end());
+    reopen_->setChecked(options.ReopenAtStart != 0);
     editorPath_->setText(PathText(options.ExtEditor));
     edited_ = &options;
 }
@@ -229,6 +233,7 @@ void CDlgPreferencies::accept()
     if (Options* o = edited_) {
         o->PlaybkOnClick = playbackOnClick_->isChecked() ? 1 : 0;
         o->PlaybkOnMove = playbackOnMove_->isChecked() ? 1 : 0;
+        o->ReopenAtStart = reopen_->isChecked() ? 1 : 0;
         const int onePath = onePath_->isChecked() ? 1 : 0;
         if (onePath != o->Audio1Path) {
             o->Audio1Path = onePath;

@@ -44,6 +44,7 @@ public:
     int TypeBoxCount() const { return static_cast<int>(types_.size()); }
     // The token of each type box, its "|" included.
     const std::vector<std::string>& TypeTokens() const { return typeTokens_; }
+    QCheckBox* ReopenBox() const { return reopen_; }
     QSlider* HeightSlider() const { return heightSlider_; }
     QSlider* PreviewSlider() const { return previewSlider_; }
     QLineEdit* HeightText() const { return heightText_; }
@@ -64,6 +65,7 @@ private:
     QCheckBox* onePath_;
     std::vector<QCheckBox*> types_;
     std::vector<std::string> typeTokens_;
+    QCheckBox* reopen_;
     QSlider* heightSlider_;
     QSlider* previewSlider_;
     QLineEdit* heightText_;

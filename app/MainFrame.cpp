@@ -3,6 +3,7 @@
 #include "app/CollectionCommands.h"
 #include "app/DlgPreferencies.h"
 #include "app/OptionsStore.h"
+#include "app/RecentCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,6 +154,8 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::WaveDialog}, [this] { WaveDialog().Show(this); });
     collectionCommands_ = std::make_unique<CollectionCommands>(*this);
     collectionCommands_->Register(commands_);
+    recentCommands_ = std::make_unique<RecentCommands>(*this);
+    recentCommands_->Register(commands_);
     // Only the collections list renames: while it is the active pane and one
     // of its rows is selected.
     commands_.Add(
@@ -169,6 +172,7 @@ void CMainFrame::CreateCommands()
             }
             menu->addAction(MakeAction(entry.Command, QString::fromLatin1(entry.Text)));
         }
+        if (menu->actions().contains(Action(RecentMenuAfter()))) recentCommands_->AttachMenu(menu);
     }
     // Key-only commands still need an action for their shortcut.
     for (const Accelerator& key : MainAccelerators()) {
@@ -462,6 +466,8 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::StartScan(std::string path)
 {
+    if (std::error_code ec; !scan_->Running() && std::filesystem::is_directory(path, ec))
+        recentCommands_->FolderScanned(path);
     scan_->Start(std::move(path), options_);
 }
 

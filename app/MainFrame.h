@@ -22,6 +22,7 @@ class QToolBar;
 namespace wavoria {
 
 class CollectionCommands;
+class RecentCommands;
 class CDlgDataRecordProperty;
 class CDlgPreferencies;
 class CWaveDlg;
@@ -82,6 +83,8 @@ public:
 
     // The command's action (menu item, key or toolbar button), or none.
     QAction* Action(int command) const;
+    // An action that runs the command through the table.
+    QAction* MakeAction(int command, const QString& text);
     void RunCommand(int command) { commands_.Run(command); }
     // Recomputes which commands are enabled from the current state.
     void UpdateCommandUi();
@@ -124,6 +127,8 @@ public:
 
     // The collection and file commands.
     CollectionCommands& Collections() { return *collectionCommands_; }
+    // The "Start" menu's recent folders and collection files.
+    RecentCommands& Recent() { return *recentCommands_; }
     const UiServices& Services() const { return services_; }
     // Where the save dialog of the collections starts: the working folder "Database".
     const std::string& DatabaseDir() const { return databaseDir_; }
@@ -138,8 +143,6 @@ protected:
 private:
     void CreatePanes();
     void CreateCommands();
-    // An action that runs the command through the table.
-    QAction* MakeAction(int command, const QString& text);
     void CreateToolBar();
     void CreateStatusBar();
     void LayoutPanes();
@@ -166,6 +169,7 @@ private:
     std::string dumpDir_;  // where previews are written; the application's working folder "Dump"
     std::string databaseDir_;
     std::unique_ptr<CollectionCommands> collectionCommands_;
+    std::unique_ptr<RecentCommands> recentCommands_;
     wavoria::Options options_;
     bool panesCreated_ = false;
 

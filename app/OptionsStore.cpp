@@ -45,6 +45,7 @@ void LoadOptions(Options& options, QSettings& settings)
     options.FileTypes = FromStored(settings.value("filetypes", QStringLiteral("wav|aif|au|")));
     options.ExtEditor = FromStored(settings.value("ExtEditor", QStringLiteral("TODO")));
     options.PlaybkOnMove = ReadInt(settings, "PlaybkOnMove", 1);
+    options.ReopenAtStart = ReadInt(settings, "ReopenAtStart", 1);
     settings.endGroup();
 }
 
@@ -58,6 +59,7 @@ void SaveOptions(const Options& options, QSettings& settings)
     settings.setValue("filetypes", ToStored(options.FileTypes));
     settings.setValue("ExtEditor", ToStored(options.ExtEditor));
     settings.setValue("PlaybkOnMove", options.PlaybkOnMove);
+    settings.setValue("ReopenAtStart", options.ReopenAtStart);
     settings.endGroup();
     settings.sync();
 }

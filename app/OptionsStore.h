@@ -11,9 +11,9 @@ namespace wavoria {
 // The per-user store: organisation "V.E.L.D.", application "Wavoria".
 std::unique_ptr<QSettings> OpenUserSettings();
 
-// Reads the six stored options of section "options"; a missing value keeps its default.
+// Reads the stored options of section "options"; a missing value keeps its default.
 void LoadOptions(Options& options, QSettings& settings);
-// Writes the six stored options, whether they changed or not.
+// Writes the stored options, whether they changed or not.
 void SaveOptions(const Options& options, QSettings& settings);
 
 }  // namespace wavoria

@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/PaneDragFilter.h"
 #include "app/QtUiServices.h"
+#include "app/RecentCommands.h"
 #include "browse/SoundPlayer.h"
 #include "browse/WavePictures.h"
 #include "collections/WndCollections.h"
@@ -80,6 +81,9 @@ bool CWavoriaApp::InitInstance(const CommandLine& line)
     // The collections first: a scan reuses the records they hold.
     if (!line.CollectionsFile.isEmpty()) frame_->Collections().OpenCollectionsFile(PathBytes(line.CollectionsFile));
     if (!line.Folder.isEmpty()) frame_->StartScan(PathBytes(line.Folder));
+    // A folder or collection file named on the command line wins over the
+    // last ones.
+    if (line.Folder.isEmpty() && line.CollectionsFile.isEmpty()) frame_->Recent().ReopenLast();
     return true;
 }
 

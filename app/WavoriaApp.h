@@ -33,7 +33,8 @@ public:
     // the command line's working folder, else the current directory) and
     // shows the window; then opens the command line's collections file as
     // "Open Collections" opens a chosen one and starts a scan of its folder as
-    // "Select Folder" does. False when the program should end at once.
+    // "Select Folder" does; without either, the last collection file and
+    // folder when the option says so. False when the program should end at once.
     bool InitInstance(const CommandLine& line = {});
     // Closes the main window (which stores the options) and the document;
     // returns the exit code of the event loop.

@@ -9,6 +9,7 @@
 
 #include "browse/AudioListHost.h"
 #include "browse/AudioRowDelegate.h"
+#include "browse/FileDrag.h"
 #include "browse/ListHelpers.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaPlayback.h"
@@ -179,6 +180,10 @@ void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
                 CurrentCursor = DragCursor;
             }
         }
+        if (DragActive == 1 && !DraggedRows.empty() && OutsideOwnWindows(event->globalPosition().toPoint())) {
+            DragOut();
+            return;
+        }
         // The list's own rubber-band selection and auto-scroll stay off
         // while audios are dragged.
         if (DragActive == 1) return;
@@ -187,6 +192,20 @@ void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
         CurrentCursor = NormalCursor;
     }
     CReportList::mouseMoveEvent(event);
+}
+
+void CWavoriaView::DragOut()
+{
+    std::vector<std::string> paths;
+    for (int row : DraggedRows)
+        if (const CAudioDataRecord* record = RecordAt(row)) paths.push_back(record->Path);
+    // The drag ends here as a release outside the windows ends it; the
+    // standard drag takes the button's release.
+    DragActive = 0;
+    PressedRow = -1;
+    SetClassCursor(NormalCursor);
+    CurrentCursor = NormalCursor;
+    DragFilesOut(viewport(), paths);
 }
 
 void CWavoriaView::contextMenuEvent(QContextMenuEvent* event)

@@ -87,6 +87,9 @@ private:
     void OnClicked(const QModelIndex& index);
     void ShowContainingDirectory();
     void StopPlayback();
+    // The dragged audios left every window of the program: they go on as a
+    // standard file drag to other programs.
+    void DragOut();
 
     AudioRowsModel* rows_;  // owned by the list (Qt parent)
     WavePictures* pictures_;

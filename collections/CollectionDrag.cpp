@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "browse/FileDrag.h"
 #include "browse/ListHelpers.h"
 #include "browse/RowPainters.h"
 #include "browse/WavoriaView.h"
@@ -142,6 +143,10 @@ void CDlgCollection::OnMouseMove(Qt::MouseButtons buttons, QPoint point)
         if (DraggedRows.empty()) return;
         BuildDragPicture();
     }
+    if (OutsideOwnWindows(window_->mapToGlobal(point))) {
+        DragOut();
+        return;
+    }
     int dy = point.y() - PressPoint.y();
     const QRect first = list_->RowRect(0);
     const QRect last = list_->RowRect(list_->RowCount() - 1);
@@ -192,6 +197,21 @@ void CDlgCollection::OnLButtonUp(QPoint point)
     Pressed = 0;
     DragRect = {};
     DragPicture = {};
+}
+
+void CDlgCollection::DragOut()
+{
+    std::vector<std::string> paths;
+    for (int row : DraggedRows)
+        if (const CAudioDataRecord* record = list_->RecordAt(row)) paths.push_back(record->Path);
+    // The rows stay where they are; the standard drag takes the button's release.
+    ClearDropMarks(*list_);
+    DraggedRows.clear();
+    Pressed = 0;
+    DragRect = {};
+    DragPicture = {};
+    list_->viewport()->repaint();
+    DragFilesOut(list_->viewport(), paths);
 }
 
 void CDlgCollection::PaintDraggedRow(QPainter& p, int row, QPoint shift)

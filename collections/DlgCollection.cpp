@@ -83,9 +83,11 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
         case QEvent::MouseMove: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (!(mouse->buttons() & Qt::LeftButton)) return false;
+            // Rows are moved, not selected, by a move with the button held;
+            // also by the move that hands them to a standard file drag.
+            const bool pressed = dlg_.Pressed == 1;
             dlg_.OnMouseMove(mouse->buttons(), dlg_.ListToWindow(mouse->position().toPoint()));
-            // Rows are moved, not selected, by a move with the button held.
-            return dlg_.Pressed == 1;
+            return pressed;
         }
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);

@@ -105,6 +105,9 @@ private:
     void RepaintAudioList();
     bool OnListKey(int key, Qt::KeyboardModifiers modifiers);
     void BuildDragPicture();
+    // The dragged rows left every window of the program: their files go on
+    // as a standard file drag to other programs.
+    void DragOut();
     void DrawDragPicture(QPainter& painter);
     QRect ListRect() const;    // the list in window coordinates
     QRect HeaderRect() const;  // the list's header in window coordinates

@@ -23,6 +23,9 @@ struct Options {
     std::int32_t Audio1Path = 0;
     std::string ExtEditor = "TODO";
     std::string FileTypes = "wav|aif|au|";
+    // A start without a folder or collection file to open scans the last
+    // scanned folder and opens the last collection file.
+    std::int32_t ReopenAtStart = 1;
     // Both folder pickers are the same directory dialog here; kept for the
     // callers that pass it on. Never stored.
     std::int32_t UseLegacyFolderPicker = 0;

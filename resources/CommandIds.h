@@ -28,6 +28,11 @@ constexpr int ToggleStatusBar = 59393;
 constexpr int About = 57664;
 constexpr int Separator = 0;
 
+// The "Start" menu's recent lists: item i (0 the newest) is First + i.
+constexpr int RecentFolderFirst = 32950;
+constexpr int RecentCollectionFileFirst = 32960;
+constexpr int RecentCount = 8;
+
 // The audio list's context menu.
 constexpr int SetColor = 32783;
 constexpr int EnterComment = 32798;

@@ -34,6 +34,28 @@ const std::vector<MenuPopup>& MainMenu()
     return menu;
 }
 
+int RecentMenuAfter()
+{
+    return cmd::OpenCollections;
+}
+
+const std::vector<RecentMenuList>& RecentMenuLists()
+{
+    static const std::vector<RecentMenuList> lists = {{cmd::RecentFolderFirst, cmd::RecentCount},
+                                                      {cmd::RecentCollectionFileFirst, cmd::RecentCount}};
+    return lists;
+}
+
+std::string RecentItemText(int number, const std::string& pathText)
+{
+    std::string text = "&" + std::to_string(number) + " ";
+    for (char c : pathText) {
+        if (c == '&') text += '&';
+        text += c;
+    }
+    return text;
+}
+
 const MenuPopup& AudioListPopupMenu()
 {
     static const MenuPopup menu = {"ListCtrlPopUp",

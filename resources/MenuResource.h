@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 // The main menu, its keys, the toolbar and the status-bar prompts as data,
@@ -22,6 +23,18 @@ struct Accelerator {
 };
 
 const std::vector<MenuPopup>& MainMenu();
+
+// The recent lists of the "Start" menu ("&Start"): shown after the item
+// After, each list that holds a path behind a separator of its own, in this
+// order, its items numbered from 1, newest first.
+struct RecentMenuList {
+    int FirstCommand;  // the newest path's command; the others follow
+    int Count;         // at most this many items
+};
+int RecentMenuAfter();
+const std::vector<RecentMenuList>& RecentMenuLists();
+// "&<number> <path>", the path's own "&" doubled so it shows as one.
+std::string RecentItemText(int number, const std::string& pathText);
 // The audio list's context menu ("ListCtrlPopUp").
 const MenuPopup& AudioListPopupMenu();
 // The collection window's menu bar (its one popup, "Edit") and the context

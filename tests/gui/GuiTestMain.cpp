@@ -5,11 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 
+// The headless platform; a binary whose tests need another one names it.
+#ifndef WAVORIA_TEST_PLATFORM
+#define WAVORIA_TEST_PLATFORM "offscreen"
+#endif
+
 // gtest_discover_tests runs this binary without the test's environment, so
 // the headless platform is chosen here too.
 int main(int argc, char* argv[])
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QPA_PLATFORM", WAVORIA_TEST_PLATFORM, 0);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         const auto dir = std::filesystem::temp_directory_path() / ("wavoria-runtime-" + std::to_string(getuid()));
         std::filesystem::create_directories(dir);

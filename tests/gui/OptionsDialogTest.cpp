@@ -100,6 +100,24 @@ TEST(OptionsDialog, WhatTheControlsShowAndWhatOkStores)
              EXPECT_EQ(o.PlaybkOnClick, 1);
          },
          0},
+        {"reopening at start is switched off by a click", Options{},
+         [](CDlgPreferencies& d) {
+             EXPECT_TRUE(d.ReopenBox()->isChecked());
+             QTest::mouseClick(d.ReopenBox(), Qt::LeftButton);
+         },
+         true, [](const Options& o) { EXPECT_EQ(o.ReopenAtStart, 0); }, 0},
+        {"reopening at start is switched on again",
+         [] {
+             Options o;
+             o.ReopenAtStart = 0;
+             return o;
+         }(),
+         [](CDlgPreferencies& d) {
+             EXPECT_FALSE(d.ReopenBox()->isChecked());
+             EXPECT_EQ(d.ReopenBox()->text(), QStringLiteral("reopen the last folder and collection file at start"));
+             QTest::mouseClick(d.ReopenBox(), Qt::LeftButton);
+         },
+         true, [](const Options& o) { EXPECT_EQ(o.ReopenAtStart, 1); }, 0},
         {"playback on click and the editor", Options{},
          [](CDlgPreferencies& d) {
              d.PlaybackOnClickBox()->setChecked(false);

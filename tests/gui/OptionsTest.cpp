@@ -32,12 +32,13 @@ TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesEveryStoredValue)
         EXPECT_EQ(o.ItemHeight, 40);
         EXPECT_EQ(o.FileTypes, "wav|aif|au|");
         EXPECT_EQ(o.ExtEditor, "TODO");
+        EXPECT_EQ(o.ReopenAtStart, 1);
         EXPECT_EQ(o.UseLegacyFolderPicker, 0);
         EXPECT_EQ(o.ChangedMask, 0u);
         EXPECT_TRUE(StoredKeys().isEmpty()) << "nothing is written before the window goes";
     }
     EXPECT_EQ(StoredKeys(), (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "ItemHeight", "PlaybkOnClick",
-                                         "PlaybkOnMove", "filetypes"}));
+                                         "PlaybkOnMove", "ReopenAtStart", "filetypes"}));
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 5000);
     EXPECT_EQ(settings->value("options/PlaybkOnMove").toInt(), 1);

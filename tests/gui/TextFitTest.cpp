@@ -156,6 +156,10 @@ TEST(TextsFit, OptionsDialog)
     // The move box stands below the click box, above the file types.
     EXPECT_LT(dlg.PlaybackOnClickBox()->geometry().bottom(), dlg.PlaybackOnMoveBox()->y());
     EXPECT_LT(dlg.PlaybackOnMoveBox()->geometry().bottom(), dlg.TypeBox(0)->y());
+    ExpectAtLeast(dlg.ReopenBox(), DialogUnitsToPixels(150, 10));
+    EXPECT_LT(dlg.OnePathBox()->geometry().bottom(), dlg.ReopenBox()->y());
+    EXPECT_LE(dlg.ReopenBox()->geometry().right(), dlg.width());
+    EXPECT_LT(dlg.PlaybackOnMoveBox()->geometry().right(), dlg.ReopenBox()->x());
     // Left to right as laid out: the two switches, then the three file types.
     EXPECT_LT(dlg.PlaybackOnClickBox()->geometry().right(), dlg.OnePathBox()->x());
     EXPECT_LT(dlg.TypeBox(0)->geometry().right(), dlg.TypeBox(1)->x());
