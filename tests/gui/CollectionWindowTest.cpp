@@ -352,6 +352,8 @@ TEST_F(CollectionWindowTest, ACommentHoldingACollectionTagIsRefusedWithAMessage)
 
 // ---- row dragging ---------------------------------------------------------
 
+// The pointer stays inside the window: leaving every window of the program
+// hands the rows to other programs instead (FileDragOutTest).
 struct RowDragCase {
     const char* Name;
     std::vector<int> Selected;
@@ -401,10 +403,10 @@ TEST_P(CollectionRowDrag, MovesTheSelectedRowsWhereThePictureIsReleased)
 INSTANTIATE_TEST_SUITE_P(Drags, CollectionRowDrag,
                          ::testing::Values(RowDragCase{"BCOntoD", {1, 2}, 2, "ADBCEF", 3},
                                            RowDragCase{"BCOntoE", {1, 2}, 3, "ADEBCF", 4},
-                                           RowDragCase{"BCPastTheLastRowStopsAtE", {1, 2}, 9, "ADEBCF", 4},
+                                           RowDragCase{"BCPastTheLastRowStopsAtE", {1, 2}, 5, "ADEBCF", 4},
                                            RowDragCase{"BCOntoCChangesNothing", {1, 2}, 1, "ABCDEF", 2},
                                            RowDragCase{"BCOntoA", {1, 2}, -1, "BCADEF", 0},
-                                           RowDragCase{"BCFarAboveStopsAtA", {1, 2}, -7, "BCADEF", 0},
+                                           RowDragCase{"BCFarAboveStopsAtA", {1, 2}, -2, "BCADEF", 0},
                                            RowDragCase{"SingleRowLandsInFrontOfTheMarkedRow", {0}, 3, "BCADEF", 3},
                                            RowDragCase{"OntoItselfChangesNothing", {4}, 0, "ABCDEF", 4}),
                          [](const auto& info) { return std::string(info.param.Name); });
