@@ -1,5 +1,6 @@
 #include "browse/AudioRowsModel.h"
 
+#include "core/PathHelpers.h"
 #include "extras/PathText.h"
 
 namespace wavoria {
@@ -11,7 +12,14 @@ AudioRowsModel::AudioRowsModel(QObject* parent)
 
 void AudioRowsModel::ShowFolder(const tag_Folder& folder)
 {
+    showFolders_ = false;
     SetItems(folder.Records);
+}
+
+void AudioRowsModel::ShowRecords(std::vector<RecordPtr> records, bool showFolders)
+{
+    showFolders_ = showFolders;
+    SetItems(std::move(records));
 }
 
 bool AudioRowsModel::RemoveRecord(const CAudioDataRecord* record)
@@ -38,7 +46,9 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
     // A plain pointer: it fits in the QVariant, where a shared_ptr would be
     // allocated on the heap for every painted cell.
     if (role == RecordRole) return QVariant::fromValue(record.get());
-    if (role != Qt::DisplayRole || !record) return {};
+    if (!record) return {};
+    if (role == Qt::ToolTipRole) return column == NameColumn ? NameToolTip(*record) : QVariant();
+    if (role != Qt::DisplayRole) return {};
     switch (column) {
         case NameColumn:
             return PathText(record->Name);
@@ -49,6 +59,15 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
         default:
             return {};
     }
+}
+
+QVariant AudioRowsModel::NameToolTip(const CAudioDataRecord& record) const
+{
+    // One line per fact about the file; no lines, no tooltip.
+    QStringList lines;
+    if (showFolders_) lines << PathText(CSonderRoutinen::GetDirectory(record.Path));
+    if (lines.isEmpty()) return {};
+    return lines.join(QLatin1Char('\n'));
 }
 
 CAudioDataRecord* RecordOf(const QModelIndex& index)
