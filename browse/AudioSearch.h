@@ -2,9 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/AudioRecords.h"
 #include "core/NameQuery.h"
@@ -26,6 +31,11 @@ std::string FoldNameText(std::string_view bytes);
 //
 // The search never keeps a folder to read later: it asks for the chosen one
 // when it needs it, so a rescan cannot leave it pointing at a freed folder.
+// It compares the names of the scan held together in one index, made when
+// the field first takes the focus (or at the first search) after each scan,
+// and kept until the rows are filled by anyone else (a rescan empties them
+// first) or the scanned audios change in number (a deletion). Found rows
+// share the index's hold on their records.
 // While it shows its result the status bar says "n of m audios" (m: the
 // audios of the scope); once the query is empty again the status bar gets
 // back the text it had, unless something else wrote it meanwhile.
@@ -54,15 +64,34 @@ public:
     // The audios of the scope the shown result was taken from.
     int ScopeCount() const { return scopeCount_; }
 
+    // Makes the index of the scanned names now, unless it is up to date, so
+    // that the first keystroke does not wait for it.
+    void Prepare();
+
     // The tree chose folder (the list's ShowFolder): the rows become the
     // folder's, or its matches while a search in the chosen folder is
     // active. A search of the library keeps its rows.
     void FolderChosen(const tag_Folder& folder);
 
 private:
+    // Every scanned record and its name, in walk order.
+    struct NameIndex {
+        std::vector<RecordPtr> Records;
+        std::string Names;                                                   // the names' bytes, one after another
+        std::vector<std::uint32_t> Starts;                                   // name i is [Starts[i], Starts[i + 1])
+        std::unordered_map<const tag_Folder*, std::pair<int, int>> Folders;  // compared, never read
+        std::size_t FolderCount = 0;
+        std::size_t RecordCount = 0;
+        std::string_view Name(std::size_t i) const
+        {
+            return std::string_view(Names).substr(Starts[i], Starts[i + 1] - Starts[i]);
+        }
+    };
+
     // The result of the query in the scope, narrowed from the rows shown
     // when they hold a wider query's result in the same scope.
     void Apply(const tag_Folder* folder);
+    void DropIndex();
     void ShowFolderRows(const tag_Folder* folder);
     void ShowCounts();
     void RestoreStatus();
@@ -81,7 +110,11 @@ private:
         bool Library = false;
         const tag_Folder* Folder = nullptr;
         NameQuery Query;
+        std::uint64_t Index = 0;           // the generation of the index they came from
+        std::vector<std::uint32_t> Found;  // their entries in that index
     } shown_;
+    std::shared_ptr<const NameIndex> index_;
+    std::uint64_t indexGeneration_ = 0;
     bool filling_ = false;  // the rows are being filled by this search
     QString statusBefore_;  // the status text the counts replaced
     QString statusShown_;   // the counts last shown, empty when none are
