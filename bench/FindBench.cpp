@@ -9,6 +9,7 @@
 //
 //   find_bench [--runs N]
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -29,6 +30,7 @@
 #include "app/MainFrame.h"
 #include "bench/BenchSupport.h"
 #include "browse/AudioPane.h"
+#include "browse/AudioSearch.h"
 #include "browse/WavoriaView.h"
 
 using namespace wavoria;
@@ -107,14 +109,23 @@ Typing TypeWord(QLineEdit* field, CWavoriaView* list, PaintWatch& watch, const c
 {
     Typing t;
     QElapsedTimer clock;
+    bool reset = false;
+    const QMetaObject::Connection resets =
+        QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&reset] { reset = true; });
     for (const char* c = word; *c; ++c) {
         watch.Painted = false;
+        reset = false;
         clock.start();
         QTest::keyClick(field, *c);
-        while (!watch.Painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // A blank that ends a word changes no words: the rows stay as they are.
+        if (reset)
+            while (!watch.Painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            QCoreApplication::processEvents();
         t.Ms.push_back(clock.nsecsElapsed() / 1e6);
         t.Rows.push_back(list->RowCount());
     }
+    QObject::disconnect(resets);
     QTest::keyClick(field, Qt::Key_Escape);
     QCoreApplication::processEvents();
     return t;
@@ -176,6 +187,8 @@ int main(int argc, char* argv[])
         QLineEdit* field = pane->SearchField();
         CWavoriaView* list = frame.GetAudioList();
         pane->ScopeButton()->setChecked(true);  // every folder of the scan
+        // The names are gathered once per scan, when the field takes the focus.
+        const double gatherMs = 1000 * bench::TimeSeconds([&] { pane->Search()->Prepare(); });
         field->setFocus();
         PaintWatch watch(list->viewport());
         qApp->installEventFilter(&watch);
@@ -183,6 +196,7 @@ int main(int argc, char* argv[])
         for (const char* word : Typed) TypeWord(field, list, watch, word);  // warm up
         std::printf("find by name: %d audios in %d folders (in memory), every folder searched, %d runs\n",
                     Folders * PerFolder, Folders, runs);
+        std::printf("  gathering the names when the field first takes the focus  %.1f ms (once per scan)\n", gatherMs);
         std::vector<double> all, floorAll;
         for (const char* word : Typed) {
             std::vector<double> keys, floor;
