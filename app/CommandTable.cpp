@@ -1,10 +1,16 @@
 #include "app/CommandTable.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace wavoria {
 
 void CommandTable::Add(std::initializer_list<int> commands, Handler run, Rule enabled)
 {
-    for (int command : commands) entries_[command] = Entry{run, enabled};
+    // Two features sharing a number would silently take each other's place.
+    for (int command : commands)
+        if (!entries_.emplace(command, Entry{run, enabled}).second)
+            throw std::logic_error("command " + std::to_string(command) + " is registered twice");
 }
 
 void CommandTable::Run(int command) const

@@ -16,7 +16,7 @@ public:
     using Rule = std::function<bool()>;
 
     // A command without a handler does nothing yet; one without a rule is
-    // always enabled.
+    // always enabled. Throws std::logic_error for a number already added.
     void Add(std::initializer_list<int> commands, Handler run, Rule enabled = {});
 
     // Unknown commands do nothing. Running does not ask the rule: a

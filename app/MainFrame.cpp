@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "browse/AudioPane.h"
 #include "browse/LeftView.h"
 #include "browse/WaveDlg.h"
 #include "browse/WavePictures.h"
@@ -63,6 +64,12 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     scan_ = std::make_unique<ScanController>(
         ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections,
                                [this](const QString& text) { SetStatusText(text); }, [this] { UpdateCommandUi(); }});
+    audioPane_->SetSearchSources(AudioSearch::Sources{
+        [this]() -> const tag_Folder* {
+            const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+            return selected.isEmpty() ? nullptr : CLeftView::FolderOf(selected.front());
+        },
+        &scan_->Folders(), [this] { return StatusText(); }, [this](const QString& text) { SetStatusText(text); }});
     CreateCommands();
     CreateToolBar();
     CreateStatusBar();
@@ -109,10 +116,11 @@ void CMainFrame::CreatePanes()
 {
     splitter_ = new CMySplitterWnd(this);
     tree_ = new CLeftView(splitter_);
-    audioList_ = new CWavoriaView(services_.Pictures, splitter_);
+    audioPane_ = new CAudioPane(services_.Pictures, splitter_);
+    audioList_ = audioPane_->List();
     collections_ = new CWndCollections(this, splitter_);
     for (QWidget* pane :
-         {static_cast<QWidget*>(tree_), static_cast<QWidget*>(audioList_), static_cast<QWidget*>(collections_)}) {
+         {static_cast<QWidget*>(tree_), static_cast<QWidget*>(audioPane_), static_cast<QWidget*>(collections_)}) {
         pane->resize(100, 100);
         splitter_->addWidget(pane);
     }
@@ -152,6 +160,7 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::About}, [this] { OnAbout(); });
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
     commands_.Add({cmd::WaveDialog}, [this] { WaveDialog().Show(this); });
+    commands_.Add({cmd::FindByName}, [this] { audioPane_->FocusSearch(); });
     collectionCommands_ = std::make_unique<CollectionCommands>(*this);
     collectionCommands_->Register(commands_);
     recentCommands_ = std::make_unique<RecentCommands>(*this);

@@ -21,6 +21,7 @@ class QToolBar;
 
 namespace wavoria {
 
+class CAudioPane;
 class CollectionCommands;
 class RecentCommands;
 class CDlgDataRecordProperty;
@@ -54,6 +55,8 @@ public:
 
     CLeftView* GetFolderTree() const { return tree_; }
     CWavoriaView* GetAudioList() const { return audioList_; }
+    // The middle pane: the search row over the audio list.
+    CAudioPane* GetAudioPane() const { return audioPane_; }
     CWndCollections* GetCollectionsList() const { return panesCreated_ ? collections_ : nullptr; }
     CDlgSplash& Splash() { return splash_; }
     CDlgDataRecordProperty& PropertiesDialog();
@@ -159,6 +162,7 @@ private:
     CMySplitterWnd* splitter_ = nullptr;
     CLeftView* tree_ = nullptr;
     CWavoriaView* audioList_ = nullptr;
+    CAudioPane* audioPane_ = nullptr;  // holds audioList_
     CWndCollections* collections_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;

@@ -30,7 +30,7 @@ fi
 echo "== build ($build)"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
 ninja -C "$build" audio_bench walk_bench collection_bench scan_bench thumbnail_bench preview_bench \
-  keyboard_bench collections_bench collection_window_bench
+  keyboard_bench collections_bench collection_window_bench find_bench
 
 # The tree is reused when it was completed with the same arguments; the
 # maker writes its summary last, and the arguments are kept beside it.
@@ -87,3 +87,7 @@ echo "== collection commands with the main window: open 100,000 entries, add 20,
 echo
 echo "== collection window: 10,000 members, opening it and paging through while pictures are drawn"
 "$build/bench/collection_window_bench"
+
+echo
+echo "== find by name: 300,000 audios, each keystroke until the list is painted, against strcasestr"
+"$build/bench/find_bench"

@@ -1,22 +1,10 @@
 #include "browse/AudioRowsModel.h"
 
 #include "core/AudioFormats.h"
+#include "core/PathHelpers.h"
 #include "extras/PathText.h"
 
 namespace wavoria {
-
-namespace {
-
-// What the name cell tells of its file when the pointer rests on it: what
-// the picture's worker read of the file; nothing before it was read.
-QVariant NameToolTip(const CAudioDataRecord& record)
-{
-    const std::string format = DescribeAudio(record.Info);
-    if (format.empty()) return {};
-    return QString::fromStdString(format);
-}
-
-}  // namespace
 
 AudioRowsModel::AudioRowsModel(QObject* parent)
     : TypedRowsModel<RecordPtr>({QStringLiteral("Name"), QStringLiteral("Wave"), QStringLiteral("Comment")}, parent)
@@ -25,7 +13,14 @@ AudioRowsModel::AudioRowsModel(QObject* parent)
 
 void AudioRowsModel::ShowFolder(const tag_Folder& folder)
 {
+    showFolders_ = false;
     SetItems(folder.Records);
+}
+
+void AudioRowsModel::ShowRecords(std::vector<RecordPtr> records, bool showFolders)
+{
+    showFolders_ = showFolders;
+    SetItems(std::move(records));
 }
 
 bool AudioRowsModel::RemoveRecord(const CAudioDataRecord* record)
@@ -52,8 +47,9 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
     // A plain pointer: it fits in the QVariant, where a shared_ptr would be
     // allocated on the heap for every painted cell.
     if (role == RecordRole) return QVariant::fromValue(record.get());
-    if (role == Qt::ToolTipRole && column == NameColumn && record) return NameToolTip(*record);
-    if (role != Qt::DisplayRole || !record) return {};
+    if (!record) return {};
+    if (role == Qt::ToolTipRole) return column == NameColumn ? NameToolTip(*record) : QVariant();
+    if (role != Qt::DisplayRole) return {};
     switch (column) {
         case NameColumn:
             return PathText(record->Name);
@@ -64,6 +60,17 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
         default:
             return {};
     }
+}
+
+QVariant AudioRowsModel::NameToolTip(const CAudioDataRecord& record) const
+{
+    // One line per fact about the file; no lines, no tooltip. The format is
+    // what the picture's worker read of the file: nothing before it was read.
+    QStringList lines;
+    if (showFolders_) lines << PathText(CSonderRoutinen::GetDirectory(record.Path));
+    if (const std::string format = DescribeAudio(record.Info); !format.empty()) lines << QString::fromStdString(format);
+    if (lines.isEmpty()) return {};
+    return lines.join(QLatin1Char('\n'));
 }
 
 CAudioDataRecord* RecordOf(const QModelIndex& index)

@@ -26,6 +26,10 @@ public:
 
     // One row per record of the folder, in its order, replacing the rows.
     void ShowFolder(const tag_Folder& folder);
+    // The records as the rows, in their order, replacing the rows. With
+    // showFolders each name's tooltip names the folder that holds the file
+    // (rows of many folders, as a search of the library shows them).
+    void ShowRecords(std::vector<RecordPtr> records, bool showFolders);
     // Deletes the first row showing the record; false when none does.
     bool RemoveRecord(const CAudioDataRecord* record);
     // Every row that shows the record is repainted with what it holds now.
@@ -35,6 +39,11 @@ public:
 
 protected:
     QVariant CellData(int row, int column, int role) const override;
+
+private:
+    QVariant NameToolTip(const CAudioDataRecord& record) const;
+
+    bool showFolders_ = false;
 };
 
 // The record behind an index of any audio list's model (or a proxy of

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,8 +40,15 @@ public:
     CWavoriaPlayback* Player() const { return player_.get(); }
 
     AudioRowsModel* AudioRows() const { return rows_; }
-    // The folder's records as the rows, with one model reset.
-    void ShowFolder(const tag_Folder& folder) { rows_->ShowFolder(folder); }
+    // The folder's records as the rows, with one model reset; with a folder
+    // filter set, the filter is asked first.
+    void ShowFolder(const tag_Folder& folder)
+    {
+        if (!folderFilter_ || !folderFilter_(folder)) rows_->ShowFolder(folder);
+    }
+    // What a chosen folder goes to first (a search of the list); true when
+    // it filled the rows itself.
+    void SetFolderFilter(std::function<bool(const tag_Folder&)> filter) { folderFilter_ = std::move(filter); }
     // Deletes the first row showing the record; false when none does.
     bool RemoveRecordRow(const CAudioDataRecord* record) { return rows_->RemoveRecord(record); }
     CAudioDataRecord* RecordAt(int row) const { return RecordOf(model()->index(row, 0)); }
@@ -100,6 +108,7 @@ private:
     QTimer pictureRepaint_;
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
+    std::function<bool(const tag_Folder&)> folderFilter_;
     RecordListeners::Subscription recordChanges_;  // last: cancelled first
 };
 

@@ -26,6 +26,7 @@ constexpr int TestFunction = 32782;
 constexpr int Exit = 57665;
 constexpr int ToggleStatusBar = 59393;
 constexpr int About = 57664;
+constexpr int FindByName = 32940;  // a key only: the search field above the audio list
 constexpr int Separator = 0;
 
 // The "Start" menu's recent lists: item i (0 the newest) is First + i.

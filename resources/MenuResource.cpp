@@ -123,7 +123,7 @@ const std::vector<Accelerator>& MainAccelerators()
     static const std::vector<Accelerator> keys = {
         {cmd::SelectFolder, "Ctrl+N"}, {cmd::TestFunction, "Ctrl+Shift+T"}, {cmd::WaveDialog, "Ctrl+Alt+Shift+W"},
         {cmd::UpOneLevel, "Ctrl+U"},   {cmd::OpenCollections, "Ctrl+O"},    {cmd::SaveCollections, "Ctrl+S"},
-        {cmd::ReloadPath, "Ctrl+R"},
+        {cmd::ReloadPath, "Ctrl+R"},   {cmd::FindByName, "Ctrl+F"},
     };
     return keys;
 }

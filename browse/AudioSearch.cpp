@@ -1,0 +1,191 @@
+#include "browse/AudioSearch.h"
+
+#include <QFile>
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "browse/WavoriaView.h"
+
+namespace wavoria {
+
+std::string FoldNameText(std::string_view bytes)
+{
+    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QFile::decodeName(raw).toCaseFolded().toUtf8().toStdString();
+}
+
+AudioSearch::AudioSearch(CWavoriaView* list, Sources sources, QObject* parent)
+    : QObject(parent), list_(list), sources_(std::move(sources))
+{
+    AudioRowsModel* rows = list_->AudioRows();
+    // Rows filled by anyone else: a rescan empties them before the folders
+    // go, and the index lets go of the records with them.
+    auto foreign = [this] {
+        if (filling_) return;
+        shown_.Valid = false;
+        DropIndex();
+    };
+    connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, foreign);
+    connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, foreign);
+    connect(rows, &QAbstractItemModel::rowsAboutToBeMoved, this, foreign);
+    // A row removed (its file deleted) left its folder as well: the result
+    // keeps the other rows, of one audio less.
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (filling_) return;
+        const bool showing = shown_.Valid && Active();
+        shown_.Valid = false;
+        DropIndex();
+        if (!showing) return;
+        scopeCount_ = std::max(0, scopeCount_ - (last - first + 1));
+        ShowCounts();
+    });
+}
+
+void AudioSearch::SetQuery(const QString& text)
+{
+    NameQuery query(text.toStdString(), FoldNameText);
+    if (query.Words() == query_.Words()) return;
+    query_ = std::move(query);
+    if (Active()) {
+        Apply(ChosenFolder());
+    } else {
+        ShowFolderRows(ChosenFolder());
+        RestoreStatus();
+    }
+}
+
+void AudioSearch::SetLibraryScope(bool library)
+{
+    if (library == library_) return;
+    library_ = library;
+    if (Active()) Apply(ChosenFolder());
+}
+
+void AudioSearch::FolderChosen(const tag_Folder& folder)
+{
+    if (!Active()) {
+        ShowFolderRows(&folder);
+        return;
+    }
+    if (library_ && shown_.Valid && shown_.Library) return;
+    Apply(&folder);
+}
+
+void AudioSearch::ShowFolderRows(const tag_Folder* folder)
+{
+    AudioRowsModel* rows = list_->AudioRows();
+    filling_ = true;
+    if (folder)
+        rows->ShowFolder(*folder);
+    else
+        rows->Clear();
+    filling_ = false;
+    shown_.Valid = false;
+    scopeCount_ = folder ? static_cast<int>(folder->Records.size()) : 0;
+}
+
+void AudioSearch::DropIndex()
+{
+    index_.reset();
+}
+
+void AudioSearch::Prepare()
+{
+    const FolderList* library = sources_.Library;
+    if (!library) return;
+    std::size_t records = 0;
+    for (const auto& f : *library) records += f->Records.size();
+    if (index_ && index_->FolderCount == library->size() && index_->RecordCount == records) return;
+
+    auto index = std::make_shared<NameIndex>();
+    index->FolderCount = library->size();
+    index->RecordCount = records;
+    index->Records.reserve(records);
+    index->Starts.reserve(records + 1);
+    for (const auto& f : *library) {
+        const int first = static_cast<int>(index->Records.size());
+        for (const RecordPtr& record : f->Records) {
+            index->Starts.push_back(static_cast<std::uint32_t>(index->Names.size()));
+            index->Names += record->Name;
+            index->Records.push_back(record);
+        }
+        index->Folders.emplace(f.get(), std::make_pair(first, static_cast<int>(index->Records.size())));
+    }
+    index->Starts.push_back(static_cast<std::uint32_t>(index->Names.size()));
+    index_ = std::move(index);
+    ++indexGeneration_;
+}
+
+void AudioSearch::Apply(const tag_Folder* folder)
+{
+    AudioRowsModel* rows = list_->AudioRows();
+    Prepare();
+    std::vector<RecordPtr> found;
+    if (!library_ && folder && (!index_ || !index_->Folders.count(folder))) {
+        // A folder the scan does not hold: searched as it is.
+        for (const RecordPtr& record : folder->Records)
+            if (query_.Matches(record->Name)) found.push_back(record);
+        scopeCount_ = static_cast<int>(folder->Records.size());
+        filling_ = true;
+        rows->ShowRecords(std::move(found), false);
+        filling_ = false;
+        shown_.Valid = false;
+        ShowCounts();
+        return;
+    }
+
+    // The scope's entries of the index: all of them, or the folder's.
+    int from = 0, to = 0;
+    if (index_ && library_) {
+        to = static_cast<int>(index_->Records.size());
+    } else if (index_ && folder) {
+        std::tie(from, to) = index_->Folders.at(folder);
+    }
+    const bool narrow = shown_.Valid && shown_.Index == indexGeneration_ && shown_.Library == library_ &&
+                        (library_ || shown_.Folder == folder) && query_.Narrows(shown_.Query);
+    std::vector<std::uint32_t> hits;
+    if (narrow) {
+        for (std::uint32_t i : shown_.Found)
+            if (query_.Matches(index_->Name(i))) hits.push_back(i);
+    } else {
+        for (int i = from; i < to; ++i)
+            if (query_.Matches(index_->Name(static_cast<std::size_t>(i))))
+                hits.push_back(static_cast<std::uint32_t>(i));
+    }
+    // Each row holds its record through the index, which holds them all: one
+    // shared count to raise per row instead of one per record.
+    found.reserve(hits.size());
+    for (std::uint32_t i : hits) found.emplace_back(index_, index_->Records[i].get());
+    scopeCount_ = to - from;
+    filling_ = true;
+    rows->ShowRecords(std::move(found), library_);
+    filling_ = false;
+    shown_.Valid = index_ != nullptr;
+    shown_.Library = library_;
+    shown_.Folder = library_ ? nullptr : folder;
+    shown_.Query = query_;
+    shown_.Index = indexGeneration_;
+    shown_.Found = std::move(hits);
+    ShowCounts();
+}
+
+void AudioSearch::ShowCounts()
+{
+    if (!sources_.SetStatusText) return;
+    const QString text = QStringLiteral("%1 of %2 audios").arg(list_->AudioRows()->rowCount()).arg(scopeCount_);
+    const QString now = sources_.StatusText ? sources_.StatusText() : QString();
+    if (statusShown_.isEmpty() || now != statusShown_) statusBefore_ = now;
+    statusShown_ = text;
+    sources_.SetStatusText(text);
+}
+
+void AudioSearch::RestoreStatus()
+{
+    if (!statusShown_.isEmpty() && sources_.SetStatusText && sources_.StatusText &&
+        sources_.StatusText() == statusShown_)
+        sources_.SetStatusText(statusBefore_);
+    statusShown_.clear();
+}
+
+}  // namespace wavoria

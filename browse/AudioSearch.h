@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/AudioRecords.h"
+#include "core/NameQuery.h"
+
+namespace wavoria {
+
+class CWavoriaView;
+
+// A name's bytes as the screen shows them, case-folded (QString::toCaseFolded),
+// as UTF-8: the Unicode side of NameQuery.
+std::string FoldNameText(std::string_view bytes);
+
+// Find by name in the audio list. While the query has words, the list shows
+// the records whose names hold every word: those of the folder chosen in the
+// tree, or (library scope) those of every folder of the last scan, in walk
+// order. Without words the list shows the chosen folder, as it does with no
+// search at all. The rows are the records themselves, so every gesture on a
+// row works as on any other.
+//
+// The search never keeps a folder to read later: it asks for the chosen one
+// when it needs it, so a rescan cannot leave it pointing at a freed folder.
+// It compares the names of the scan held together in one index, made when
+// the field first takes the focus (or at the first search) after each scan,
+// and kept until the rows are filled by anyone else (a rescan empties them
+// first) or the scanned audios change in number (a deletion). Found rows
+// share the index's hold on their records.
+// While it shows its result the status bar says "n of m audios" (m: the
+// audios of the scope); once the query is empty again the status bar gets
+// back the text it had, unless something else wrote it meanwhile.
+//
+// On the GUI thread only.
+class AudioSearch : public QObject {
+    Q_OBJECT
+
+public:
+    struct Sources {
+        std::function<const tag_Folder*()> ChosenFolder;  // the tree's selection, or none
+        const FolderList* Library = nullptr;              // the folders of the last scan; outlives the search
+        std::function<QString()> StatusText;
+        std::function<void(const QString&)> SetStatusText;
+    };
+
+    // The list outlives the search.
+    AudioSearch(CWavoriaView* list, Sources sources, QObject* parent = nullptr);
+
+    // The text of the search field. A change of blanks alone changes nothing.
+    void SetQuery(const QString& text);
+    // True: every folder of the last scan; false: the chosen folder.
+    void SetLibraryScope(bool library);
+    bool LibraryScope() const { return library_; }
+    bool Active() const { return !query_.Empty(); }
+    // The audios of the scope the shown result was taken from.
+    int ScopeCount() const { return scopeCount_; }
+
+    // Makes the index of the scanned names now, unless it is up to date, so
+    // that the first keystroke does not wait for it.
+    void Prepare();
+
+    // The tree chose folder (the list's ShowFolder): the rows become the
+    // folder's, or its matches while a search in the chosen folder is
+    // active. A search of the library keeps its rows.
+    void FolderChosen(const tag_Folder& folder);
+
+private:
+    // Every scanned record and its name, in walk order.
+    struct NameIndex {
+        std::vector<RecordPtr> Records;
+        std::string Names;                                                   // the names' bytes, one after another
+        std::vector<std::uint32_t> Starts;                                   // name i is [Starts[i], Starts[i + 1])
+        std::unordered_map<const tag_Folder*, std::pair<int, int>> Folders;  // compared, never read
+        std::size_t FolderCount = 0;
+        std::size_t RecordCount = 0;
+        std::string_view Name(std::size_t i) const
+        {
+            return std::string_view(Names).substr(Starts[i], Starts[i + 1] - Starts[i]);
+        }
+    };
+
+    // The result of the query in the scope, narrowed from the rows shown
+    // when they hold a wider query's result in the same scope.
+    void Apply(const tag_Folder* folder);
+    void DropIndex();
+    void ShowFolderRows(const tag_Folder* folder);
+    void ShowCounts();
+    void RestoreStatus();
+    const tag_Folder* ChosenFolder() const { return sources_.ChosenFolder ? sources_.ChosenFolder() : nullptr; }
+
+    CWavoriaView* list_;
+    Sources sources_;
+    NameQuery query_;
+    bool library_ = false;
+    int scopeCount_ = 0;
+    // What the rows show while they hold this search's own result. Folder is
+    // only compared, never read: Valid drops as soon as anyone else fills
+    // the rows (a rescan empties them first).
+    struct Shown {
+        bool Valid = false;
+        bool Library = false;
+        const tag_Folder* Folder = nullptr;
+        NameQuery Query;
+        std::uint64_t Index = 0;           // the generation of the index they came from
+        std::vector<std::uint32_t> Found;  // their entries in that index
+    } shown_;
+    std::shared_ptr<const NameIndex> index_;
+    std::uint64_t indexGeneration_ = 0;
+    bool filling_ = false;  // the rows are being filled by this search
+    QString statusBefore_;  // the status text the counts replaced
+    QString statusShown_;   // the counts last shown, empty when none are
+};
+
+}  // namespace wavoria
