@@ -5,16 +5,21 @@
 #include <cstdlib>
 #include <filesystem>
 
-// The headless platform; a binary whose tests need another one names it.
-#ifndef WAVORIA_TEST_PLATFORM
+// The headless platform, unless the environment names one; a binary whose
+// tests need another platform names it, and that one is taken whatever the
+// environment says (scripts/test.sh exports offscreen for every test).
+#ifdef WAVORIA_TEST_PLATFORM
+constexpr int PlatformOverwrites = 1;
+#else
 #define WAVORIA_TEST_PLATFORM "offscreen"
+constexpr int PlatformOverwrites = 0;
 #endif
 
 // gtest_discover_tests runs this binary without the test's environment, so
 // the headless platform is chosen here too.
 int main(int argc, char* argv[])
 {
-    setenv("QT_QPA_PLATFORM", WAVORIA_TEST_PLATFORM, 0);
+    setenv("QT_QPA_PLATFORM", WAVORIA_TEST_PLATFORM, PlatformOverwrites);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         const auto dir = std::filesystem::temp_directory_path() / ("wavoria-runtime-" + std::to_string(getuid()));
         std::filesystem::create_directories(dir);
