@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,19 +114,21 @@ protected:
     // hang the run.
     void DropOnTargetOnceDragging(QWidget* source)
     {
-        std::shared_ptr<std::function<void(int)>> step = std::make_shared<std::function<void(int)>>();
-        *step = [this, source, step](int attempt) {
+        // Polled from the event loop, which the drag runs nested.
+        int attempts = 0;
+        QObject::connect(&dropper, &QTimer::timeout, &dropper, [this, source, attempts]() mutable {
             if (!source->findChild<QDrag*>()) {
-                if (attempt < 1000) QTimer::singleShot(0, [step, attempt] { (*step)(attempt + 1); });
+                if (++attempts >= 1000) dropper.stop();
                 return;
             }
+            dropper.stop();
             const QPoint inside = target.rect().center();
             QTest::mouseMove(&target, inside - QPoint(10, 10));
             QTest::mouseMove(&target, inside);
             if (target.Drops == 0) QTest::mouseRelease(&target, Qt::LeftButton, {}, inside);
-        };
-        QTimer::singleShot(0, [step] { (*step)(0); });
-        QTimer::singleShot(10000, [this] {
+        });
+        dropper.start(0);
+        QTimer::singleShot(10000, &target, [this] {
             if (target.Drops == 0) QTest::keyClick(&target, Qt::Key_Escape);
         });
     }
@@ -178,6 +179,7 @@ protected:
     CWavoriaView* audios = nullptr;
     tag_Folder* collection = nullptr;
     DropTarget target;
+    QTimer dropper;  // moves onto the target and drops, once the drag runs
 };
 
 TEST_F(FileDragOut, AudioListRowsLeavingEveryWindowAreDroppedAsFileUrlsInRowOrder)
