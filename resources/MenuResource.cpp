@@ -48,7 +48,11 @@ const std::vector<RecentMenuList>& RecentMenuLists()
 
 std::string RecentItemText(int number, const std::string& pathText)
 {
-    std::string text = "&" + std::to_string(number) + " ";
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+    // "&" + std::to_string(...), which the Release build treats as an error.
+    std::string text = "&";
+    text += std::to_string(number);
+    text += ' ';
     for (char c : pathText) {
         if (c == '&') text += '&';
         text += c;
