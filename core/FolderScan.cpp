@@ -151,10 +151,15 @@ std::string FormatFileTime(std::int64_t secondsSinceEpoch)
     return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+std::string DateText(std::int64_t secondsSinceEpoch)
+{
+    return secondsSinceEpoch == CAudioDataRecord::NoDate ? std::string() : FormatFileTime(secondsSinceEpoch);
+}
+
 void SetRecordDates(const FileDates& dates, CAudioDataRecord& record)
 {
-    record.CreatedText = FormatFileTime(dates.CreatedSec);
-    record.ModifiedText = FormatFileTime(dates.ModifiedSec);
+    record.CreatedSec = dates.CreatedSec;
+    record.ModifiedSec = dates.ModifiedSec;
 }
 
 }  // namespace wavoria
