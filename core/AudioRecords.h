@@ -59,8 +59,8 @@ public:
     // A date that was never read.
     static constexpr std::int64_t NoDate = INT64_MIN;
 
-    // The members are ordered so that no padding lies between them: a scan
-    // holds hundreds of thousands of records.
+    // The small members sit together so that the padding between members
+    // stays at a few bytes: a scan holds hundreds of thousands of records.
     const std::string Path;  // full path; the record's identity, compared byte for byte
     const std::string Name;  // the part of Path after its last separator
     AudioInfo Info;
