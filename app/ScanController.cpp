@@ -130,10 +130,7 @@ void ScanController::HandleFile(ScanReport& report)
         AttachRecord(*report.Folder, *record);  // one record, with its comment and colour, in both
     else  // the name is copied, not moved: the progress window shows it after the round
         record = CreateRecord(std::move(report.Path), report.Name, *report.Folder);
-    if (report.HasDates) {
-        record->CreatedText = std::move(report.CreatedText);
-        record->ModifiedText = std::move(report.ModifiedText);
-    }
+    if (report.HasDates) SetRecordDates(report.Dates, *record);
 }
 
 void ScanController::HandleDone()

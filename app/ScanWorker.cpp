@@ -60,10 +60,8 @@ public:
         r.Path = *request.Path;
         r.Name = *request.Name;
         if (request.Dates) {
-            // Formatted here, off the GUI thread; the GUI thread stores them.
             r.HasDates = true;
-            r.CreatedText = FormatFileTime(request.Dates->CreatedSec);
-            r.ModifiedText = FormatFileTime(request.Dates->ModifiedSec);
+            r.Dates = *request.Dates;
         }
         push_(std::move(r));
     }

@@ -27,8 +27,7 @@ struct ScanReport {
     std::string Path;
     std::string Name;
     bool HasDates = false;
-    std::string CreatedText;
-    std::string ModifiedText;
+    FileDates Dates;
 };
 
 // Posted to the receiver whenever reports wait to be taken.

@@ -4,6 +4,15 @@
 // 1 ms timer records how late the GUI event loop serves it: the longest gap
 // is what a user would feel as a frozen window.
 //
+// The first scan is not timed against find: it measures the memory the scan
+// keeps (resident size after it, less before it, per file). N rescans
+// follow in the same process, each taking turns with find; their event-loop
+// gaps are printed apart from the first scan's, as a rescan first hands the
+// old records over to be freed.
+//
+// The settings are written to a temporary folder (XDG_CONFIG_HOME), never to
+// the user's own: each scan is recorded in the recent folders.
+//
 //   scan_bench DIR [--runs N]
 
 #include <QApplication>
@@ -12,8 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/MainFrame.h"
 #include "app/QtUiServices.h"
@@ -52,6 +64,15 @@ ScanRun TimeScan(CMainFrame& frame, const std::string& root)
     return run;
 }
 
+// Resident set size of this process in bytes, from /proc/self/statm.
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -66,6 +87,8 @@ int main(int argc, char* argv[])
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    wavoria::bench::TempFolder settingsHome("scan_bench_config_");
+    setenv("XDG_CONFIG_HOME", settingsHome.Path().c_str(), 1);
     QApplication app(argc, argv);
     QtMessageBoxes boxes;
     QtFolderPicker picker;
@@ -76,27 +99,38 @@ int main(int argc, char* argv[])
     frame.show();
 
     const std::string findCommand = "find " + wavoria::bench::ShellQuote(root) + " -printf '%p %C@ %T@\\n' > /dev/null";
-    // Warm the cache and the program once before anything is timed.
+    // Warm the cache before anything is timed.
     if (std::system(findCommand.c_str()) != 0) {
         std::fprintf(stderr, "scan_bench: find failed on %s\n", root.c_str());
         return 1;
     }
-    TimeScan(frame, root);
+    QCoreApplication::processEvents();
+    const double idleBytes = ResidentBytes();
+    const ScanRun first = TimeScan(frame, root);
+    const double firstBytes = ResidentBytes();
 
     std::vector<double> scans, finds, gaps;
-    ScanRun last;
+    ScanRun last = first;
     for (int r = 0; r < runs; ++r) {
         last = TimeScan(frame, root);
         scans.push_back(last.Seconds);
         gaps.push_back(last.LongestGapMs);
         finds.push_back(wavoria::bench::TimeSeconds([&] { (void)std::system(findCommand.c_str()); }));
     }
+    const double lastBytes = ResidentBytes();
     const double scanBest = wavoria::bench::Best(scans), findBest = wavoria::bench::Best(finds);
+    const double files = static_cast<double>(std::max<std::size_t>(first.Files, 1));
     std::printf("scan with the main window: %zu folders, %zu audio records\n", last.Folders, last.Files);
-    std::printf("  scan  best %.3f s  median %.3f s\n", scanBest, wavoria::bench::Median(scans));
-    std::printf("  find  best %.3f s  median %.3f s\n", findBest, wavoria::bench::Median(finds));
-    std::printf("  ratio scan/find (best) %.2fx   goal <= 3x\n", findBest > 0 ? scanBest / findBest : 0.0);
-    std::printf("  longest event-loop gap  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
+    std::printf("  first scan %.3f s, longest event-loop gap %.1f ms   goal <= 50 ms\n", first.Seconds,
+                first.LongestGapMs);
+    std::printf("  rescans (%d)  best %.3f s  median %.3f s\n", runs, scanBest, wavoria::bench::Median(scans));
+    std::printf("  find          best %.3f s  median %.3f s\n", findBest, wavoria::bench::Median(finds));
+    std::printf("  ratio scan/find (best) %.2fx   goal <= 2.5x\n", findBest > 0 ? scanBest / findBest : 0.0);
+    std::printf("  longest event-loop gap of the rescans  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
                 *std::max_element(gaps.begin(), gaps.end()), wavoria::bench::Median(gaps));
+    std::printf(
+        "  memory per file above the idle window: %.0f bytes after the first scan (goal <= 450), "
+        "%.0f bytes after the last (idle %.1f MB)\n",
+        (firstBytes - idleBytes) / files, (lastBytes - idleBytes) / files, idleBytes / 1e6);
     return 0;
 }

@@ -7,6 +7,15 @@
 #
 # The walk tree is about 100,000 files in about 2,000 folders, nearly all of
 # them WAVs of a millisecond, plus decoys, other files and corrupt ones.
+#
+# The scale trees (bench/make_scale_tree.py, made once and kept in
+# bench/data/ too) hold empty *.wav files only, 50 per folder and 10
+# subfolders each, at 10,000, 100,000 and 300,000 files; and one folder
+# holding 60,000 subfolders. They are only run here, never by CI.
+#
+# The benchmarks that open the main window write its settings (the recent
+# folders among them): they get a settings folder of their own, removed at
+# the end, never the user's.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,6 +35,10 @@ if [[ ! -f "$fixture" ]]; then
   echo "       (../shared/bench/make_fixture.py); nothing was built or run." >&2
   exit 1
 fi
+
+config_home=$(mktemp -d "${TMPDIR:-/tmp}/wavoria-bench-config.XXXXXX")
+trap 'rm -rf "$config_home"' EXIT
+export XDG_CONFIG_HOME="$config_home"
 
 echo "== build ($build)"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
@@ -52,6 +65,12 @@ print("   %d folders, %d files (%d named .wav/.aif/.au in any case), %.0f MB on 
       % (s["directories"], s["files"], s["ext_match"], s["disk_bytes"] / 1e6))
 EOF
 
+echo "== scale trees"
+python3 "$repo/bench/make_scale_tree.py" "$data/scale-10k" --files 10000
+python3 "$repo/bench/make_scale_tree.py" "$data/scale-100k" --files 100000
+python3 "$repo/bench/make_scale_tree.py" "$data/scale-300k" --files 300000
+python3 "$repo/bench/make_scale_tree.py" "$data/wide-60k" --wide 60000
+
 echo
 echo "== audio: reading and drawing one thumbnail"
 "$build/bench/audio_bench" --benchmark_repetitions=3 --benchmark_display_aggregates_only=true
@@ -67,6 +86,24 @@ echo "== collections: save and load of 100,000 files"
 echo
 echo "== scan: the whole scan with the main window (offscreen) against find"
 "$build/bench/scan_bench" "$tree"
+
+# The same scan at every size: the ratio to find, the longest event-loop
+# gap and the memory per file; for 300,000 files seven scans in one process
+# (the first and six rescans).
+for size in 10k 100k 300k; do
+  runs=3
+  [[ $size == 300k ]] && runs=6
+  echo
+  echo "== scale $size: the core walk against find"
+  "$build/bench/walk_bench" "$data/scale-$size"
+  echo
+  echo "== scale $size: the whole scan with the main window (offscreen) against find"
+  "$build/bench/scan_bench" "$data/scale-$size" --runs "$runs"
+done
+echo
+echo "== one folder holding 60,000 subfolders: the core walk and the whole scan against find"
+"$build/bench/walk_bench" "$data/wide-60k"
+"$build/bench/scan_bench" "$data/wide-60k"
 
 echo
 echo "== thumbnails: 300 pictures with the list (offscreen) against libsndfile on both cores"

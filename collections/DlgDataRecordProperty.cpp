@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "core/FolderScan.h"
 #include "extras/DialogUnits.h"
 #include "extras/PathText.h"
 
@@ -17,7 +18,8 @@ std::string RecordPropertiesText(const CAudioDataRecord& record)
                   static_cast<unsigned>(record.Info.Format), record.Info.SampleRate, record.Info.Channels,
                   record.Info.LengthMs, static_cast<int>(record.Containers.size()));
     return "Filename= " + record.Name + "\r\n" + "Pathname= " + record.Path + "\r\n" +
-           "Created= " + record.CreatedText + "\r\n" + "Modified= " + record.ModifiedText + "\r\n" + numbers;
+           "Created= " + DateText(record.CreatedSec) + "\r\n" + "Modified= " + DateText(record.ModifiedSec) + "\r\n" +
+           numbers;
 }
 
 CDlgDataRecordProperty::CDlgDataRecordProperty(QWidget* parent)

@@ -153,6 +153,14 @@ void FolderList::DestroyAll(const std::function<void(std::shared_ptr<void>)>& di
 
 void FolderList::Linked(CAudioDataRecord& record)
 {
+    // The folder being linked is already among the containers: when it is
+    // the only one, no folder of this list held the record before, so it has
+    // no entry yet and needs no search for one (the case of every new record
+    // of a scan).
+    if (record.Containers.size() == 1) {
+        index_.emplace(std::string_view(record.Path), IndexEntry{&record, 1});
+        return;
+    }
     auto [first, last] = index_.equal_range(record.Path);
     for (auto it = first; it != last; ++it) {
         if (it->second.Record == &record) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,15 +56,20 @@ public:
     CAudioDataRecord(const CAudioDataRecord&) = delete;
     CAudioDataRecord& operator=(const CAudioDataRecord&) = delete;
 
+    // A date that was never read.
+    static constexpr std::int64_t NoDate = INT64_MIN;
+
+    // The small members sit together so that the padding between members
+    // stays at a few bytes: a scan holds hundreds of thousands of records.
     const std::string Path;  // full path; the record's identity, compared byte for byte
     const std::string Name;  // the part of Path after its last separator
     AudioInfo Info;
-    std::string ModifiedText;
-    std::string CreatedText;
+    std::int64_t ModifiedSec = NoDate;  // seconds since the epoch; shown with DateText
+    std::int64_t CreatedSec = NoDate;
     std::unique_ptr<WaveBitmap> WavePicture;                             // none until a picture job is registered
     std::atomic<WavePictureState> PictureState{WavePictureState::None};  // what WavePicture holds
-    std::vector<tag_Folder*> Containers;                                 // once per occurrence in a folder's Records
     std::atomic<std::uint32_t> Flags{0};                                 // RecordFlag bits; set, never cleared
+    std::vector<tag_Folder*> Containers;                                 // once per occurrence in a folder's Records
     std::string Comment;                                                 // may hold "\r\n" line breaks
     std::int32_t Color = -1;                                             // 0x00BBGGRR, or -1 for none
 
@@ -136,10 +142,10 @@ public:
 private:
     friend CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record);
     friend void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
-// DetachRecord for each of records, in one pass over the folder: what many
-// calls would do (each takes the record's first occurrence), without a search
-// per record.
-void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
+    // DetachRecord for each of records, in one pass over the folder: what many
+    // calls would do (each takes the record's first occurrence), without a search
+    // per record.
+    void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
     friend void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
     friend void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released);
 

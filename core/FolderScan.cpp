@@ -14,16 +14,6 @@ namespace wavoria {
 
 namespace {
 
-std::string JoinPath(const std::string& dir, const char* name)
-{
-    std::string full;
-    full.reserve(dir.size() + 1 + std::char_traits<char>::length(name));
-    full = dir;
-    if (full.empty() || full.back() != CSonderRoutinen::Separator) full += CSonderRoutinen::Separator;
-    full += name;
-    return full;
-}
-
 // Follows symbolic links, as the user expects of a linked sample pack.
 bool IsDirectory(int dirFd, const dirent& entry)
 {
@@ -79,11 +69,19 @@ void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, T
         return;
     }
 
+    // The entry's path and name are written into the same two strings for
+    // every entry, so that listing a folder allocates nothing per entry; the
+    // targets copy what they keep.
+    std::string full = path;
+    if (full.empty() || full.back() != CSonderRoutinen::Separator) full += CSonderRoutinen::Separator;
+    const std::size_t folderLength = full.size();
+    std::string nameText;
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        const std::string full = JoinPath(path, name);
-        const std::string nameText(name);
+        full.resize(folderLength);
+        full += name;
+        nameText.assign(name);
 
         if (MatchesFileType(ctx, nameText)) {
             FileDates dates;
@@ -151,10 +149,15 @@ std::string FormatFileTime(std::int64_t secondsSinceEpoch)
     return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+std::string DateText(std::int64_t secondsSinceEpoch)
+{
+    return secondsSinceEpoch == CAudioDataRecord::NoDate ? std::string() : FormatFileTime(secondsSinceEpoch);
+}
+
 void SetRecordDates(const FileDates& dates, CAudioDataRecord& record)
 {
-    record.CreatedText = FormatFileTime(dates.CreatedSec);
-    record.ModifiedText = FormatFileTime(dates.ModifiedSec);
+    record.CreatedSec = dates.CreatedSec;
+    record.ModifiedSec = dates.ModifiedSec;
 }
 
 }  // namespace wavoria

@@ -60,6 +60,8 @@ int MatchesFileType(const ScanContext& ctx, std::string_view fileName);
 
 // " 2017, March 19, 14:05:09 ": local time, English month names.
 std::string FormatFileTime(std::int64_t secondsSinceEpoch);
+// A record's date as it is shown: FormatFileTime, or empty for NoDate.
+std::string DateText(std::int64_t secondsSinceEpoch);
 void SetRecordDates(const FileDates& dates, CAudioDataRecord& record);
 
 }  // namespace wavoria

@@ -48,8 +48,8 @@ TEST(AudioRecords, NewRecordStartsAtItsInitialValuesAndIsAttached)
     EXPECT_EQ(r->Path, "/samples/Kicks/Kick 01.wav");
     EXPECT_EQ(r->Name, "Kick 01.wav");
     EXPECT_EQ(r->Info, AudioInfo{});
-    EXPECT_TRUE(r->ModifiedText.empty());
-    EXPECT_TRUE(r->CreatedText.empty());
+    EXPECT_EQ(r->ModifiedSec, CAudioDataRecord::NoDate);
+    EXPECT_EQ(r->CreatedSec, CAudioDataRecord::NoDate);
     EXPECT_EQ(r->WavePicture, nullptr);
     EXPECT_EQ(r->Flags.load(), 0u);
     EXPECT_TRUE(r->Comment.empty());

@@ -222,8 +222,8 @@ TEST_F(FolderScan, RequestsNameTheParentAndTheFolderMadeForIt)
             EXPECT_TRUE(r.HadDates);
             ASSERT_NE(r.Record, nullptr);
             EXPECT_EQ(r.Record->Path, r.Path);
-            EXPECT_FALSE(r.Record->ModifiedText.empty());
-            EXPECT_FALSE(r.Record->CreatedText.empty());
+            EXPECT_NE(r.Record->ModifiedSec, CAudioDataRecord::NoDate);
+            EXPECT_NE(r.Record->CreatedSec, CAudioDataRecord::NoDate);
         }
     }
     EXPECT_EQ(sub->Folder->DisplayCount, 1);
@@ -361,7 +361,7 @@ TEST_F(FolderScan, FollowsLinksButEntersNoFolderTwice)
     const Report* ghost = target.Find(root + "/ghost.wav", false);
     ASSERT_NE(ghost, nullptr);
     ASSERT_NE(ghost->Record, nullptr);
-    EXPECT_FALSE(ghost->Record->ModifiedText.empty());
+    EXPECT_NE(ghost->Record->ModifiedSec, CAudioDataRecord::NoDate);
 }
 
 // A context kept by its owner from one scan to the next must walk the same
@@ -471,13 +471,19 @@ TEST_F(FolderScanDates, FormatsLocalTimeWithEnglishMonths)
     }
 }
 
-TEST_F(FolderScanDates, RecordGetsBothTexts)
+TEST_F(FolderScanDates, RecordKeepsBothDatesAndShowsThemAsText)
 {
     tag_Folder folder("f");
     CAudioDataRecord* record = CreateRecord("/x/a.wav", "a.wav", folder);
+    EXPECT_EQ(DateText(record->CreatedSec), "") << "never read";
+    EXPECT_EQ(DateText(record->ModifiedSec), "") << "never read";
     SetRecordDates(FileDates{0, March19th2017}, *record);
-    EXPECT_EQ(record->CreatedText, " 1970, January 01, 00:00:00 ");
-    EXPECT_EQ(record->ModifiedText, " 2017, March 19, 14:05:09 ");
+    EXPECT_EQ(record->CreatedSec, 0);
+    EXPECT_EQ(record->ModifiedSec, March19th2017);
+    EXPECT_EQ(DateText(record->CreatedSec), " 1970, January 01, 00:00:00 ") << "the epoch is a date, not none";
+    EXPECT_EQ(DateText(record->ModifiedSec), " 2017, March 19, 14:05:09 ");
+    UseZone("XYZ-2");  // shown in the zone of the moment it is shown
+    EXPECT_EQ(DateText(record->ModifiedSec), " 2017, March 19, 16:05:09 ");
 }
 
 TEST_F(FolderScanDates, WalkWritesTheFileDatesIntoTheRecord)
@@ -497,14 +503,16 @@ TEST_F(FolderScanDates, WalkWritesTheFileDatesIntoTheRecord)
     ASSERT_TRUE(r->HadDates);
     EXPECT_EQ(r->Dates.ModifiedSec, March19th2017);
     ASSERT_NE(r->Record, nullptr);
-    EXPECT_EQ(r->Record->ModifiedText, " 2017, March 19, 14:05:09 ");
+    EXPECT_EQ(r->Record->ModifiedSec, March19th2017);
+    EXPECT_EQ(DateText(r->Record->ModifiedSec), " 2017, March 19, 14:05:09 ");
     // The birth time cannot be set; where the file system keeps none, the
     // modification time stands in. Either way the text has the same shape.
     static const std::regex shape(
         " [0-9]{4}, (January|February|March|April|May|June|July|August|September|October|November|December) "
         "[0-9]{2}, [0-9]{2}:[0-9]{2}:[0-9]{2} ");
-    EXPECT_TRUE(std::regex_match(r->Record->CreatedText, shape)) << '"' << r->Record->CreatedText << '"';
-    EXPECT_EQ(r->Record->CreatedText, FormatFileTime(r->Dates.CreatedSec));
+    const std::string created = DateText(r->Record->CreatedSec);
+    EXPECT_TRUE(std::regex_match(created, shape)) << '"' << created << '"';
+    EXPECT_EQ(r->Record->CreatedSec, r->Dates.CreatedSec);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 
 #include "app/MainFrame.h"
 #include "collections/DlgDataRecordProperty.h"
@@ -28,11 +32,19 @@ TEST(Properties, NineLinesWithTheFileFormatAndTheNumberOfHolders)
     tag_Folder scanned("lib", dir.Path()), collection("Drums");
     CAudioDataRecord* record = CreateRecord(path, "stereo.wav", scanned);
     AttachRecord(collection, *record);
-    record->CreatedText = " 2017, March 19, 14:05:09 ";
-    record->ModifiedText = " 2018, July 01, 08:00:00 ";
     const std::string before = RecordPropertiesText(*record);
-    EXPECT_NE(before.find("Type= 00000000\r\nSamplerate= 0\r\nCannels= 0\r\nTime ms= 0\r\n"), std::string::npos)
-        << "never read: zeros";
+    EXPECT_NE(before.find("Created= \r\nModified= \r\nType= 00000000\r\nSamplerate= 0\r\nCannels= 0\r\nTime ms= 0\r\n"),
+              std::string::npos)
+        << "never read: no dates and zeros";
+
+    // The dates are kept as numbers and shown in the local time of the
+    // moment the text is made.
+    const char* zone = std::getenv("TZ");
+    const std::optional<std::string> savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    record->CreatedSec = 1489932309;   // 2017-03-19 14:05:09 UTC
+    record->ModifiedSec = 1530432000;  // 2018-07-01 08:00:00 UTC
 
     AudioData data;
     ASSERT_EQ(ReadAudio(path, 1000, record->Info, data), 1);  // as the picture worker reads it
@@ -48,6 +60,11 @@ TEST(Properties, NineLinesWithTheFileFormatAndTheNumberOfHolders)
                   "Cannels= 2\r\n"
                   "Time ms= 1500\r\n"
                   "Refs = 2\r\n");
+    if (savedZone)
+        setenv("TZ", savedZone->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 
     AttachRecord(collection, *record);  // twice in one collection counts twice
     EXPECT_NE(RecordPropertiesText(*record).find("Refs = 3\r\n"), std::string::npos);

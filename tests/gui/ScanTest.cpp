@@ -138,8 +138,8 @@ TEST_F(ScanTest, ATreeOfFoldersIsLabelledWithItsCountsInWalkOrder)
     // Every record got its dates from the walk.
     const tag_Folder* first = frame->Folders().front();
     ASSERT_FALSE(first->Records.empty());
-    EXPECT_FALSE(first->Records.front()->CreatedText.empty());
-    EXPECT_FALSE(first->Records.front()->ModifiedText.empty());
+    EXPECT_NE(first->Records.front()->CreatedSec, CAudioDataRecord::NoDate);
+    EXPECT_NE(first->Records.front()->ModifiedSec, CAudioDataRecord::NoDate);
 }
 
 TEST_F(ScanTest, SelectingAFolderListsItsAudiosAndIconsFollowOpenAndClose)
