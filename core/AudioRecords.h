@@ -142,10 +142,6 @@ public:
 private:
     friend CAudioDataRecord* AttachRecord(tag_Folder& folder, CAudioDataRecord& record);
     friend void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
-    // DetachRecord for each of records, in one pass over the folder: what many
-    // calls would do (each takes the record's first occurrence), without a search
-    // per record.
-    void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
     friend void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
     friend void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released);
 
