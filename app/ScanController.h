@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -60,7 +61,11 @@ public:
     void RefreshFolderCounts();
     ScanWorker& Worker() { return worker_; }
     // Stops a running walk and drops what it left.
-    void Stop() { worker_.Stop(); }
+    void Stop()
+    {
+        worker_.Stop();
+        pollTimer_.stop();
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -76,6 +81,7 @@ private:
     bool running_ = false;
     FolderList folders_;
     RecordReleaser releaser_;
+    QTimer pollTimer_;  // looks at the queue again while the walk is slower than this thread
     QHash<const tag_Folder*, QTreeWidgetItem*> items_;  // tree item of each folder of the running scan
     ScanWorker worker_;  // declared last: destroyed first, so the walk stops before the rest goes
 };
