@@ -55,7 +55,8 @@ public:
 
     const FolderList& Folders() const { return folders_; }
     FolderList& Folders() { return folders_; }
-    // Lets go of every scanned folder; the memory is freed off the GUI thread.
+    // Lets go of every scanned folder; the memory is freed a slice at a time
+    // in later event-loop passes.
     void ClearFolders();
     // "name (count)" on every tree item; refused while a scan runs.
     void RefreshFolderCounts();
