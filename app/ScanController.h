@@ -61,6 +61,8 @@ public:
     // "name (count)" on every tree item; refused while a scan runs.
     void RefreshFolderCounts();
     ScanWorker& Worker() { return worker_; }
+    // Whether folders of an earlier scan still wait to be freed.
+    bool Releasing() const { return releaser_.Pending(); }
     // Stops a running walk and drops what it left.
     void Stop()
     {
