@@ -252,7 +252,7 @@ TEST_F(ScanTest, RecordsOfACollectionAreReusedAndOthersAreMadeAnew)
     ASSERT_NE(otherAgain, nullptr);
     EXPECT_EQ((*otherAgain)->Comment, "");
     // A new record took its place: the old one goes with the old folders,
-    // freed off the GUI thread.
+    // freed a slice at a time after the rescan started.
     EXPECT_TRUE(test::WaitUntil([&] { return oldOther.expired(); }));
     EXPECT_EQ(kept->Containers.size(), 2u);
 }
