@@ -1,28 +1,50 @@
 #include "app/RecordReleaser.h"
 
-#include <system_error>
+#include <QElapsedTimer>
 
 namespace wavoria {
+
+namespace {
+
+// How long one slice may keep the GUI thread, and how much is freed between
+// looks at the clock.
+constexpr qint64 SliceBudgetNs = 3'000'000;
+constexpr std::size_t FreedPerStep = 1024;
+
+}  // namespace
+
+RecordReleaser::RecordReleaser()
+{
+    slicer_.setInterval(0);  // a slice per event-loop pass while something waits
+    QObject::connect(&slicer_, &QTimer::timeout, [this] { FreeSlice(); });
+}
 
 RecordReleaser::~RecordReleaser()
 {
     Wait();
 }
 
-void RecordReleaser::Release(std::shared_ptr<void> garbage)
+void RecordReleaser::Release(std::unique_ptr<ReleasedFolders> garbage)
 {
-    if (!garbage) return;
-    Wait();  // one batch at a time
-    try {
-        thread_ = std::thread([batch = std::move(garbage)]() mutable { batch.reset(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the batch went with the lambda, on this thread.
-    }
+    if (!garbage || garbage->Empty()) return;
+    queue_.push_back(std::move(garbage));
+    if (!slicer_.isActive()) slicer_.start();
 }
 
 void RecordReleaser::Wait()
 {
-    if (thread_.joinable()) thread_.join();
+    slicer_.stop();
+    queue_.clear();
+}
+
+void RecordReleaser::FreeSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!queue_.empty() && clock.nsecsElapsed() < SliceBudgetNs) {
+        if (!queue_.front()->FreeSome(FreedPerStep)) queue_.pop_front();
+    }
+    if (queue_.empty()) slicer_.stop();
 }
 
 }  // namespace wavoria

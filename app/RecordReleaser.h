@@ -1,27 +1,39 @@
 #pragma once
 
+#include <QTimer>
+#include <deque>
 #include <memory>
-#include <thread>
+
+#include "core/AudioRecords.h"
 
 namespace wavoria {
 
-// Frees what a rescan let go (folders, their path index, records) on a
-// thread of its own, so that dropping a 100,000-file scan does not freeze
-// the window. What it gets is already unlinked: nothing on the GUI thread
-// reaches it any more, and records still held elsewhere only lose one
-// reference. Owned by the main frame; the destructor waits for the last batch.
+// Frees what a rescan let go (folders, their path index, records) on the GUI
+// thread, a slice of a few milliseconds per event-loop pass, so that dropping
+// a 300,000-file scan neither freezes the window nor fights the new scan for
+// the allocator from another thread; the memory it frees is what the new
+// scan allocates next. What it gets is already unlinked: nothing on the GUI
+// thread reaches it any more, and records still held elsewhere (by a
+// collection) only lose one reference. Owned by the main frame; the
+// destructor frees what is left at once.
 class RecordReleaser {
 public:
-    RecordReleaser() = default;
+    RecordReleaser();
     ~RecordReleaser();
     RecordReleaser(const RecordReleaser&) = delete;
     RecordReleaser& operator=(const RecordReleaser&) = delete;
 
-    void Release(std::shared_ptr<void> garbage);
+    void Release(std::unique_ptr<ReleasedFolders> garbage);
+    // Frees everything still waiting, now.
     void Wait();
+    // Whether something waits to be freed.
+    bool Pending() const { return !queue_.empty(); }
 
 private:
-    std::thread thread_;
+    void FreeSlice();
+
+    std::deque<std::unique_ptr<ReleasedFolders>> queue_;  // oldest first
+    QTimer slicer_;
 };
 
 }  // namespace wavoria

@@ -16,11 +16,18 @@ namespace {
 // Reports taken per round, and how long one round of report handling may
 // keep the GUI thread before paint and key events get their turn.
 constexpr std::size_t ReportsPerTake = 256;
-constexpr qint64 DrainBudgetMs = 12;
+constexpr qint64 DrainBudgetMs = 8;
+// How long reports may gather while the walk is slower than the GUI thread.
+constexpr int PollIntervalMs = 4;
 
 }  // namespace
 
-ScanController::ScanController(Window window, QObject* parent) : QObject(parent), window_(std::move(window)) {}
+ScanController::ScanController(Window window, QObject* parent) : QObject(parent), window_(std::move(window))
+{
+    pollTimer_.setSingleShot(true);
+    pollTimer_.setInterval(PollIntervalMs);
+    connect(&pollTimer_, &QTimer::timeout, this, &ScanController::DrainReports);
+}
 
 ScanController::~ScanController()
 {
@@ -47,7 +54,7 @@ void ScanController::Start(std::string path, const Options& options)
 
 void ScanController::ClearFolders()
 {
-    folders_.DestroyAll([this](std::shared_ptr<void> garbage) { releaser_.Release(std::move(garbage)); });
+    folders_.DestroyAll([this](std::unique_ptr<ReleasedFolders> garbage) { releaser_.Release(std::move(garbage)); });
 }
 
 void ScanController::RefreshFolderCounts()
@@ -84,10 +91,11 @@ void ScanController::DrainReports()
     clock.start();
     std::deque<ScanReport> batch;
     QString folderLine, fileLine;  // the last folder and file handled: the progress lines
-    bool more = true, done = false;
-    while (more && !done) {
+    bool done = false, tookAny = false;
+    for (;;) {
         batch.clear();
-        more = worker_.TakeReports(batch, ReportsPerTake);
+        const bool more = worker_.TakeReports(batch, ReportsPerTake);
+        tookAny = tookAny || !batch.empty();
         const ScanReport* lastFolder = nullptr;
         const ScanReport* lastFile = nullptr;
         for (ScanReport& r : batch) {
@@ -105,7 +113,20 @@ void ScanController::DrainReports()
         // Converted once per round, not once per report.
         if (lastFolder) folderLine = PathText(lastFolder->Path);
         if (lastFile) fileLine = PathText(lastFile->Name);
-        if (!done && more && clock.elapsed() >= DrainBudgetMs) {
+        if (done) break;
+        if (!more) {
+            // The walk is slower than this thread. Having found something,
+            // look again after a while rather than be woken by the next
+            // report: one event-loop pass per batch, not per report.
+            if (tookAny) {
+                pollTimer_.start();
+                break;
+            }
+            if (worker_.IdleUntilReports()) break;  // the next report wakes us
+            continue;                               // reports came meanwhile
+        }
+        if (clock.elapsed() >= DrainBudgetMs) {
+            // Paint, input and timers get their turn before the rest.
             QCoreApplication::postEvent(this, new QEvent(ScanReportsEvent));
             break;
         }
@@ -135,6 +156,7 @@ void ScanController::HandleFile(ScanReport& report)
 
 void ScanController::HandleDone()
 {
+    pollTimer_.stop();
     worker_.Join();
     running_ = false;
     CDlgSplash& splash = *window_.Splash;

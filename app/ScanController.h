@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -54,13 +55,20 @@ public:
 
     const FolderList& Folders() const { return folders_; }
     FolderList& Folders() { return folders_; }
-    // Lets go of every scanned folder; the memory is freed off the GUI thread.
+    // Lets go of every scanned folder; the memory is freed a slice at a time
+    // in later event-loop passes.
     void ClearFolders();
     // "name (count)" on every tree item; refused while a scan runs.
     void RefreshFolderCounts();
     ScanWorker& Worker() { return worker_; }
+    // Whether folders of an earlier scan still wait to be freed.
+    bool Releasing() const { return releaser_.Pending(); }
     // Stops a running walk and drops what it left.
-    void Stop() { worker_.Stop(); }
+    void Stop()
+    {
+        worker_.Stop();
+        pollTimer_.stop();
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -76,6 +84,7 @@ private:
     bool running_ = false;
     FolderList folders_;
     RecordReleaser releaser_;
+    QTimer pollTimer_;  // looks at the queue again while the walk is slower than this thread
     QHash<const tag_Folder*, QTreeWidgetItem*> items_;  // tree item of each folder of the running scan
     ScanWorker worker_;  // declared last: destroyed first, so the walk stops before the rest goes
 };

@@ -12,6 +12,10 @@ struct ScanWorker::Channel {
     std::mutex Lock;
     std::deque<ScanReport> Reports;
     QObject* Receiver = nullptr;
+    // The receiver will look at the queue without being told: a wake-up is
+    // posted, or it polls. Set on posting, cleared only by IdleUntilReports,
+    // so a walk that is faster than the receiver posts once per idle spell,
+    // not once per emptied queue.
     bool WakePosted = false;
 
     void Push(ScanReport&& report)
@@ -123,8 +127,16 @@ bool ScanWorker::TakeReports(std::deque<ScanReport>& out, std::size_t max)
         out.push_back(std::move(q.front()));
         q.pop_front();
     }
-    if (q.empty()) channel_->WakePosted = false;
     return !q.empty();
+}
+
+bool ScanWorker::IdleUntilReports()
+{
+    if (!channel_) return true;
+    std::lock_guard guard(channel_->Lock);
+    if (!channel_->Reports.empty()) return false;
+    channel_->WakePosted = false;
+    return true;
 }
 
 void ScanWorker::Join()

@@ -30,7 +30,8 @@ struct ScanReport {
     FileDates Dates;
 };
 
-// Posted to the receiver whenever reports wait to be taken.
+// Posted to the receiver when reports start to wait while it is idle (see
+// ScanWorker::IdleUntilReports); never again until it goes idle.
 constexpr QEvent::Type ScanReportsEvent = static_cast<QEvent::Type>(QEvent::User + 0x313);
 
 // Runs the folder walk on its own thread. The walk changes nothing shared:
@@ -51,7 +52,13 @@ public:
     bool Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver);
 
     // Moves up to max waiting reports into out; returns whether more wait.
+    // Taking does not re-arm the wake-up: the receiver polls at its own pace
+    // until it calls IdleUntilReports.
     bool TakeReports(std::deque<ScanReport>& out, std::size_t max);
+    // The receiver has nothing to do: if the queue is empty, the next report
+    // posts a ScanReportsEvent and true is returned; false if reports wait
+    // (take them). True with no walk started.
+    bool IdleUntilReports();
 
     // Waits for a thread that has sent its Done report.
     void Join();

@@ -48,14 +48,16 @@ void CLeftView::UpdateFolderLabel(QTreeWidgetItem* item)
 
 void CLeftView::UpdateFolderLabels(QTreeWidgetItem* item)
 {
-    // Siblings in a loop, children by recursion: parents before children.
-    while (item) {
-        UpdateFolderLabel(item);
-        if (item->childCount() > 0) UpdateFolderLabels(item->child(0));
-        QTreeWidgetItem* parent = item->parent();
-        const int next = (parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item)) + 1;
-        item = parent ? (next < parent->childCount() ? parent->child(next) : nullptr)
-                      : (next < topLevelItemCount() ? topLevelItem(next) : nullptr);
+    if (!item) return;
+    // The item's position is looked up once; its following siblings are
+    // taken by index, so a folder holding many subfolders is counted in
+    // linear time. Parents before children.
+    QTreeWidgetItem* parent = item->parent();
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    for (int i = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item); i >= 0 && i < count; ++i) {
+        QTreeWidgetItem* sibling = parent ? parent->child(i) : topLevelItem(i);
+        UpdateFolderLabel(sibling);
+        if (sibling->childCount() > 0) UpdateFolderLabels(sibling->child(0));
     }
 }
 

@@ -122,10 +122,11 @@ bool FolderList::Destroy(tag_Folder* folder)
     return true;
 }
 
-void FolderList::DestroyAll(const std::function<void(std::shared_ptr<void>)>& dispose)
+void FolderList::DestroyAll(const std::function<void(std::unique_ptr<ReleasedFolders>)>& dispose)
 {
     if (!dispose) {
-        index_.clear();  // every link goes: drop the index whole, not entry by entry
+        // Every link goes: drop the index whole, not entry by entry.
+        for (PathIndex& shard : index_) shard.clear();
         for (auto& f : folders_) {
             f->list_ = nullptr;
             ClearFolder(*f);
@@ -133,50 +134,59 @@ void FolderList::DestroyAll(const std::function<void(std::shared_ptr<void>)>& di
         folders_.clear();
         return;
     }
-    struct Bundle {
-        PathIndex Index;
-        std::vector<RecordPtr> Records;
-        std::vector<std::unique_ptr<tag_Folder>> Folders;  // emptied already: their destructors touch no record
-    };
-    auto bundle = std::make_shared<Bundle>();
+    auto bundle = std::make_unique<ReleasedFolders>();
     std::size_t total = 0;
     for (const auto& f : folders_) total += f->Records.size();
-    bundle->Records.reserve(total);
-    bundle->Index.swap(index_);
+    bundle->records_.reserve(total);
+    bundle->index_.swap(index_);
+    bundle->indexLeft_ = IndexShards;
     for (auto& f : folders_) {
         f->list_ = nullptr;
-        ClearFolder(*f, &bundle->Records);
+        ClearFolder(*f, &bundle->records_);
     }
-    bundle->Folders.swap(folders_);
+    bundle->folders_.swap(folders_);
     dispose(std::move(bundle));
+}
+
+FolderList::PathIndex& FolderList::ShardOf(std::string_view path)
+{
+    // The top bits pick the shard; each shard's buckets use the low ones.
+    return index_[std::hash<std::string_view>{}(path) >> (8 * sizeof(std::size_t) - IndexShardBits)];
+}
+
+const FolderList::PathIndex& FolderList::ShardOf(std::string_view path) const
+{
+    return index_[std::hash<std::string_view>{}(path) >> (8 * sizeof(std::size_t) - IndexShardBits)];
 }
 
 void FolderList::Linked(CAudioDataRecord& record)
 {
+    PathIndex& shard = ShardOf(record.Path);
     // The folder being linked is already among the containers: when it is
     // the only one, no folder of this list held the record before, so it has
     // no entry yet and needs no search for one (the case of every new record
     // of a scan).
     if (record.Containers.size() == 1) {
-        index_.emplace(std::string_view(record.Path), IndexEntry{&record, 1});
+        shard.emplace(std::string_view(record.Path), IndexEntry{&record, 1});
         return;
     }
-    auto [first, last] = index_.equal_range(record.Path);
+    auto [first, last] = shard.equal_range(record.Path);
     for (auto it = first; it != last; ++it) {
         if (it->second.Record == &record) {
             ++it->second.Links;
             return;
         }
     }
-    index_.emplace(std::string_view(record.Path), IndexEntry{&record, 1});
+    shard.emplace(std::string_view(record.Path), IndexEntry{&record, 1});
 }
 
 void FolderList::Unlinked(CAudioDataRecord& record)
 {
-    auto [first, last] = index_.equal_range(record.Path);
+    PathIndex& shard = ShardOf(record.Path);
+    auto [first, last] = shard.equal_range(record.Path);
     for (auto it = first; it != last; ++it) {
         if (it->second.Record == &record) {
-            if (--it->second.Links == 0) index_.erase(it);
+            if (--it->second.Links == 0) shard.erase(it);
             return;
         }
     }
@@ -184,7 +194,7 @@ void FolderList::Unlinked(CAudioDataRecord& record)
 
 CAudioDataRecord* FolderList::FindByPath(std::string_view path) const
 {
-    auto [first, last] = index_.equal_range(path);
+    auto [first, last] = ShardOf(path).equal_range(path);
     if (first == last) return nullptr;
     if (std::next(first) == last) return first->second.Record;
     // Two records share this path (only possible when a caller skipped the
@@ -193,6 +203,27 @@ CAudioDataRecord* FolderList::FindByPath(std::string_view path) const
         for (const RecordPtr& r : f->Records)
             if (r->Path == path) return r.get();
     return nullptr;
+}
+
+bool ReleasedFolders::FreeSome(std::size_t count)
+{
+    // The index first: its keys view the paths of the records.
+    if (indexLeft_ > 0) {
+        FolderList::PathIndex().swap(index_[--indexLeft_]);
+    } else if (!records_.empty()) {
+        const std::size_t n = std::min(count, records_.size());
+        records_.erase(records_.end() - static_cast<std::ptrdiff_t>(n), records_.end());
+        if (records_.empty()) std::vector<RecordPtr>().swap(records_);
+    } else {
+        const std::size_t n = std::min(count, folders_.size());
+        folders_.erase(folders_.end() - static_cast<std::ptrdiff_t>(n), folders_.end());
+    }
+    return !Empty();
+}
+
+bool ReleasedFolders::Empty() const
+{
+    return indexLeft_ == 0 && records_.empty() && folders_.empty();
 }
 
 }  // namespace wavoria

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -107,6 +108,8 @@ private:
     FolderList* list_ = nullptr;  // the list that owns this folder and indexes its paths
 };
 
+class ReleasedFolders;
+
 // An owning, ordered list of folders (the scanned folders, the collections)
 // with an index by path, so that a lookup per scanned or loaded file does not
 // walk every record.
@@ -125,7 +128,7 @@ public:
     // is handed to it as one bundle instead of being freed here (freeing a
     // large scan takes long); the records are unlinked, and so logically
     // gone, all the same.
-    void DestroyAll(const std::function<void(std::shared_ptr<void>)>& dispose = {});
+    void DestroyAll(const std::function<void(std::unique_ptr<ReleasedFolders>)>& dispose = {});
 
     std::size_t size() const { return folders_.size(); }
     bool empty() const { return folders_.empty(); }
@@ -144,6 +147,7 @@ private:
     friend void DetachRecord(CAudioDataRecord& record, tag_Folder& folder);
     friend void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& records);
     friend void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released);
+    friend class ReleasedFolders;
 
     void Linked(CAudioDataRecord& record);
     void Unlinked(CAudioDataRecord& record);
@@ -153,9 +157,40 @@ private:
         std::int32_t Links;  // occurrences of Record in this list's folders
     };
     using PathIndex = std::unordered_multimap<std::string_view, IndexEntry>;
+    // The index is split by hash into shards that grow on their own: a
+    // growing scan rehashes one small shard at a time, never the whole
+    // index in one go.
+    static constexpr int IndexShardBits = 6;
+    static constexpr std::size_t IndexShards = std::size_t{1} << IndexShardBits;
+    using ShardedIndex = std::array<PathIndex, IndexShards>;
+    PathIndex& ShardOf(std::string_view path);
+    const PathIndex& ShardOf(std::string_view path) const;
+
     std::vector<std::unique_ptr<tag_Folder>> folders_;
     // Keys view the record's own Path, which outlives the entry.
-    PathIndex index_;
+    ShardedIndex index_;
+};
+
+// What FolderList::DestroyAll handed over: folders already emptied, their
+// index, and the records nobody else held. Freed by its destructor, or a
+// slice at a time so that a large scan never holds one thread for long.
+class ReleasedFolders {
+public:
+    ReleasedFolders() = default;
+    ReleasedFolders(const ReleasedFolders&) = delete;
+    ReleasedFolders& operator=(const ReleasedFolders&) = delete;
+
+    // Frees about count records (or an index shard, or count folders);
+    // returns whether anything is left.
+    bool FreeSome(std::size_t count);
+    bool Empty() const;
+
+private:
+    friend class FolderList;
+    FolderList::ShardedIndex index_;
+    std::size_t indexLeft_ = 0;  // shards not yet freed, from the back
+    std::vector<RecordPtr> records_;
+    std::vector<std::unique_ptr<tag_Folder>> folders_;  // emptied: their destructors touch no record
 };
 
 // The model operations; all on the GUI thread.

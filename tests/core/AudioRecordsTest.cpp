@@ -485,8 +485,8 @@ TEST(FolderList, DestroyAllCanHandItsMemoryToTheCaller)
     AttachRecord(*collection, *shared);
     const auto alone = Watch(CreateRecord("/lib/b.wav", "b.wav", *scanned));
 
-    std::shared_ptr<void> bundle;
-    folders.DestroyAll([&](std::shared_ptr<void> garbage) { bundle = std::move(garbage); });
+    std::unique_ptr<ReleasedFolders> bundle;
+    folders.DestroyAll([&](std::unique_ptr<ReleasedFolders> garbage) { bundle = std::move(garbage); });
 
     // Unlinked at once: gone for the model, found by no lookup...
     EXPECT_TRUE(folders.empty());

@@ -20,12 +20,14 @@
 #include "resources/CommandIds.h"
 #include "resources/Pictures.h"
 #include "tests/gui/GuiFakes.h"
+#include "tests/gui/WalkGate.h"
 #include "tests/support/TempDir.h"
 
 namespace wavoria {
 namespace {
 
 using test::TempDir;
+using test::WalkGate;
 
 // Entry names of a folder in the order the file system returns them.
 std::vector<std::string> ListingOrder(const std::string& dir)
@@ -250,7 +252,7 @@ TEST_F(ScanTest, RecordsOfACollectionAreReusedAndOthersAreMadeAnew)
     ASSERT_NE(otherAgain, nullptr);
     EXPECT_EQ((*otherAgain)->Comment, "");
     // A new record took its place: the old one goes with the old folders,
-    // freed off the GUI thread.
+    // freed a slice at a time after the rescan started.
     EXPECT_TRUE(test::WaitUntil([&] { return oldOther.expired(); }));
     EXPECT_EQ(kept->Containers.size(), 2u);
 }
@@ -285,52 +287,6 @@ TEST_F(ScanTest, AScanThatCannotStartGivesTheWindowBack)
     Scan(root);  // and the next one works
     EXPECT_EQ(frame->GetFolderTree()->topLevelItemCount(), 1);
 }
-
-// Holds the scanner's walk when it is about to report the folder at path,
-// until released. Going, it lets the walk go and stops it, so a failed
-// assertion leaves no walk held or calling a gone gate.
-class WalkGate {
-public:
-    WalkGate(ScanWorker& scanner, std::string path) : scanner_(scanner), path_(std::move(path))
-    {
-        scanner_.BeforeFolderReport = [this](const std::string& p) { Hold(p); };
-    }
-    ~WalkGate()
-    {
-        Release();
-        scanner_.Stop();
-        scanner_.BeforeFolderReport = nullptr;
-    }
-    bool Paused()
-    {
-        std::lock_guard lock(m_);
-        return paused_;
-    }
-    void Release()
-    {
-        {
-            std::lock_guard lock(m_);
-            released_ = true;
-        }
-        cv_.notify_all();
-    }
-
-private:
-    void Hold(const std::string& path)
-    {
-        if (path != path_) return;
-        std::unique_lock lock(m_);
-        paused_ = true;
-        cv_.wait(lock, [&] { return released_; });
-    }
-
-    ScanWorker& scanner_;
-    std::string path_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool paused_ = false;
-    bool released_ = false;
-};
 
 TEST_F(ScanTest, RefreshingCountsDuringAScanOnlyComplains)
 {
