@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <malloc.h>
+
 namespace wavoria {
 
 namespace {
@@ -44,7 +46,13 @@ void RecordReleaser::FreeSlice()
     while (!queue_.empty() && clock.nsecsElapsed() < SliceBudgetNs) {
         if (!queue_.front()->FreeSome(FreedPerStep)) queue_.pop_front();
     }
-    if (queue_.empty()) slicer_.stop();
+    if (queue_.empty()) {
+        slicer_.stop();
+        // The freed scan leaves its pages with the allocator; hand what is
+        // wholly free back to the system, or a rescan keeps growing the
+        // resident size by the fragments it cannot reuse.
+        malloc_trim(0);
+    }
 }
 
 }  // namespace wavoria
