@@ -1,7 +1,6 @@
 // Scans whose reports come in many batches, folders with many siblings, and
 // rescans that start while the previous scan is still being freed.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,22 +21,9 @@
 namespace wavoria {
 namespace {
 
+using test::ListingOrder;
 using test::TempDir;
 using test::WalkGate;
-
-// Entry names of a folder in the order the file system returns them.
-std::vector<std::string> ListingOrder(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 std::string Numbered(const char* stem, int i)
 {

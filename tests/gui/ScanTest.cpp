@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,22 +25,9 @@
 namespace wavoria {
 namespace {
 
+using test::ListingOrder;
 using test::TempDir;
 using test::WalkGate;
-
-// Entry names of a folder in the order the file system returns them.
-std::vector<std::string> ListingOrder(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 QStringList ChildLabels(const QTreeWidgetItem* item)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace wavoria::test {
 
@@ -26,5 +27,7 @@ private:
 };
 
 std::string ReadFileBytes(const std::string& path);
+// Entry names of a folder in the order the file system returns them.
+std::vector<std::string> ListingOrder(const std::string& dir);
 
 }  // namespace wavoria::test
