@@ -67,11 +67,13 @@ void CWavoriaPlayback::PlayRow(int row)
 
 int CWavoriaPlayback::PlayPreview(const std::string& path)
 {
-    AudioData data;
-    if (!ReadAudio(path, host_->AudioMs(), data.Info, data)) return 0;
+    AudioData& data = preview_;
     const std::string preview = PreviewPath();
-    if (!WriteWave(preview, data.Info, data)) return 0;
-    data.Release();
+    const bool written = ReadAudio(path, host_->AudioMs(), data.Info, data) && WriteWave(preview, data.Info, data);
+    // A preview of a whole long file (no time limit) must not pin its
+    // samples until the next click.
+    if (data.Samples.capacity() > KeptPreviewSamples) data.Release();
+    if (!written) return 0;
     return sound_.PlayFile && sound_.PlayFile(preview) ? 1 : 0;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/AudioFile.h"
+
 class QAbstractItemView;
 
 namespace wavoria {
@@ -56,6 +58,7 @@ public:
     static constexpr unsigned PreviewTimer = 7445;  // the number of the preview timer
     static constexpr int PauseMs = 250;             // added to each preview's length
     static constexpr const char* PreviewFileName = "temp.wav";
+    static constexpr std::size_t KeptPreviewSamples = std::size_t{1} << 20;  // 8 MB of doubles
 
     // Plays through the host's sound player, which is asked for here, once;
     // the host outlives the playback.
@@ -116,6 +119,9 @@ private:
 
     IPlaybackHost* host_;  // not owned
     SoundOutput sound_;
+    // The samples of the last preview, kept so that the next click reuses the
+    // pages instead of faulting in megabytes afresh; trimmed after an outlier.
+    AudioData preview_;
     QTimer timer_;
     std::function<const Options*()> moveOptions_;
     QElapsedTimer steady_;
