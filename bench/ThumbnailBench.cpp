@@ -315,7 +315,7 @@ int main(int argc, char* argv[])
                     rate(listBest), listMedian, rate(listMedian));
         std::printf("  floor  best %.3f s (%.0f files/s)  median %.3f s (%.0f files/s)\n", floorBest, rate(floorBest),
                     floorMedian, rate(floorMedian));
-        std::printf("  ratio list/floor files per second (best) %.0f%%  (median) %.0f%%   goal >= 70%%\n",
+        std::printf("  ratio list/floor files per second (best) %.0f%%  (median) %.0f%%   goal >= 75%%\n",
                     listBest > 0 ? 100.0 * floorBest / listBest : 0.0,
                     listMedian > 0 ? 100.0 * floorMedian / listMedian : 0.0);
         std::printf("  longest event-loop gap (runs of their own)  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
