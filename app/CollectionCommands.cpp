@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -197,7 +196,7 @@ void CollectionCommands::OpenCollectionsFileAfterAsking(const std::string& path)
 bool CollectionCommands::OpenCollectionsFile(const std::string& path)
 {
     // A file that cannot be read changes nothing.
-    if (std::error_code ec; fs::is_directory(path, ec) || !std::ifstream(path, std::ios::binary)) {
+    if (!CanReadCollectionFile(path)) {
         frame_.Boxes().Show("coud not open file", MessageButtons::Ok);
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,20 @@ std::string FormatCollections(const CWavoriaDoc& doc);
 // then stays modified, so the changes are still asked about at exit.
 bool SaveCollections(const std::string& path, CWavoriaDoc& doc);
 
+// Far above any real collection file; a larger file is not read at all.
+constexpr std::uint64_t MaxCollectionFileBytes = std::uint64_t{1} << 30;
+
 // Appends the collections of the file at path to the document, reusing the
 // records of scannedFolders (may be null) and of the document by path.
-// Shows "coud not open file" and returns false when it cannot be read.
-bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes);
+// Shows "coud not open file" and returns false when it cannot be read: only
+// a regular file of at most maxBytes is read (a pipe or a device never
+// blocks the caller).
+bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes,
+                     std::uint64_t maxBytes = MaxCollectionFileBytes);
+
+// Whether LoadCollections would read the file at path: a regular file that
+// opens for reading, of at most maxBytes. Never blocks.
+bool CanReadCollectionFile(const std::string& path, std::uint64_t maxBytes = MaxCollectionFileBytes);
 
 // The first of the collection file's tag strings ("<file>", "</comment>" ...)
 // that text holds, or an empty view. The file has no escaping, so a name or

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QAction>
 #include <filesystem>
 
@@ -134,7 +136,13 @@ TEST_F(CollectionCommandsTest, AFileThatCannotBeOpenedKeepsTheCollections)
     frame->RunCommand(cmd::OpenCollections);
     services.Files.Result = dir.MakeDir("folder.wavorix");
     frame->RunCommand(cmd::OpenCollections);
-    EXPECT_EQ(services.Boxes.Texts, (Texts{"coud not open file", "coud not open file"}));
+    // A pipe without a writer and a device are refused at once, not waited on.
+    services.Files.Result = dir.Sub("pipe.wavorix");
+    ASSERT_EQ(mkfifo(services.Files.Result.c_str(), 0600), 0);
+    frame->RunCommand(cmd::OpenCollections);
+    services.Files.Result = "/dev/zero";
+    frame->RunCommand(cmd::OpenCollections);
+    EXPECT_EQ(services.Boxes.Texts, Texts(4, "coud not open file"));
     EXPECT_EQ(RowNames(), (Texts{"Default Collection", "B", "C", "D"}));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Browse Your Samples - Wavoria"));
 }
