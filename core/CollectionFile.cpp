@@ -187,17 +187,47 @@ std::int32_t AtoiColor(const std::string& text)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
-void ReadEntry(CWavoriaDoc& doc, tag_Folder& collection, const FolderList* scannedFolders, const std::string& entry)
+// The reader's walk over a file's text: onCollection(name) for each block
+// with a header, then onEntry(path, colorText, comment) for each entry of it
+// that has all three elements. The load and the check before a save share it,
+// so what the check expects is what a load does.
+template <typename OnCollection, typename OnEntry>
+void WalkCollectionsText(std::string_view text, OnCollection&& onCollection, OnEntry&& onEntry)
 {
-    std::ptrdiff_t s = 0;
-    std::string path, colorText, comment;
-    ExtractElement(entry, "<spn>", "</spn>", path, s);
-    if (s == -1) return;
-    ExtractElement(entry, "<color>", "</color>", colorText, s);
-    if (s == -1) return;
-    ExtractElement(entry, "<comment>", "</comment>", comment, s);
-    if (s == -1) return;
+    std::ptrdiff_t p = 0;
+    std::string block, count, name, entry, path, colorText, comment;
+    for (;;) {
+        ExtractElement(text, "<collection>", "</collection>", block, p);
+        if (p == -1) break;
+        std::ptrdiff_t q = 0;
+        count.clear();
+        name.clear();
+        ExtractElement(block, "<count>", "</count>", count, q);
+        if (q != -1) ExtractElement(block, "<name>", "</name>", name, q);
+        if (q != -1) {
+            onCollection(name);
+            std::ptrdiff_t r = 0;
+            for (;;) {
+                ExtractElement(block, "<file>", "</file>", entry, r);
+                if (r == -1) break;
+                std::ptrdiff_t s = 0;
+                path.clear();
+                colorText.clear();
+                comment.clear();
+                ExtractElement(entry, "<spn>", "</spn>", path, s);
+                if (s != -1) ExtractElement(entry, "<color>", "</color>", colorText, s);
+                if (s != -1) ExtractElement(entry, "<comment>", "</comment>", comment, s);
+                if (s != -1) onEntry(path, colorText, comment);
+                entry.clear();
+            }
+        }
+        block.clear();
+    }
+}
 
+void ReadEntry(CWavoriaDoc& doc, tag_Folder& collection, const FolderList* scannedFolders, std::string& path,
+               const std::string& colorText, std::string& comment)
+{
     CAudioDataRecord* record = scannedFolders ? FindRecordByPath(*scannedFolders, path) : nullptr;
     if (!record) record = FindRecordByPath(doc.Collections, path);
     if (record) {
@@ -209,26 +239,6 @@ void ReadEntry(CWavoriaDoc& doc, tag_Folder& collection, const FolderList* scann
     if (FileIsMissing(path)) record->SetFlag(FileMissing);
     record->Comment = std::move(comment);
     record->Color = AtoiColor(colorText);
-}
-
-void ReadBlock(CWavoriaDoc& doc, const FolderList* scannedFolders, const std::string& block)
-{
-    std::ptrdiff_t q = 0;
-    std::string count, name;
-    ExtractElement(block, "<count>", "</count>", count, q);
-    if (q == -1) return;
-    ExtractElement(block, "<name>", "</name>", name, q);
-    if (q == -1) return;
-    tag_Folder* collection = doc.AddCollection(std::move(name));
-
-    std::ptrdiff_t r = 0;
-    std::string entry;
-    for (;;) {
-        ExtractElement(block, "<file>", "</file>", entry, r);
-        if (r == -1) break;
-        ReadEntry(doc, *collection, scannedFolders, entry);
-        entry.clear();
-    }
 }
 
 }  // namespace
@@ -357,15 +367,27 @@ bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList
         boxes.Show("coud not open file", MessageButtons::Ok);
         return false;
     }
-    std::ptrdiff_t p = 0;
-    std::string block;
-    for (;;) {
-        ExtractElement(text, "<collection>", "</collection>", block, p);
-        if (p == -1) break;
-        ReadBlock(doc, scannedFolders, block);
-        block.clear();
-    }
+    tag_Folder* collection = nullptr;
+    WalkCollectionsText(
+        text, [&](std::string& name) { collection = doc.AddCollection(std::move(name)); },
+        [&](std::string& path, const std::string& colorText, std::string& comment) {
+            ReadEntry(doc, *collection, scannedFolders, path, colorText, comment);
+        });
     return true;
+}
+
+std::vector<ReadCollection> ReadCollectionsText(std::string_view text)
+{
+    std::vector<ReadCollection> collections;
+    WalkCollectionsText(
+        text.substr(0, text.find('\0')),
+        [&](std::string& name) {
+            collections.push_back({std::move(name), {}});
+        },
+        [&](std::string& path, const std::string& colorText, std::string& comment) {
+            collections.back().Entries.push_back({std::move(path), AtoiColor(colorText), std::move(comment)});
+        });
+    return collections;
 }
 
 }  // namespace wavoria

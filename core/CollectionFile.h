@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/AudioRecords.h"
 #include "core/MessageBoxes.h"
@@ -36,6 +37,22 @@ bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList
 // Whether LoadCollections would read the file at path: a regular file that
 // opens for reading, of at most maxBytes. Never blocks.
 bool CanReadCollectionFile(const std::string& path, std::uint64_t maxBytes = MaxCollectionFileBytes);
+
+// What a load reads from a collection file's text, without touching any
+// record: the text up to its first zero byte, each readable collection with
+// its readable entries in order.
+struct ReadEntryFields {
+    std::string Path;
+    std::int32_t Color = -1;
+    std::string Comment;
+    bool operator==(const ReadEntryFields&) const = default;
+};
+struct ReadCollection {
+    std::string Name;
+    std::vector<ReadEntryFields> Entries;
+    bool operator==(const ReadCollection&) const = default;
+};
+std::vector<ReadCollection> ReadCollectionsText(std::string_view text);
 
 // The first of the collection file's tag strings ("<file>", "</comment>" ...)
 // that text holds, or an empty view. The file has no escaping, so a name or
