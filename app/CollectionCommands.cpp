@@ -15,6 +15,7 @@
 #include "collections/DlgCollection.h"
 #include "collections/WndCollections.h"
 #include "core/CollectionFile.h"
+#include "core/CollectionTextCheck.h"
 #include "resources/CommandIds.h"
 
 namespace wavoria {
@@ -147,6 +148,12 @@ void CollectionCommands::AddSelectedAudiosToCollection()
 
 void CollectionCommands::OnSaveCollections()
 {
+    // Asked before anything else: No leaves the document unsaved and still
+    // modified, so a close or an open that wanted it saved does not go on.
+    const std::vector<UnsavableText> unsavable = FindUnsavableTexts(frame_.Document());
+    if (!unsavable.empty() &&
+        frame_.Boxes().Show(DescribeUnsavableTexts(unsavable), MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
     IFileDialogs* files = frame_.Services().Files;
     const std::string path =
         files ? files->SaveFileName(FileFilter, std::string("*") + FileExtension, FileExtension, frame_.DatabaseDir())
