@@ -315,7 +315,7 @@ bool SaveCollections(const std::string& path, CWavoriaDoc& doc)
     const std::string text = FormatCollections(doc);
     const std::string target = ResolveTarget(path);
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
 
     // A fresh file beside the target, created with the user's umask. Its short
     // name fits wherever the target's name does, and the lock held on it

@@ -20,7 +20,11 @@ std::string FormatCollections(const CWavoriaDoc& doc);
 // Writes every collection to path. The old file is replaced only once the
 // new one is completely on disk, so a crash or a full disk never leaves a
 // truncated file. Returns false when it could not be written; the document
-// then stays modified, so the changes are still asked about at exit.
+// then stays modified, so the changes are still asked about at exit. The new
+// text goes first to a temporary file ".wavoria-save-" and six letters or
+// digits beside the target; such files that earlier saves, killed before
+// their rename, left there are removed once they are ten minutes old and no
+// save holds them.
 bool SaveCollections(const std::string& path, CWavoriaDoc& doc);
 
 // Far above any real collection file; a larger file is not read at all.

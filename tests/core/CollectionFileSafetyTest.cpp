@@ -116,6 +116,22 @@ TEST(SaveCollections, ATargetNameOfTwoHundredFiftyBytesSavesAndReloads)
     EXPECT_EQ(FormatCollections(loaded), FormatCollections(doc));
 }
 
+TEST(SaveCollections, ARelativeTargetIsSavedAndCleanedUpAfterInTheCurrentFolder)
+{
+    TempDir dir;
+    MakeOld(dir.WriteFile(".wavoria-save-Old123", "<collection>"));
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    CWavoriaDoc doc;
+    Fill(doc);
+    const bool saved = SaveCollections("mine.wavorix", doc);
+    fs::current_path(before);
+
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"mine.wavorix"});
+    EXPECT_EQ(ReadFileBytes(dir.Sub("mine.wavorix")), FormatCollections(doc));
+}
+
 TEST(SaveCollections, RemovesOnlyItsOwnOldUnlockedOrphansBesideTheTarget)
 {
     TempDir dir;
