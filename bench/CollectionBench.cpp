@@ -7,7 +7,8 @@
 // times SaveCollections and LoadCollections into a fresh document (which
 // includes the existence test of every file). For comparison it times a plain
 // std::ofstream write of the same bytes, and shows where a save and a load
-// spend their time. Last, it times releasing a collection of 200,000 entries
+// spend their time, and the check of the texts that a save from the window
+// makes first. Last, it times releasing a collection of 200,000 entries
 // that repeat one path against one of 200,000 distinct paths.
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "bench/BenchSupport.h"
 #include "core/AudioRecords.h"
 #include "core/CollectionFile.h"
+#include "core/CollectionTextCheck.h"
 #include "core/PathHelpers.h"
 #include "core/WavoriaDoc.h"
 
@@ -241,6 +243,25 @@ int main(int argc, char** argv)
         }));
     }
 
+    // The check of every name, path and comment that a save from the
+    // window makes first; its floor looks for the same two bytes with memchr.
+    std::vector<double> check, scan;
+    std::size_t unsavable = 0, hits = 0;
+    for (int i = 0; i < runs; ++i) {
+        check.push_back(TimeSeconds([&] { unsavable = FindUnsavableTexts(doc).size(); }));
+        scan.push_back(TimeSeconds([&] {
+            for (const RecordPtr& r : doc.Collections.front()->Records)
+                hits += std::memchr(r->Path.data(), '<', r->Path.size()) != nullptr ||
+                        std::memchr(r->Comment.data(), '<', r->Comment.size()) != nullptr ||
+                        std::memchr(r->Path.data(), '\0', r->Path.size()) != nullptr ||
+                        std::memchr(r->Comment.data(), '\0', r->Comment.size()) != nullptr;
+        }));
+    }
+    if (unsavable != 0 || hits != 0) {
+        std::fprintf(stderr, "collection_bench: the check found texts that cannot be saved\n");
+        return 1;
+    }
+
     constexpr long TeardownEntries = 200000;
     std::vector<double> repeated, distinct, pointers;
     for (int i = 0; i < runs; ++i) {
@@ -260,6 +281,8 @@ int main(int argc, char** argv)
                 loadBest <= LoadGoal ? "met" : "MISSED", Best(Cpus(load)));
     std::printf("  existence test: best %.3f s (stat of every file, alone); open and close instead: %.3f s\n",
                 Best(statTimes), Best(openTimes));
+    std::printf("check before save: best %.3f s (floor: memchr of every path and comment %.3f s)\n", Best(check),
+                Best(scan));
     std::printf(
         "teardown of %ld entries: one path repeated best %.3f s, distinct paths best %.3f s "
         "(floor: freeing as many shared pointers %.3f s)\n",
