@@ -342,9 +342,13 @@ bool SaveCollections(const std::string& path, CWavoriaDoc& doc)
         return false;
     }
     const bool closed = close(fd) == 0;
+    const int closeError = errno;  // what the caller reports when the close failed
     RemoveOrphanTemps(folder);
     SyncFolder(folder);
-    if (!closed) return false;
+    if (!closed) {
+        errno = closeError;
+        return false;
+    }
     doc.SetModifiedFlag(false);
     return true;
 }
