@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "collections/DlgCollection.h"
 #include "collections/WndCollections.h"
 #include "core/CollectionFile.h"
+#include "core/CollectionTextCheck.h"
 #include "resources/CommandIds.h"
 
 namespace wavoria {
@@ -148,6 +148,12 @@ void CollectionCommands::AddSelectedAudiosToCollection()
 
 void CollectionCommands::OnSaveCollections()
 {
+    // Asked before anything else: No leaves the document unsaved and still
+    // modified, so a close or an open that wanted it saved does not go on.
+    const std::vector<UnsavableText> unsavable = FindUnsavableTexts(frame_.Document());
+    if (!unsavable.empty() &&
+        frame_.Boxes().Show(DescribeUnsavableTexts(unsavable), MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
     IFileDialogs* files = frame_.Services().Files;
     const std::string path =
         files ? files->SaveFileName(FileFilter, std::string("*") + FileExtension, FileExtension, frame_.DatabaseDir())
@@ -197,7 +203,7 @@ void CollectionCommands::OpenCollectionsFileAfterAsking(const std::string& path)
 bool CollectionCommands::OpenCollectionsFile(const std::string& path)
 {
     // A file that cannot be read changes nothing.
-    if (std::error_code ec; fs::is_directory(path, ec) || !std::ifstream(path, std::ios::binary)) {
+    if (!CanReadCollectionFile(path)) {
         frame_.Boxes().Show("coud not open file", MessageButtons::Ok);
         return false;
     }

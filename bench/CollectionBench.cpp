@@ -7,7 +7,9 @@
 // times SaveCollections and LoadCollections into a fresh document (which
 // includes the existence test of every file). For comparison it times a plain
 // std::ofstream write of the same bytes, and shows where a save and a load
-// spend their time.
+// spend their time, and the check of the texts that a save from the window
+// makes first. Last, it times releasing a collection of 200,000 entries
+// that repeat one path against one of 200,000 distinct paths.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,12 +20,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "core/AudioRecords.h"
 #include "core/CollectionFile.h"
+#include "core/CollectionTextCheck.h"
 #include "core/PathHelpers.h"
 #include "core/WavoriaDoc.h"
 
@@ -112,6 +116,35 @@ bool SyncedWrite(const std::string& path, const std::string& bytes)
     if (fd < 0) return false;
     const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && fsync(fd) == 0;
     return close(fd) == 0 && ok;
+}
+
+// Releasing a collection of `entries` entries that name `distinct` paths in
+// turn (one path repeated, or every path once), with the collections list
+// that indexes them, as closing the document does.
+double TimeTeardown(long entries, long distinct)
+{
+    auto collections = std::make_unique<FolderList>();
+    tag_Folder* collection = collections->Append(std::make_unique<tag_Folder>("Teardown"));
+    std::vector<CAudioDataRecord*> records;
+    char name[64];
+    for (long i = 0; i < entries; ++i) {
+        if (i < distinct) {
+            std::snprintf(name, sizeof name, "/lib/Pack %03ld/Kick %06ld.wav", i % 100, i);
+            records.push_back(CreateRecord(name, CSonderRoutinen::GetFileName(name), *collection));
+        } else {
+            AttachRecord(*collection, *records[static_cast<std::size_t>(i % distinct)]);
+        }
+    }
+    return TimeSeconds([&] { collections.reset(); });
+}
+
+// The floor: the standard library alone freeing as many shared pointers.
+double TimeSharedPointerRelease(long entries)
+{
+    auto one = std::make_shared<std::string>("/lib/Pack 000/Kick 000000.wav");
+    std::vector<std::shared_ptr<std::string>> held(static_cast<std::size_t>(entries), one);
+    one.reset();
+    return TimeSeconds([&] { std::vector<std::shared_ptr<std::string>>().swap(held); });
 }
 
 int Usage()
@@ -210,6 +243,33 @@ int main(int argc, char** argv)
         }));
     }
 
+    // The check of every name, path and comment that a save from the
+    // window makes first; its floor looks for the same two bytes with memchr.
+    std::vector<double> check, scan;
+    std::size_t unsavable = 0, hits = 0;
+    for (int i = 0; i < runs; ++i) {
+        check.push_back(TimeSeconds([&] { unsavable = FindUnsavableTexts(doc).size(); }));
+        scan.push_back(TimeSeconds([&] {
+            for (const RecordPtr& r : doc.Collections.front()->Records)
+                hits += std::memchr(r->Path.data(), '<', r->Path.size()) != nullptr ||
+                        std::memchr(r->Comment.data(), '<', r->Comment.size()) != nullptr ||
+                        std::memchr(r->Path.data(), '\0', r->Path.size()) != nullptr ||
+                        std::memchr(r->Comment.data(), '\0', r->Comment.size()) != nullptr;
+        }));
+    }
+    if (unsavable != 0 || hits != 0) {
+        std::fprintf(stderr, "collection_bench: the check found texts that cannot be saved\n");
+        return 1;
+    }
+
+    constexpr long TeardownEntries = 200000;
+    std::vector<double> repeated, distinct, pointers;
+    for (int i = 0; i < runs; ++i) {
+        repeated.push_back(TimeTeardown(TeardownEntries, 1));
+        distinct.push_back(TimeTeardown(TeardownEntries, TeardownEntries));
+        pointers.push_back(TimeSharedPointerRelease(TeardownEntries));
+    }
+
     const double saveBest = Best(Walls(save)), loadBest = Best(Walls(load));
     std::printf("collection file:  %ld records, %lld bytes\n", files, static_cast<long long>(st.st_size));
     std::printf("save:             best %.3f s (goal <= %.1f s): %s; CPU best %.3f s\n", saveBest, SaveGoal,
@@ -221,5 +281,11 @@ int main(int argc, char** argv)
                 loadBest <= LoadGoal ? "met" : "MISSED", Best(Cpus(load)));
     std::printf("  existence test: best %.3f s (stat of every file, alone); open and close instead: %.3f s\n",
                 Best(statTimes), Best(openTimes));
+    std::printf("check before save: best %.3f s (floor: memchr of every path and comment %.3f s)\n", Best(check),
+                Best(scan));
+    std::printf(
+        "teardown of %ld entries: one path repeated best %.3f s, distinct paths best %.3f s "
+        "(floor: freeing as many shared pointers %.3f s)\n",
+        TeardownEntries, Best(repeated), Best(distinct), Best(pointers));
     return 0;
 }

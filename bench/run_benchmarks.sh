@@ -80,7 +80,7 @@ echo "== walk: folder scan against find"
 "$build/bench/walk_bench" "$tree"
 
 echo
-echo "== collections: save and load of 100,000 files"
+echo "== collections: save and load of 100,000 files, the check before a save, releasing 200,000 repeats of one path"
 "$build/bench/collection_bench"
 
 echo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace wavoria {
@@ -27,6 +28,27 @@ void UnlinkContainer(CAudioDataRecord& record, const tag_Folder& folder)
     auto it = std::find(c.begin(), c.end(), &folder);
     if (it != c.end()) c.erase(it);
 }
+
+// Removes the first count occurrences of folder from the record's back links
+// in one pass: a record held many times by one folder loses them all without
+// moving the rest of its links once per occurrence.
+void UnlinkContainer(CAudioDataRecord& record, const tag_Folder& folder, std::size_t count)
+{
+    auto& c = record.Containers;
+    auto out = c.begin();
+    for (auto it = c.begin(); it != c.end(); ++it) {
+        if (count > 0 && *it == &folder) {
+            --count;
+            continue;
+        }
+        *out++ = *it;
+    }
+    c.erase(out, c.end());
+}
+
+// A record with only a few back links is cheaper to scan again than to look
+// up in a set; above this many, the records already unlinked are remembered.
+constexpr std::size_t FewLinks = 8;
 
 }  // namespace
 
@@ -76,17 +98,23 @@ void DetachRecords(tag_Folder& folder, const std::vector<CAudioDataRecord*>& rec
         ++out;
     }
     recs.erase(out, recs.end());
+    std::unordered_map<CAudioDataRecord*, std::size_t> occurrences;
+    for (const RecordPtr& r : detached) ++occurrences[r.get()];
+    for (const auto& [record, count] : occurrences) UnlinkContainer(*record, folder, count);
     for (const RecordPtr& r : detached) {
         --folder.DisplayCount;
-        UnlinkContainer(*r, folder);
         if (FolderList* list = folder.List()) list->Unlinked(*r);
     }
 }
 
 void ClearFolder(tag_Folder& folder, std::vector<RecordPtr>* released)
 {
+    // Every link to this folder goes, so each record loses all of them in one
+    // pass at its first entry; later entries of the same record find none.
+    std::unordered_set<const CAudioDataRecord*> unlinked;
     for (const RecordPtr& r : folder.Records) {
-        UnlinkContainer(*r, folder);
+        if (r->Containers.size() <= FewLinks || unlinked.insert(r.get()).second)
+            UnlinkContainer(*r, folder, r->Containers.size());
         if (FolderList* list = folder.List()) list->Unlinked(*r);
     }
     if (released) std::move(folder.Records.begin(), folder.Records.end(), std::back_inserter(*released));

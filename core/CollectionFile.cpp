@@ -1,6 +1,8 @@
 #include "core/CollectionFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <random>
 
 #include "core/PathHelpers.h"
 
@@ -63,12 +67,78 @@ std::string ResolveTarget(const std::string& path)
     return path;  // a loop of links
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text)
+// The temporary files of a save are named SaveTempPrefix and six letters or
+// digits.
+constexpr std::string_view SaveTempPrefix = ".wavoria-save-";
+constexpr std::size_t SaveTempSuffixLength = 6;
+constexpr std::string_view SuffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// An orphan is removed only when it is this old as well as unlocked: the
+// moment between a save creating its file and locking it stays safe.
+constexpr std::time_t OrphanAgeSeconds = 10 * 60;
+
+std::string RandomSuffix()
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    static std::atomic<std::uint64_t> counter{0};
+    thread_local std::mt19937_64 random{std::random_device{}() ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
+                                        counter.fetch_add(1)};
+    std::string suffix(SaveTempSuffixLength, 'x');
+    for (char& c : suffix) c = SuffixLetters[random() % SuffixLetters.size()];
+    return suffix;
+}
+
+bool IsSaveTempName(std::string_view name)
+{
+    if (name.size() != SaveTempPrefix.size() + SaveTempSuffixLength ||
+        name.substr(0, SaveTempPrefix.size()) != SaveTempPrefix)
+        return false;
+    for (char c : name.substr(SaveTempPrefix.size()))
+        if (SuffixLetters.find(c) == std::string_view::npos) return false;
+    return true;
+}
+
+// Removes, from folder only, the temporary files that saves killed before
+// their rename left behind: regular files of this user with our name
+// pattern, not changed for a while and not locked by a save in progress.
+void RemoveOrphanTemps(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsSaveTempName(entry->d_name)) continue;
+        const std::string candidate = folder + entry->d_name;
+        const int fd = open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {
+        }, named{};
+        const bool orphan = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+                            now - opened.st_mtime >= OrphanAgeSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                            lstat(candidate.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+                            named.st_ino == opened.st_ino;
+        if (orphan) unlink(candidate.c_str());
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// Makes the rename (and the removals) last through a crash.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::uint64_t maxBytes)
+{
+    // Not blocking: opening a pipe waits for a writer, and a device may never
+    // end; only a regular file is read at all.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         close(fd);
         return false;
     }
@@ -83,6 +153,10 @@ bool ReadWholeFile(const std::string& path, std::string& text)
             return false;
         }
         if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {  // grew while being read
+            close(fd);
+            return false;
+        }
         text.append(buf, static_cast<std::size_t>(n));
     }
     close(fd);
@@ -113,17 +187,47 @@ std::int32_t AtoiColor(const std::string& text)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
 }
 
-void ReadEntry(CWavoriaDoc& doc, tag_Folder& collection, const FolderList* scannedFolders, const std::string& entry)
+// The reader's walk over a file's text: onCollection(name) for each block
+// with a header, then onEntry(path, colorText, comment) for each entry of it
+// that has all three elements. The load and the check before a save share it,
+// so what the check expects is what a load does.
+template <typename OnCollection, typename OnEntry>
+void WalkCollectionsText(std::string_view text, OnCollection&& onCollection, OnEntry&& onEntry)
 {
-    std::ptrdiff_t s = 0;
-    std::string path, colorText, comment;
-    ExtractElement(entry, "<spn>", "</spn>", path, s);
-    if (s == -1) return;
-    ExtractElement(entry, "<color>", "</color>", colorText, s);
-    if (s == -1) return;
-    ExtractElement(entry, "<comment>", "</comment>", comment, s);
-    if (s == -1) return;
+    std::ptrdiff_t p = 0;
+    std::string block, count, name, entry, path, colorText, comment;
+    for (;;) {
+        ExtractElement(text, "<collection>", "</collection>", block, p);
+        if (p == -1) break;
+        std::ptrdiff_t q = 0;
+        count.clear();
+        name.clear();
+        ExtractElement(block, "<count>", "</count>", count, q);
+        if (q != -1) ExtractElement(block, "<name>", "</name>", name, q);
+        if (q != -1) {
+            onCollection(name);
+            std::ptrdiff_t r = 0;
+            for (;;) {
+                ExtractElement(block, "<file>", "</file>", entry, r);
+                if (r == -1) break;
+                std::ptrdiff_t s = 0;
+                path.clear();
+                colorText.clear();
+                comment.clear();
+                ExtractElement(entry, "<spn>", "</spn>", path, s);
+                if (s != -1) ExtractElement(entry, "<color>", "</color>", colorText, s);
+                if (s != -1) ExtractElement(entry, "<comment>", "</comment>", comment, s);
+                if (s != -1) onEntry(path, colorText, comment);
+                entry.clear();
+            }
+        }
+        block.clear();
+    }
+}
 
+void ReadEntry(CWavoriaDoc& doc, tag_Folder& collection, const FolderList* scannedFolders, std::string& path,
+               const std::string& colorText, std::string& comment)
+{
     CAudioDataRecord* record = scannedFolders ? FindRecordByPath(*scannedFolders, path) : nullptr;
     if (!record) record = FindRecordByPath(doc.Collections, path);
     if (record) {
@@ -135,26 +239,6 @@ void ReadEntry(CWavoriaDoc& doc, tag_Folder& collection, const FolderList* scann
     if (FileIsMissing(path)) record->SetFlag(FileMissing);
     record->Comment = std::move(comment);
     record->Color = AtoiColor(colorText);
-}
-
-void ReadBlock(CWavoriaDoc& doc, const FolderList* scannedFolders, const std::string& block)
-{
-    std::ptrdiff_t q = 0;
-    std::string count, name;
-    ExtractElement(block, "<count>", "</count>", count, q);
-    if (q == -1) return;
-    ExtractElement(block, "<name>", "</name>", name, q);
-    if (q == -1) return;
-    tag_Folder* collection = doc.AddCollection(std::move(name));
-
-    std::ptrdiff_t r = 0;
-    std::string entry;
-    for (;;) {
-        ExtractElement(block, "<file>", "</file>", entry, r);
-        if (r == -1) break;
-        ReadEntry(doc, *collection, scannedFolders, entry);
-        entry.clear();
-    }
 }
 
 }  // namespace
@@ -230,47 +314,84 @@ bool SaveCollections(const std::string& path, CWavoriaDoc& doc)
 {
     const std::string text = FormatCollections(doc);
     const std::string target = ResolveTarget(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
 
-    // A fresh file beside the target, created with the user's umask.
-    static std::atomic<unsigned> counter{0};
+    // A fresh file beside the target, created with the user's umask. Its short
+    // name fits wherever the target's name does, and the lock held on it
+    // until the rename tells a save of another instance that it is in use.
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".~" + std::to_string(getpid()) + "." + std::to_string(counter++);
+        temp = folder;
+        temp += SaveTempPrefix;
+        temp += RandomSuffix();
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return false;
+    flock(fd, LOCK_EX | LOCK_NB);
 
     struct stat old {};
     if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
 
     const bool written = WriteAll(fd, text) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
+    if (!written || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
+        close(fd);
+        return false;
+    }
+    const bool closed = close(fd) == 0;
+    const int closeError = errno;  // what the caller reports when the close failed
+    RemoveOrphanTemps(folder);
+    SyncFolder(folder);
+    if (!closed) {
+        errno = closeError;
         return false;
     }
     doc.SetModifiedFlag(false);
     return true;
 }
 
-bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes)
+bool CanReadCollectionFile(const std::string& path, std::uint64_t maxBytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes;
+    close(fd);
+    return ok;
+}
+
+bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes,
+                     std::uint64_t maxBytes)
 {
     std::string text;
-    if (!ReadWholeFile(path, text)) {
+    if (!ReadWholeFile(path, text, maxBytes)) {
         boxes.Show("coud not open file", MessageButtons::Ok);
         return false;
     }
-    std::ptrdiff_t p = 0;
-    std::string block;
-    for (;;) {
-        ExtractElement(text, "<collection>", "</collection>", block, p);
-        if (p == -1) break;
-        ReadBlock(doc, scannedFolders, block);
-        block.clear();
-    }
+    tag_Folder* collection = nullptr;
+    WalkCollectionsText(
+        text, [&](std::string& name) { collection = doc.AddCollection(std::move(name)); },
+        [&](std::string& path, const std::string& colorText, std::string& comment) {
+            ReadEntry(doc, *collection, scannedFolders, path, colorText, comment);
+        });
     return true;
+}
+
+std::vector<ReadCollection> ReadCollectionsText(std::string_view text)
+{
+    std::vector<ReadCollection> collections;
+    WalkCollectionsText(
+        text.substr(0, text.find('\0')),
+        [&](std::string& name) {
+            collections.push_back({std::move(name), {}});
+        },
+        [&](std::string& path, const std::string& colorText, std::string& comment) {
+            collections.back().Entries.push_back({std::move(path), AtoiColor(colorText), std::move(comment)});
+        });
+    return collections;
 }
 
 }  // namespace wavoria

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/AudioRecords.h"
 
@@ -115,7 +116,15 @@ TEST(AudioRecords, DetachRecordsEndsAsDetachingOneByOne)
         const char* Members;  // the folder's records, a letter each
         const char* Detach;   // the records to detach, in this order
     } cases[] = {
-        {"ABCA", "AC"}, {"ABCA", "AA"}, {"ABCA", "CA"}, {"ABC", "D"}, {"ABC", ""}, {"AAAA", "AAA"}, {"ABCD", "DCBA"},
+        {"ABCA", "AC"},
+        {"ABCA", "AA"},
+        {"ABCA", "CA"},
+        {"ABC", "D"},
+        {"ABC", ""},
+        {"AAAA", "AAA"},
+        {"ABCD", "DCBA"},
+        {"AAAAABAAAAAAAAAC", "AAAAAAAAAAAA"},
+        {"ABABABABABABABABAB", "BAAABBBBA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Members) + " less " + c.Detach);
@@ -259,6 +268,47 @@ TEST(AudioRecords, ClearReleasesARecordHeldTwiceOneLinkAtATime)
     ASSERT_EQ(shared->Containers.size(), 1u);
     EXPECT_EQ(shared->Containers[0], &scanned);
     EXPECT_EQ(scanned.DisplayCount, 1);
+}
+
+TEST(AudioRecords, ClearingAFolderThatRepeatsRecordsKeepsTheLinksOfOtherFolders)
+{
+    // Repeats far above and just around the few links a record usually has,
+    // interleaved with links to another collection and a scanned folder.
+    for (const int repeats : {1, 3, 8, 9, 2000}) {
+        SCOPED_TRACE(repeats);
+        FolderList collections, scan;
+        tag_Folder* a = AddFolder(collections, "A");
+        tag_Folder* b = AddFolder(collections, "B");
+        tag_Folder* folder = AddFolder(scan, "S", "/s");
+        CAudioDataRecord* shared = CreateRecord("/s/shared.wav", "shared.wav", *folder);
+        CAudioDataRecord* own = CreateRecord("/own.wav", "own.wav", *a);
+        for (int i = 0; i < repeats; ++i) {
+            AttachRecord(*a, *shared);
+            AttachRecord(*b, *shared);
+            AttachRecord(*a, *own);
+        }
+        const auto watchShared = Watch(shared);
+        const auto watchOwn = Watch(own);
+
+        ClearFolder(*a);
+
+        EXPECT_TRUE(watchOwn.expired());
+        ASSERT_FALSE(watchShared.expired());
+        EXPECT_EQ(LinksTo(*shared, *a), 0);
+        EXPECT_EQ(LinksTo(*shared, *b), repeats);
+        EXPECT_EQ(LinksTo(*shared, *folder), 1);
+        EXPECT_EQ(shared->Containers.front(), folder);  // the remaining links keep their order
+        EXPECT_EQ(a->DisplayCount, 0);
+        EXPECT_EQ(FindRecordByPath(collections, "/s/shared.wav"), shared);
+        EXPECT_EQ(FindRecordByPath(collections, "/own.wav"), nullptr);
+
+        DetachRecord(*shared, *b);  // the index still counts every remaining link
+        EXPECT_EQ(FindRecordByPath(collections, "/s/shared.wav"), repeats > 1 ? shared : nullptr);
+        collections.DestroyAll();
+        EXPECT_EQ(shared->Containers, std::vector<tag_Folder*>{folder});
+        scan.DestroyAll();
+        EXPECT_TRUE(watchShared.expired());
+    }
 }
 
 TEST(AudioRecords, DestroyingAFolderClearsIt)

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QAction>
 #include <filesystem>
 
@@ -94,6 +96,51 @@ TEST_F(CollectionCommandsTest, AFailedSaveNamesTheFileAndKeepsTheDocumentModifie
     EXPECT_EQ(services.Files.Asked.size(), 2u);
 }
 
+TEST_F(CollectionCommandsTest, TextsTheFileCannotHoldAreNamedBeforeAnySaveAndNoKeepsTheDocument)
+{
+    CAudioDataRecord* record = audios->RecordAt(AudioRow("a.wav"));
+    AttachRecord(*list->CollectionAt(1), *record);
+    doc.SetComment(*record, "cut </comment> here");
+    doc.SetModifiedFlag(true);
+    const std::string file = dir.Sub("mine.wavorix");
+    services.Files.Result = file;
+    const std::string listed = "\r\ncollection \"B\": the comment of " + record->Path + " holds \"</comment>\"";
+    auto asksAboutTheComment = [&](std::size_t box) {
+        return box < services.Boxes.Texts.size() && services.Boxes.Texts[box].find(listed) != std::string::npos &&
+               services.Boxes.Texts[box].ends_with("Save anyway?");
+    };
+
+    // Ctrl+S, No: no file dialog, nothing written, still modified.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    services.Boxes.Answers = {MessageAnswer::No};
+    QTest::keyClick(frame.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(asksAboutTheComment(0));
+    EXPECT_EQ(services.Boxes.Buttons.back(), MessageButtons::YesNo);
+    // Closing: Yes to saving the changes, No to saving these texts: the window stays.
+    services.Boxes.Answers = {MessageAnswer::Yes, MessageAnswer::No};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(services.Boxes.Texts.at(1), "Save changes to Database?");
+    EXPECT_TRUE(asksAboutTheComment(2));
+    // Opening another file: the same answers open nothing.
+    services.Boxes.Answers = {MessageAnswer::Yes, MessageAnswer::No};
+    frame->RunCommand(cmd::OpenCollections);
+    EXPECT_TRUE(asksAboutTheComment(4));
+    EXPECT_TRUE(services.Files.Asked.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(RowNames(), (Texts{"Default Collection", "B", "C", "D"}));
+
+    // Yes: saved as it stands.
+    services.Boxes.Answers = {MessageAnswer::Yes};
+    frame->Action(cmd::SaveCollections)->trigger();
+    EXPECT_TRUE(asksAboutTheComment(5));
+    EXPECT_EQ(services.Files.Asked.size(), 1u);
+    EXPECT_EQ(test::ReadFileBytes(file), FormatCollections(doc));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(services.Boxes.Texts.size(), 6u);
+}
+
 TEST_F(CollectionCommandsTest, OpeningWithUnsavedChangesAsksFirst)
 {
     // The fake answers the save and the open dialog alike.
@@ -134,7 +181,13 @@ TEST_F(CollectionCommandsTest, AFileThatCannotBeOpenedKeepsTheCollections)
     frame->RunCommand(cmd::OpenCollections);
     services.Files.Result = dir.MakeDir("folder.wavorix");
     frame->RunCommand(cmd::OpenCollections);
-    EXPECT_EQ(services.Boxes.Texts, (Texts{"coud not open file", "coud not open file"}));
+    // A pipe without a writer and a device are refused at once, not waited on.
+    services.Files.Result = dir.Sub("pipe.wavorix");
+    ASSERT_EQ(mkfifo(services.Files.Result.c_str(), 0600), 0);
+    frame->RunCommand(cmd::OpenCollections);
+    services.Files.Result = "/dev/zero";
+    frame->RunCommand(cmd::OpenCollections);
+    EXPECT_EQ(services.Boxes.Texts, Texts(4, "coud not open file"));
     EXPECT_EQ(RowNames(), (Texts{"Default Collection", "B", "C", "D"}));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Browse Your Samples - Wavoria"));
 }
