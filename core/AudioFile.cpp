@@ -67,6 +67,15 @@ FileDescriptor OpenRegularFile(const std::string& path, bool write)
     return file;
 }
 
+// True when path names the regular file open as fd.
+bool NamesSameRegularFile(const std::string& path, int fd)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 struct CloseSndFile {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
@@ -90,6 +99,15 @@ OpenAudio OpenSndFile(const std::string& path, int mode, SF_INFO& sfinfo)
     if (!audio.File) return audio;
     const int lent = ::fcntl(audio.File.Get(), F_DUPFD_CLOEXEC, 0);
     if (lent >= 0) audio.Handle.reset(sf_open_fd(lent, mode, &sfinfo, 1));
+    // A Sound Designer II file keeps its format in a resource fork that the
+    // library finds by the file's name, so from a descriptor it is refused.
+    // A refused file gets a second open by name, once the name is seen to
+    // still be the regular file just opened: so this open cannot wait either
+    // (short of the file being swapped for another in between).
+    if (!audio.Handle && mode == SFM_READ && NamesSameRegularFile(path, audio.File.Get())) {
+        sfinfo = SF_INFO{};
+        audio.Handle.reset(sf_open(path.c_str(), SFM_READ, &sfinfo));
+    }
     return audio;
 }
 
