@@ -30,6 +30,11 @@ const char* const FileNotFoundText = "file not found";
 const char* const UnreadableText = "could not open audio";
 const char* const NoSamplesText = "Thread CreateWaveBild failed";
 
+// The most sample values a worker thread's buffer keeps between files: 16 MB,
+// far above the default 5 s of a multichannel 96 kHz file. A buffer that grew
+// beyond (a long AudioMs, a file with many channels) is freed after its file.
+constexpr std::size_t KeptSampleValues = std::size_t{1} << 21;
+
 void DrawMessage(QtDrawSurface& surface, const char* text, int cellHeight)
 {
     DrawCellMessage(surface.Painter(), 10, 0, QString::fromLatin1(text), QRect(0, 0, WaveBitmap::Width, cellHeight),
@@ -192,6 +197,12 @@ void WavePictures::SetHook(std::function<void(const std::string&)> hook)
     hook_ = std::move(hook);
 }
 
+void WavePictures::SetBufferProbe(std::function<void(const std::string&, std::size_t)> probe)
+{
+    std::lock_guard lock(mutex_);
+    bufferProbe_ = std::move(probe);
+}
+
 // Under mutex_. The record stays alive: the caller holds it too.
 void WavePictures::ForgetJobFor(const CAudioDataRecord& record)
 {
@@ -223,6 +234,7 @@ void WavePictures::Work()
     for (;;) {
         Job job;
         std::function<void(const std::string&)> hook;
+        std::function<void(const std::string&, std::size_t)> probe;
         QObject* receiver = nullptr;
         {
             std::unique_lock lock(mutex_);
@@ -236,10 +248,13 @@ void WavePictures::Work()
             WavePictureState queued = WavePictureState::Queued;
             job.State->compare_exchange_strong(queued, WavePictureState::Drawing);
             hook = hook_;
+            probe = bufferProbe_;
             receiver = receiver_;
         }
         if (hook) hook(job.Path);
         std::shared_ptr<Result> result = RunJob(job, audio);
+        if (audio.Samples.capacity() > KeptSampleValues) audio.Release();
+        if (probe) probe(job.Path, audio.Samples.capacity());
         bool first = false;
         {
             std::lock_guard lock(mutex_);

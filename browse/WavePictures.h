@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -93,7 +94,9 @@ void DiscardWavePicture(CAudioDataRecord& record);
 // mutex_ guards the queue, the registry, the finished results, the flags and
 // the hook; the threads and the receiver are started and stopped by the GUI
 // thread. The threads start with the first job and stop when the object is
-// destroyed or shut down.
+// destroyed or shut down. A thread's AudioData keeps its capacity from file
+// to file, unless a file needed far more than a usual picture does: then
+// it is given back at once.
 class WavePictures {
 public:
     WavePictures() = default;
@@ -164,6 +167,7 @@ private:
 
     void SetPaused(bool paused);
     void SetHook(std::function<void(const std::string&)> hook);
+    void SetBufferProbe(std::function<void(const std::string&, std::size_t)> probe);
 
     static std::shared_ptr<Result> RunJob(Job& job, AudioData& audio);
     static void DrawPicture(const Job& job, AudioData& audio, Result& result);
@@ -183,6 +187,7 @@ private:
     bool stop_ = false;
     bool paused_ = false;
     std::function<void(const std::string&)> hook_;
+    std::function<void(const std::string&, std::size_t)> bufferProbe_;
     QObject* receiver_ = nullptr;
     std::uint64_t nextId_ = 1;
 };

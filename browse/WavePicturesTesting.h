@@ -25,6 +25,14 @@ struct WavePicturesTesting {
         pictures.SetHook(std::move(hook));
     }
 
+    // The probe, when set, runs on a worker thread after every job with the
+    // file's path and the capacity (in values) that the thread's sample
+    // buffer keeps for its next file.
+    static void SetBufferProbe(WavePictures& pictures, std::function<void(const std::string&, std::size_t)> probe)
+    {
+        pictures.SetBufferProbe(std::move(probe));
+    }
+
     // The pool's lock, held as the GUI thread or a worker holds it while it
     // changes the queue or the registry.
     static std::unique_lock<std::mutex> HoldLock(WavePictures& pictures)

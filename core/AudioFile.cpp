@@ -2,13 +2,17 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "core/Rounding.h"
 
@@ -18,25 +22,93 @@ namespace {
 
 // ---- opening ------------------------------------------------------------
 
+// libsndfile keeps the error of the last open in process-wide state
+// (sf_error(nullptr), sf_strerror(nullptr)), which every open writes: it is
+// cleared as an open starts and set when it fails. Nothing here reads it (a
+// failure is only ever a 0 or false), so opens run in parallel without a
+// lock, and no lock is held across file I/O. Code that wanted the reason of
+// a failed open would have to serialise every open with it.
+
+// Closes a file descriptor when it goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens path for reading (write false) or for replacing (write true), but
+// only when it is a regular file: the open itself never waits (a FIFO
+// without a writer, a device), anything else is closed again at once, and
+// the descriptor is made blocking for the reads and writes that follow.
+FileDescriptor OpenRegularFile(const std::string& path, bool write)
+{
+    const int access = write ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    } while (fd < 0 && errno == EINTR);
+    FileDescriptor file(fd);
+    if (!file) return file;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+    return file;
+}
+
+// True when path names the regular file open as fd.
+bool NamesSameRegularFile(const std::string& path, int fd)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 struct CloseSndFile {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 using SndFilePtr = std::unique_ptr<SNDFILE, CloseSndFile>;
 
-// libsndfile keeps the error of a failed open in one global; every open in
-// the program goes through here, so that state is never written twice at once.
-std::mutex& OpenMutex()
-{
-    static std::mutex m;
-    return m;
-}
+// An open audio file: the library's handle and the descriptor it was opened
+// from. The library reads and writes through a duplicate that it owns: it
+// closes that at sf_close, and also when it refuses the file (whatever
+// close_desc says, in some versions), so the original stays ours to close.
+struct OpenAudio {
+    FileDescriptor File;
+    SndFilePtr Handle;  // declared last: closed first, as it may still write a header
+};
 
-SndFilePtr OpenLocked(const std::string& path, int mode, SF_INFO& sfinfo)
+// Opens a regular file through libsndfile (SFM_READ or SFM_WRITE). The
+// descriptor stays open when the library refuses the file, so that the
+// caller can still look at its bytes.
+OpenAudio OpenSndFile(const std::string& path, int mode, SF_INFO& sfinfo)
 {
-    std::lock_guard lock(OpenMutex());
-    SNDFILE* f = sf_open(path.c_str(), mode, &sfinfo);
-    if (!f) sf_error(nullptr);  // read (and so settle) the global error under the lock
-    return SndFilePtr(f);
+    OpenAudio audio{OpenRegularFile(path, mode == SFM_WRITE), nullptr};
+    if (!audio.File) return audio;
+    const int lent = ::fcntl(audio.File.Get(), F_DUPFD_CLOEXEC, 0);
+    if (lent >= 0) audio.Handle.reset(sf_open_fd(lent, mode, &sfinfo, 1));
+    // A Sound Designer II file keeps its format in a resource fork that the
+    // library finds by the file's name, so from a descriptor it is refused.
+    // A refused file gets a second open by name, once the name is seen to
+    // still be the regular file just opened: so this open cannot wait either
+    // (short of the file being swapped for another in between).
+    if (!audio.Handle && mode == SFM_READ && NamesSameRegularFile(path, audio.File.Get())) {
+        sfinfo = SF_INFO{};
+        audio.Handle.reset(sf_open(path.c_str(), SFM_READ, &sfinfo));
+    }
+    return audio;
 }
 
 // A file image in memory, read through libsndfile's virtual I/O.
@@ -82,13 +154,10 @@ struct MemoryFile {
 };
 
 // memory must outlive the returned handle.
-SndFilePtr OpenImageLocked(MemoryFile& memory, SF_INFO& sfinfo)
+SndFilePtr OpenImage(MemoryFile& memory, SF_INFO& sfinfo)
 {
     SF_VIRTUAL_IO io{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read, &MemoryFile::Write, &MemoryFile::Tell};
-    std::lock_guard lock(OpenMutex());
-    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &sfinfo, &memory);
-    if (!f) sf_error(nullptr);
-    return SndFilePtr(f);
+    return SndFilePtr(sf_open_virtual(&io, SFM_READ, &sfinfo, &memory));
 }
 
 // ---- decoding whole sounds ----------------------------------------------
@@ -116,15 +185,48 @@ bool IsWaveWithoutData(const unsigned char* bytes, std::size_t size)
     return format;
 }
 
+// Values read in the first block; each later block is as large as all
+// read before it. Memory so grows only with the values a file really
+// delivers - a compressed format's header may announce any number of frames,
+// whatever the file's size - and costs at most about twice what was read.
+// The first block holds the first 5 s of a stereo 48 kHz file, so a usual
+// picture or preview takes one read.
+constexpr std::size_t FirstBlockValues = std::size_t{1} << 19;
+
+// Reads up to count values (whole frames of channels values) into samples
+// from its start, block by block with read(where, values) -> values read.
+// Values samples holds already serve as room (no clearing); afterwards it
+// holds exactly the whole frames read, whose number is returned.
+template <typename T, typename Read>
+std::size_t ReadBlocks(std::vector<T>& samples, std::size_t count, std::size_t channels, Read read)
+{
+    std::size_t size = 0;
+    while (size < count) {
+        std::size_t want = std::min(count - size, std::max(size, FirstBlockValues));
+        want -= want % channels;  // the library reads whole frames only
+        if (want == 0) break;
+        if (samples.size() < size + want) samples.resize(size + want);
+        const sf_count_t got = read(samples.data() + size, want);
+        if (got <= 0) break;
+        size += std::min(static_cast<std::size_t>(got), want);
+        if (static_cast<std::size_t>(got) < want) break;  // the file ends here
+    }
+    size -= size % channels;
+    samples.resize(size);
+    return size;
+}
+
 bool DecodeOpened(SNDFILE* file, const SF_INFO& info, DecodedSound& sound)
 {
     if (info.channels < 1 || info.channels > MaxSoundChannels || info.samplerate <= 0 || info.frames < 0) return false;
-    const sf_count_t frames = std::min<sf_count_t>(info.frames, MaxSoundFrames);
+    const auto channels = static_cast<std::size_t>(info.channels);
+    const auto frames = static_cast<std::size_t>(std::min<sf_count_t>(info.frames, MaxSoundFrames));
+    std::vector<float> samples;
+    ReadBlocks(samples, frames * channels, channels,
+               [file](float* to, std::size_t n) { return sf_read_float(file, to, static_cast<sf_count_t>(n)); });
+    sound.Samples = std::move(samples);
     sound.Channels = info.channels;
     sound.SampleRate = info.samplerate;
-    sound.Samples.assign(static_cast<std::size_t>(frames * info.channels), 0.0f);
-    const sf_count_t got = frames > 0 ? sf_readf_float(file, sound.Samples.data(), frames) : 0;
-    sound.Samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0) * info.channels));
     return true;
 }
 
@@ -135,26 +237,16 @@ void SetSilent(DecodedSound& sound)
     sound.SampleRate = 44100;
 }
 
-}  // namespace
-
-// ---- the catalogue's reads and writes -------------------------------------
-
-int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data)
+// Reads into data and, when all went well, info; false when the file cannot
+// be read. May throw (out of memory, or from the library).
+bool ReadOpened(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data)
 {
-    // The buffer keeps its capacity (and old values) for the next file; a
-    // failed read leaves it empty.
-    data.SampleCount = 0;
-    auto fail = [&data] {
-        data.Samples.clear();
-        return 0;
-    };
-
     SF_INFO sfinfo{};
-    const SndFilePtr f = OpenLocked(path, SFM_READ, sfinfo);
-    if (!f) return fail();
+    const OpenAudio audio = OpenSndFile(path, SFM_READ, sfinfo);
+    if (!audio.Handle) return false;
 
     // A broken header must not lead to a division by zero or a huge allocation.
-    if (sfinfo.samplerate <= 0 || sfinfo.channels < 1 || sfinfo.channels > MaxChannels) return fail();
+    if (sfinfo.samplerate <= 0 || sfinfo.channels < 1 || sfinfo.channels > MaxChannels) return false;
 
     AudioInfo read;
     read.Format = sfinfo.format;
@@ -170,18 +262,36 @@ int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, Au
     }
 
     const std::uint64_t count = static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(read.Channels);
-    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return fail();
-    info = read;
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
 
-    data.SampleCount = static_cast<std::int32_t>(count);
-    data.Samples.resize(count);
-    const sf_count_t got = count > 0 ? sf_read_double(f.get(), data.Samples.data(), static_cast<sf_count_t>(count)) : 0;
-    // Zeros stand for what a short file does not deliver; only that part is
-    // cleared, since the rest was just read (a whole clear costs a pass over
-    // megabytes per thumbnail).
-    std::fill(data.Samples.begin() + std::clamp<sf_count_t>(got, 0, static_cast<sf_count_t>(count)), data.Samples.end(),
-              0.0);
-    return 1;
+    // Only what the file delivers is kept: a file shorter than its header
+    // announces gives fewer values, never invented ones.
+    SNDFILE* file = audio.Handle.get();
+    const std::size_t got =
+        ReadBlocks(data.Samples, static_cast<std::size_t>(count), static_cast<std::size_t>(read.Channels),
+                   [file](double* to, std::size_t n) { return sf_read_double(file, to, static_cast<sf_count_t>(n)); });
+    data.SampleCount = static_cast<std::int32_t>(got);
+    info = read;
+    return true;
+}
+
+}  // namespace
+
+// ---- the catalogue's reads and writes -------------------------------------
+
+int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data)
+{
+    // The buffer keeps its capacity (and old values) for the next file; a
+    // failed read leaves it empty.
+    data.SampleCount = 0;
+    try {
+        if (ReadOpened(path, limitMs, info, data)) return 1;
+        data.Samples.clear();
+    } catch (...) {
+        // Out of memory, most likely: as unreadable, and the memory goes too.
+        data.Release();
+    }
+    return 0;
 }
 
 int WriteWave(const std::string& path, const AudioInfo& info, const AudioData& data)
@@ -192,10 +302,14 @@ int WriteWave(const std::string& path, const AudioInfo& info, const AudioData& d
     sfinfo.samplerate = info.SampleRate;
     sfinfo.channels = info.Channels;
     sfinfo.format = WaveFormat16;
-    const SndFilePtr f = OpenLocked(path, SFM_WRITE, sfinfo);
-    if (!f) return 0;
-    const auto count = std::min<std::size_t>(data.Samples.size(), static_cast<std::size_t>(data.SampleCount));
-    sf_write_double(f.get(), data.Samples.data(), static_cast<sf_count_t>(count));
+    try {
+        const OpenAudio audio = OpenSndFile(path, SFM_WRITE, sfinfo);
+        if (!audio.Handle) return 0;
+        const auto count = std::min<std::size_t>(data.Samples.size(), static_cast<std::size_t>(data.SampleCount));
+        sf_write_double(audio.Handle.get(), data.Samples.data(), static_cast<sf_count_t>(count));
+    } catch (...) {
+        return 0;
+    }
     return 1;
 }
 
@@ -203,27 +317,35 @@ int WriteWave(const std::string& path, const AudioInfo& info, const AudioData& d
 
 bool DecodeSoundFile(const std::string& path, DecodedSound& sound)
 {
-    SF_INFO info{};
-    if (const SndFilePtr file = OpenLocked(path, SFM_READ, info)) return DecodeOpened(file.get(), info, sound);
-    // libsndfile refuses a WAV without a data chunk; look whether that is all.
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> head(4096);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    if (!IsWaveWithoutData(head.data(), head.size())) return false;
-    SetSilent(sound);
-    return true;
+    try {
+        SF_INFO info{};
+        const OpenAudio audio = OpenSndFile(path, SFM_READ, info);
+        if (!audio.File) return false;
+        if (audio.Handle) return DecodeOpened(audio.Handle.get(), info, sound);
+        // libsndfile refuses a WAV without a data chunk; look whether that is all.
+        unsigned char head[4096];
+        const ssize_t got = ::pread(audio.File.Get(), head, sizeof head, 0);
+        if (got <= 0 || !IsWaveWithoutData(head, static_cast<std::size_t>(got))) return false;
+        SetSilent(sound);
+        return true;
+    } catch (...) {
+        return false;  // sound is as it was
+    }
 }
 
 bool DecodeSoundImage(const void* bytes, std::size_t size, DecodedSound& sound)
 {
     if (!bytes || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<sf_count_t>::max())) return false;
-    MemoryFile memory{static_cast<const unsigned char*>(bytes), static_cast<sf_count_t>(size)};
-    SF_INFO info{};
-    if (const SndFilePtr file = OpenImageLocked(memory, info)) return DecodeOpened(file.get(), info, sound);
-    if (!IsWaveWithoutData(memory.Bytes, size)) return false;
-    SetSilent(sound);
-    return true;
+    try {
+        MemoryFile memory{static_cast<const unsigned char*>(bytes), static_cast<sf_count_t>(size)};
+        SF_INFO info{};
+        if (const SndFilePtr file = OpenImage(memory, info)) return DecodeOpened(file.get(), info, sound);
+        if (!IsWaveWithoutData(memory.Bytes, size)) return false;
+        SetSilent(sound);
+        return true;
+    } catch (...) {
+        return false;  // sound is as it was
+    }
 }
 
 }  // namespace wavoria

@@ -28,15 +28,25 @@ constexpr std::int32_t NoLimit = -1;
 constexpr std::int32_t MaxChannels = 1024;
 constexpr std::int32_t WaveFormat16 = 0x10002;  // WAV container, 16-bit PCM
 
+// Every operation below opens regular files only: a FIFO, a device or a
+// socket is refused at once, as a file that cannot be opened, without
+// waiting for it. None holds a lock while it reads or writes, none throws
+// (running out of memory fails like an unreadable file), and the memory a
+// read takes grows with the samples the file really delivers, never with
+// what its header announces.
+
 // Reads the format into info and the first limitMs milliseconds (NoLimit: all)
 // of samples into data. Returns 1, or 0 when the file cannot be opened or its
-// format makes no sense (rate 0, no channels, a sample count beyond 32 bits).
+// format makes no sense (rate 0, no channels, a sample count beyond 32 bits);
+// info is then left as it was. A file that delivers fewer samples than its
+// header announces gives those it delivers (whole frames), while LengthMs
+// still says what the header announced.
 // Safe to call from many threads at once.
 int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data);
 
 // Writes data's samples as a 16-bit PCM WAV at info's rate and channel count,
-// replacing an existing file. Returns 1, or 0 when there is nothing to write
-// or the file cannot be created.
+// replacing an existing regular file. Returns 1, or 0 when there is nothing
+// to write or the file cannot be created.
 int WriteWave(const std::string& path, const AudioInfo& info, const AudioData& data);
 
 // A whole sound decoded for playing: interleaved frames, nominally -1.0 .. +1.0.

@@ -234,9 +234,10 @@ TEST(AudioFileRead, TruncatedWavReadsWhatIsThere)
 }
 
 // A FLAC stream announces its frame count up front; cut in half, the library
-// delivers only the first part, and the rest reads as silence - even when the
-// same AudioData held a loud file before.
-TEST(AudioFileRead, ValuesAShortFileDoesNotDeliverAreZero)
+// delivers only the first part, and only that part is held - nothing of the
+// loud file the same AudioData held before, no silence for the missing rest.
+// The length still describes the whole file as announced.
+TEST(AudioFileRead, AShortFileGivesOnlyTheValuesItDelivers)
 {
     TempDir dir;
     AudioRecipe loud;
@@ -261,11 +262,12 @@ TEST(AudioFileRead, ValuesAShortFileDoesNotDeliverAreZero)
     ASSERT_EQ(ReadAudio(loudPath, NoLimit, info, data), 1);
     ASSERT_EQ(ReadAudio(path, NoLimit, info, data), 1);
     EXPECT_EQ(info.LengthMs, 1000);
-    ASSERT_EQ(data.SampleCount, 88200);
-    ASSERT_EQ(data.Samples.size(), 88200u);
     // The first quarter is surely there, the last quarter surely not.
-    ExpectSamplesNear(test::MakeSamples(recipe), data, 88200 / 4, Tol16);
-    for (std::size_t i = 88200 * 3 / 4; i < data.Samples.size(); ++i) ASSERT_EQ(data.Samples[i], 0.0) << i;
+    EXPECT_GT(data.SampleCount, 88200 / 4);
+    EXPECT_LT(data.SampleCount, 88200 * 3 / 4);
+    EXPECT_EQ(data.SampleCount % 2, 0);  // whole frames
+    ASSERT_EQ(data.Samples.size(), static_cast<std::size_t>(data.SampleCount));
+    ExpectSamplesNear(test::MakeSamples(recipe), data, data.Samples.size(), Tol16);
 }
 
 TEST(AudioFileRead, FailureLeavesInfoAloneAndNoSamples)

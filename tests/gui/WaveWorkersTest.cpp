@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -11,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "browse/QtDrawSurface.h"
@@ -293,6 +297,54 @@ TEST_F(WaveWorkersTest, FailuresDrawTheirTextIntoThePicture)
         EXPECT_EQ(State(r), WavePictureState::Failed);
         EXPECT_FALSE(IsWavePictureBeingDrawn(r));
     }
+}
+
+// A FIFO named like audio is unreadable at once and holds no thread: the
+// file beside it is drawn, and the pool joins when the test ends.
+TEST_F(WaveWorkersTest, AFifoIsUnreadableWithoutHoldingAThread)
+{
+    const std::string fifo = dir.Sub("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CAudioDataRecord& pipe = Record(fifo);
+    CAudioDataRecord& good = Record(Audio("good.wav", AudioRecipe{}));
+    ASSERT_EQ(pictures.Start(pipe, &owner, 1, Cell, 5000), 1);
+    ASSERT_EQ(pictures.Start(good, &owner, 2, Cell, 5000), 1);
+    const bool both = QTest::qWaitFor([&] { return owner.rows.size() >= 2; }, Generous);
+    if (!both) {
+        // A thread stuck in the FIFO's open goes on once a writer came and
+        // went, so that the pool can still be joined.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    ASSERT_TRUE(both);
+    EXPECT_EQ(State(pipe), WavePictureState::Failed);
+    EXPECT_TRUE(pipe.HasFlag(AudioUnreadable));
+    EXPECT_TRUE(pipe.WavePicture->Pixels == MessagePicture("could not open audio").Pixels);
+    EXPECT_EQ(State(good), WavePictureState::Ready);
+}
+
+// A thread keeps its sample buffer for the next file, unless a file (here
+// read without a limit) needed far more than a picture usually does.
+TEST_F(WaveWorkersTest, AThreadKeepsItsBufferButNotAfterAnOutlier)
+{
+    std::mutex m;
+    std::vector<std::pair<std::string, std::size_t>> kept;
+    WavePicturesTesting::SetBufferProbe(pictures, [&](const std::string& path, std::size_t capacity) {
+        std::lock_guard lock(m);
+        kept.emplace_back(path, capacity);
+    });
+    const std::string usual = Audio("usual.wav", AudioRecipe{test::Wav16, 44100, 2, 44100 * 5});
+    const std::string outlier = Audio("outlier.wav", AudioRecipe{test::Wav16, 44100, 1, 3'000'000});
+    Draw(Record(usual));
+    Draw(Record(outlier), NoLimit);
+    WavePicturesTesting::SetBufferProbe(pictures, {});
+
+    std::lock_guard lock(m);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].first, usual);
+    EXPECT_GE(kept[0].second, 441000u);
+    EXPECT_EQ(kept[1].first, outlier);
+    EXPECT_LT(kept[1].second, 3'000'000u);
 }
 
 TEST_F(WaveWorkersTest, ARecordAlreadyUnreadableGetsNothingDrawnAndNoEvent)
