@@ -193,6 +193,10 @@ bool IsWaveWithoutData(const unsigned char* bytes, std::size_t size)
 // picture or preview takes one read.
 constexpr std::size_t FirstBlockValues = std::size_t{1} << 19;
 
+// Up to this many values (5 s of stereo at 96 kHz) a short file is padded
+// with zeros to the length its header announces.
+constexpr std::uint64_t MaxPaddedValues = std::uint64_t{1} << 20;
+
 // Reads up to count values (whole frames of channels values) into samples
 // from its start, block by block with read(where, values) -> values read.
 // Values samples holds already serve as room (no clearing); afterwards it
@@ -264,12 +268,18 @@ bool ReadOpened(const std::string& path, std::int32_t limitMs, AudioInfo& info, 
     const std::uint64_t count = static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(read.Channels);
     if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
 
-    // Only what the file delivers is kept: a file shorter than its header
-    // announces gives fewer values, never invented ones.
     SNDFILE* file = audio.Handle.get();
-    const std::size_t got =
+    std::size_t got =
         ReadBlocks(data.Samples, static_cast<std::size_t>(count), static_cast<std::size_t>(read.Channels),
                    [file](double* to, std::size_t n) { return sf_read_double(file, to, static_cast<sf_count_t>(n)); });
+    // What a file shorter than its header announces does not deliver reads
+    // as silence, so its picture keeps the announced time scale. Only as far
+    // as a usual preview reaches, though: a header is not trusted with more
+    // memory than that.
+    if (got < count && count <= MaxPaddedValues) {
+        data.Samples.resize(static_cast<std::size_t>(count));  // the new values are zeros
+        got = static_cast<std::size_t>(count);
+    }
     data.SampleCount = static_cast<std::int32_t>(got);
     info = read;
     return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/AudioFile.h"
+#include "core/Rounding.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestAudio.h"
 
@@ -237,8 +238,21 @@ TEST(AudioFileRead, TruncatedWavReadsWhatIsThere)
 // delivers only the first part, and only that part is held - nothing of the
 // loud file the same AudioData held before, no silence for the missing rest.
 // The length still describes the whole file as announced.
-TEST(AudioFileRead, AShortFileGivesOnlyTheValuesItDelivers)
+// A FLAC header announces its length whatever the file holds. Cut in half,
+// a file within a usual preview's reach reads as zeros where it ends; a
+// longer one gives only the whole frames it holds, so the header is never
+// trusted with memory.
+TEST(AudioFileRead, WhatAShortFileDoesNotDeliverIsZeroWithinAPreviewsReach)
 {
+    struct Case {
+        const char* what;
+        std::int64_t frames;
+        bool padded;
+    };
+    const Case cases[] = {
+        {"1 s of stereo", 44100, true},
+        {"14 s of stereo: beyond 2^20 values", 600000, false},
+    };
     TempDir dir;
     AudioRecipe loud;
     loud.Channels = 2;
@@ -248,26 +262,37 @@ TEST(AudioFileRead, AShortFileGivesOnlyTheValuesItDelivers)
     const std::string loudPath = dir.Sub("loud.wav");
     test::WriteAudioFile(loudPath, loud);
 
-    AudioRecipe recipe;
-    recipe.Format = 0x170002;  // FLAC, 16-bit
-    recipe.Channels = 2;
-    recipe.Frames = 44100;
-    recipe.Amplitude = 0.9;
-    const std::string path = dir.Sub("cut.flac");
-    test::WriteAudioFile(path, recipe);
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioRecipe recipe;
+        recipe.Format = 0x170002;  // FLAC, 16-bit
+        recipe.Channels = 2;
+        recipe.Frames = c.frames;
+        recipe.Amplitude = 0.9;
+        const std::string path = dir.Sub("cut.flac");
+        test::WriteAudioFile(path, recipe);
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
 
-    AudioInfo info;
-    AudioData data;
-    ASSERT_EQ(ReadAudio(loudPath, NoLimit, info, data), 1);
-    ASSERT_EQ(ReadAudio(path, NoLimit, info, data), 1);
-    EXPECT_EQ(info.LengthMs, 1000);
-    // The first quarter is surely there, the last quarter surely not.
-    EXPECT_GT(data.SampleCount, 88200 / 4);
-    EXPECT_LT(data.SampleCount, 88200 * 3 / 4);
-    EXPECT_EQ(data.SampleCount % 2, 0);  // whole frames
-    ASSERT_EQ(data.Samples.size(), static_cast<std::size_t>(data.SampleCount));
-    ExpectSamplesNear(test::MakeSamples(recipe), data, data.Samples.size(), Tol16);
+        AudioInfo info;
+        AudioData data;
+        ASSERT_EQ(ReadAudio(loudPath, NoLimit, info, data), 1);
+        ASSERT_EQ(ReadAudio(path, NoLimit, info, data), 1);
+        const auto announced = static_cast<std::int32_t>(2 * c.frames);
+        EXPECT_EQ(info.LengthMs, RoundHalfAway(c.frames * 1000.0 / 44100));
+        ASSERT_EQ(data.Samples.size(), static_cast<std::size_t>(data.SampleCount));
+        // The first quarter is surely there, the last quarter surely not.
+        ExpectSamplesNear(test::MakeSamples(recipe), data, static_cast<std::size_t>(announced / 4), Tol16);
+        if (c.padded) {
+            ASSERT_EQ(data.SampleCount, announced);
+            for (std::size_t i = static_cast<std::size_t>(announced) * 3 / 4; i < data.Samples.size(); ++i)
+                ASSERT_EQ(data.Samples[i], 0.0) << i;
+        } else {
+            EXPECT_GT(data.SampleCount, announced / 4);
+            EXPECT_LT(data.SampleCount, announced * 3 / 4);
+            EXPECT_EQ(data.SampleCount % 2, 0);  // whole frames
+            ExpectSamplesNear(test::MakeSamples(recipe), data, data.Samples.size(), Tol16);
+        }
+    }
 }
 
 TEST(AudioFileRead, FailureLeavesInfoAloneAndNoSamples)
