@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProcess>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QStatusBar>
@@ -28,6 +27,7 @@
 #include "collections/DlgCollection.h"
 #include "collections/DlgDataRecordProperty.h"
 #include "collections/WndCollections.h"
+#include "core/ExternalProgram.h"
 #include "core/PathHelpers.h"
 #include "extras/AboutDlg.h"
 #include "extras/PathText.h"
@@ -316,10 +316,11 @@ bool CMainFrame::PromptText(const std::string& title, std::string& answer)
 int CMainFrame::OpenInExternalEditor(const std::string& path)
 {
     if (options_.ExtEditor.empty()) return 0;
-    const QString editor = PathText(options_.ExtEditor);
-    const QString workDir = PathText(CSonderRoutinen::GetDirectory(path));
+    // The path's own bytes, made absolute: QProcess would pass the path as
+    // text, which changes a name that is not valid in the user's locale.
+    const std::string file = AbsolutePath(path);
     // The result is not reported: an editor that cannot start stays silent.
-    QProcess::startDetached(editor, {PathText(path)}, workDir);
+    StartDetachedProgram(options_.ExtEditor, {file}, CSonderRoutinen::GetDirectory(file));
     return 1;
 }
 

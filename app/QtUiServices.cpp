@@ -31,7 +31,7 @@ MessageAnswer QtMessageBoxes::Show(const std::string& text, MessageButtons butto
 std::string QtFolderPicker::PickFolder(bool /*useLegacy*/)
 {
     const QString dir = QFileDialog::getExistingDirectory(nullptr, QString(), QString(), QFileDialog::ShowDirsOnly);
-    return dir.isEmpty() ? std::string() : PathBytes(dir);
+    return dir.isEmpty() ? std::string() : ExistingPathBytes(dir);
 }
 
 namespace {
@@ -48,7 +48,7 @@ std::string RunFileDialog(QFileDialog& dialog, const std::string& initialName, c
     dialog.setDefaultSuffix(PathText(defaultExt).remove(0, defaultExt.rfind('.') == 0 ? 1 : 0));
     dialog.selectFile(PathText(initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return PathBytes(dialog.selectedFiles().front());
+    return ExistingPathBytes(dialog.selectedFiles().front());
 }
 
 }  // namespace

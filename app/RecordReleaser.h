@@ -12,10 +12,11 @@ namespace wavoria {
 // thread, a slice of a few milliseconds per event-loop pass, so that dropping
 // a 300,000-file scan neither freezes the window nor fights the new scan for
 // the allocator from another thread; the memory it frees is what the new
-// scan allocates next. What it gets is already unlinked: nothing on the GUI
-// thread reaches it any more, and records still held elsewhere (by a
-// collection) only lose one reference. Owned by the main frame; the
-// destructor frees what is left at once.
+// scan allocates next. What it gets is already released: nothing on the GUI
+// thread reaches it any more, its records count as gone unless a collection
+// holds them, and each record drops its links to the released folders as it
+// is let go. Owned by the main frame; the destructor frees what is left at
+// once.
 class RecordReleaser {
 public:
     RecordReleaser();

@@ -54,7 +54,8 @@ void ScanController::Start(std::string path, const Options& options)
 
 void ScanController::ClearFolders()
 {
-    folders_.DestroyAll([this](std::unique_ptr<ReleasedFolders> garbage) { releaser_.Release(std::move(garbage)); });
+    folders_.DestroyAll([this](std::unique_ptr<ReleasedFolders> garbage) { releaser_.Release(std::move(garbage)); },
+                        window_.Collections);
 }
 
 void ScanController::RefreshFolderCounts()

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "app/MainFrame.h"
@@ -40,9 +41,18 @@ namespace {
 struct ScanRun {
     double Seconds = 0;
     double LongestGapMs = 0;
+    double StartMs = 0;     // StartScan alone: the old scan let go, the walk started
+    double StartCpuMs = 0;  // the same in this thread's CPU time, which a loaded machine does not stretch
     std::size_t Folders = 0;
     std::size_t Files = 0;
 };
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 ScanRun TimeScan(CMainFrame& frame, const std::string& root)
 {
@@ -52,7 +62,10 @@ ScanRun TimeScan(CMainFrame& frame, const std::string& root)
 
     clock.start();
     gaps.Start();
+    const double cpuBefore = ThreadCpuMs();
     frame.StartScan(root);
+    run.StartCpuMs = ThreadCpuMs() - cpuBefore;
+    run.StartMs = clock.nsecsElapsed() / 1e6;
     while (frame.ScanRunning() == 1 || !frame.isEnabled())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.Seconds = clock.nsecsElapsed() / 1e9;
@@ -109,12 +122,14 @@ int main(int argc, char* argv[])
     const ScanRun first = TimeScan(frame, root);
     const double firstBytes = ResidentBytes();
 
-    std::vector<double> scans, finds, gaps;
+    std::vector<double> scans, finds, gaps, starts, startCpus;
     ScanRun last = first;
     for (int r = 0; r < runs; ++r) {
         last = TimeScan(frame, root);
         scans.push_back(last.Seconds);
         gaps.push_back(last.LongestGapMs);
+        starts.push_back(last.StartMs);
+        startCpus.push_back(last.StartCpuMs);
         finds.push_back(wavoria::bench::TimeSeconds([&] { (void)std::system(findCommand.c_str()); }));
     }
     const double lastBytes = ResidentBytes();
@@ -128,6 +143,9 @@ int main(int argc, char* argv[])
     std::printf("  ratio scan/find (best) %.2fx   goal <= 2.5x\n", findBest > 0 ? scanBest / findBest : 0.0);
     std::printf("  longest event-loop gap of the rescans  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
                 *std::max_element(gaps.begin(), gaps.end()), wavoria::bench::Median(gaps));
+    std::printf("  start of a rescan (StartScan)  worst %.1f ms  median %.1f ms  (CPU worst %.1f ms  median %.1f ms)\n",
+                *std::max_element(starts.begin(), starts.end()), wavoria::bench::Median(starts),
+                *std::max_element(startCpus.begin(), startCpus.end()), wavoria::bench::Median(startCpus));
     std::printf(
         "  memory per file above the idle window: %.0f bytes after the first scan (goal <= 450), "
         "%.0f bytes after the last (idle %.1f MB)\n",

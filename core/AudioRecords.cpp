@@ -150,7 +150,8 @@ bool FolderList::Destroy(tag_Folder* folder)
     return true;
 }
 
-void FolderList::DestroyAll(const std::function<void(std::unique_ptr<ReleasedFolders>)>& dispose)
+void FolderList::DestroyAll(const std::function<void(std::unique_ptr<ReleasedFolders>)>& dispose,
+                            const FolderList* sharing)
 {
     if (!dispose) {
         // Every link goes: drop the index whole, not entry by entry.
@@ -162,15 +163,19 @@ void FolderList::DestroyAll(const std::function<void(std::unique_ptr<ReleasedFol
         folders_.clear();
         return;
     }
+    if (sharing) {
+        for (const auto& c : *sharing)
+            for (const RecordPtr& r : c->Records) {
+                if (r->Containers.size() < 2) continue;  // held by that folder alone
+                std::erase_if(r->Containers, [this](const tag_Folder* f) { return f->list_ == this; });
+            }
+    }
     auto bundle = std::make_unique<ReleasedFolders>();
-    std::size_t total = 0;
-    for (const auto& f : folders_) total += f->Records.size();
-    bundle->records_.reserve(total);
     bundle->index_.swap(index_);
     bundle->indexLeft_ = IndexShards;
     for (auto& f : folders_) {
         f->list_ = nullptr;
-        ClearFolder(*f, &bundle->records_);
+        f->released_ = true;
     }
     bundle->folders_.swap(folders_);
     dispose(std::move(bundle));
@@ -238,20 +243,37 @@ bool ReleasedFolders::FreeSome(std::size_t count)
     // The index first: its keys view the paths of the records.
     if (indexLeft_ > 0) {
         FolderList::PathIndex().swap(index_[--indexLeft_]);
-    } else if (!records_.empty()) {
-        const std::size_t n = std::min(count, records_.size());
-        records_.erase(records_.end() - static_cast<std::ptrdiff_t>(n), records_.end());
-        if (records_.empty()) std::vector<RecordPtr>().swap(records_);
-    } else {
-        const std::size_t n = std::min(count, folders_.size());
-        folders_.erase(folders_.end() - static_cast<std::ptrdiff_t>(n), folders_.end());
+    } else if (!folders_.empty()) {
+        FreeRecords(count);
     }
     return !Empty();
 }
 
 bool ReleasedFolders::Empty() const
 {
-    return indexLeft_ == 0 && records_.empty() && folders_.empty();
+    return indexLeft_ == 0 && folders_.empty();
+}
+
+ReleasedFolders::~ReleasedFolders()
+{
+    while (indexLeft_ > 0) FolderList::PathIndex().swap(index_[--indexLeft_]);
+    while (!folders_.empty()) FreeRecords(folders_.back()->Records.size());
+}
+
+void ReleasedFolders::FreeRecords(std::size_t count)
+{
+    tag_Folder& folder = *folders_.back();
+    auto& recs = folder.Records;
+    const std::size_t n = std::min(count, recs.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        // Every released folder is still there while one of its records is
+        // let go: the record drops all its links to released folders here,
+        // so none is left to a folder freed later.
+        CAudioDataRecord& r = *recs.back();
+        std::erase_if(r.Containers, [](const tag_Folder* f) { return f->Released(); });
+        recs.pop_back();
+    }
+    if (recs.empty()) folders_.pop_back();
 }
 
 }  // namespace wavoria

@@ -74,7 +74,8 @@ public:
     std::string Comment;                                                 // may hold "\r\n" line breaks
     std::int32_t Color = -1;                                             // 0x00BBGGRR, or -1 for none
 
-    bool IsAlive() const { return !Containers.empty(); }
+    // Held by a folder that is not released (see FolderList::DestroyAll).
+    bool IsAlive() const;
     bool HasFlag(RecordFlag f) const { return (Flags.load(std::memory_order_relaxed) & f) != 0; }
     void SetFlag(RecordFlag f) { Flags.fetch_or(f, std::memory_order_relaxed); }
 
@@ -102,11 +103,22 @@ public:
     std::int32_t IsShown = 0;
 
     FolderList* List() const { return list_; }
+    // Handed over to be freed: it holds its records no more, even while they
+    // still name it among their Containers.
+    bool Released() const { return released_; }
 
 private:
     friend class FolderList;
     FolderList* list_ = nullptr;  // the list that owns this folder and indexes its paths
+    bool released_ = false;
 };
+
+inline bool CAudioDataRecord::IsAlive() const
+{
+    for (const tag_Folder* f : Containers)
+        if (!f->Released()) return true;
+    return false;
+}
 
 class ReleasedFolders;
 
@@ -123,12 +135,17 @@ public:
     tag_Folder* Append(std::unique_ptr<tag_Folder> folder);
     // Clears and frees the folder; false if it is not in this list.
     bool Destroy(tag_Folder* folder);
-    // Destroys every folder, front to back. With dispose given, the memory
-    // that the folders, their index and the records nobody else holds took
-    // is handed to it as one bundle instead of being freed here (freeing a
-    // large scan takes long); the records are unlinked, and so logically
-    // gone, all the same.
-    void DestroyAll(const std::function<void(std::unique_ptr<ReleasedFolders>)>& dispose = {});
+    // Destroys every folder, front to back. With dispose given, the folders
+    // are released instead: emptied for the model at once (a record that no
+    // other folder holds is no longer alive, and nothing finds it by path),
+    // but handed to dispose as one bundle, with their index and records, to
+    // be freed later (freeing a large scan takes long). The records' back
+    // links to released folders go as the bundle frees them, so this costs
+    // no step per record; only the records that the folders of sharing also
+    // hold (the collections) lose those links here, so that everything that
+    // counts a record's holders sees the truth at once.
+    void DestroyAll(const std::function<void(std::unique_ptr<ReleasedFolders>)>& dispose = {},
+                    const FolderList* sharing = nullptr);
 
     std::size_t size() const { return folders_.size(); }
     bool empty() const { return folders_.empty(); }
@@ -171,12 +188,13 @@ private:
     ShardedIndex index_;
 };
 
-// What FolderList::DestroyAll handed over: folders already emptied, their
-// index, and the records nobody else held. Freed by its destructor, or a
-// slice at a time so that a large scan never holds one thread for long.
+// What FolderList::DestroyAll handed over: released folders with their
+// records, and their index. Freed by its destructor, or a slice at a time so
+// that a large scan never holds one thread for long.
 class ReleasedFolders {
 public:
     ReleasedFolders() = default;
+    ~ReleasedFolders();
     ReleasedFolders(const ReleasedFolders&) = delete;
     ReleasedFolders& operator=(const ReleasedFolders&) = delete;
 
@@ -187,10 +205,13 @@ public:
 
 private:
     friend class FolderList;
+    // Lets go of the last folder's last count records; frees the folder
+    // once it holds none.
+    void FreeRecords(std::size_t count);
+
     FolderList::ShardedIndex index_;
-    std::size_t indexLeft_ = 0;  // shards not yet freed, from the back
-    std::vector<RecordPtr> records_;
-    std::vector<std::unique_ptr<tag_Folder>> folders_;  // emptied: their destructors touch no record
+    std::size_t indexLeft_ = 0;                         // shards not yet freed, from the back
+    std::vector<std::unique_ptr<tag_Folder>> folders_;  // released, freed from the back
 };
 
 // The model operations; all on the GUI thread.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "core/PathHelpers.h"
@@ -14,13 +15,44 @@ namespace wavoria {
 
 namespace {
 
+enum class EntryKind { Other, Folder, LinkedFolder };
+
 // Follows symbolic links, as the user expects of a linked sample pack.
-bool IsDirectory(int dirFd, const dirent& entry)
+EntryKind KindOf(int dirFd, const dirent& entry)
 {
-    if (entry.d_type == DT_DIR) return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    if (entry.d_type == DT_DIR) return EntryKind::Folder;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryKind::Other;
     struct stat st {};
-    return fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    bool link = entry.d_type == DT_LNK;
+    if (!link) {
+        if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
+        if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+        link = S_ISLNK(st.st_mode);
+        if (!link) return EntryKind::Other;
+    }
+    if (fstatat(dirFd, entry.d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) return EntryKind::Other;
+    return EntryKind::LinkedFolder;
+}
+
+// The path with every link resolved, or empty when it cannot be resolved.
+std::string RealPath(const std::string& path)
+{
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+// Whether a linked folder lies inside the walked tree, so that the walk
+// reaches it through real folders too (a link back to a parent included).
+bool LeadsInsideTree(const ScanContext& ctx, const std::string& linkPath)
+{
+    if (ctx.RealRoot.empty()) return false;
+    const std::string target = RealPath(linkPath);
+    if (target.size() < ctx.RealRoot.size() || target.compare(0, ctx.RealRoot.size(), ctx.RealRoot) != 0) return false;
+    return target.size() == ctx.RealRoot.size() || ctx.RealRoot.back() == CSonderRoutinen::Separator ||
+           target[ctx.RealRoot.size()] == CSonderRoutinen::Separator;
 }
 
 bool ReadDates(int dirFd, const char* name, FileDates& dates)
@@ -44,11 +76,23 @@ char LowerAscii(char c)
 void ScanFolderTree(ScanContext& ctx, const std::string& root)
 {
     ctx.Entered.clear();  // a new walk: folders entered by an earlier one count for nothing
+    ctx.LinksInside.clear();
+    ctx.RealRoot = RealPath(root);
     ScanItemInfo request, reply;
     request.Path = &root;
     request.Name = &root;  // the chosen folder shows its full path
     ctx.Frame->OnScanFolder(reply, request);
     ScanFolder(ctx, root, reply.Folder, reply.Item, nullptr);
+    // Entered only now: a folder the real walk reached ends here at once, so
+    // a link to it, or back to a parent, stays an empty folder; one the real
+    // walk could not list is walked through its link. Walking them may meet
+    // more such links, which join the end of the list.
+    for (std::size_t i = 0; i < ctx.LinksInside.size(); ++i) {
+        const ScanContext::LinkedFolder link = std::move(ctx.LinksInside[i]);
+        ScanFolder(ctx, link.Path, link.Folder, link.Item, nullptr);
+    }
+    ctx.LinksInside.clear();
+    ctx.RealRoot.clear();
 }
 
 void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, TreeItem item, TreeItem insertAfter)
@@ -95,19 +139,24 @@ void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, T
             if (reply.AudioRecord && haveDates) SetRecordDates(dates, *reply.AudioRecord);
         }
 
-        if (IsDirectory(dirFd, *entry)) {
-            if (!ctx.OnePath) {
-                ScanItemInfo request, reply;
-                request.ParentItem = item;
-                request.InsertAfter = insertAfter;
-                request.Path = &full;
-                request.Name = &nameText;
-                ctx.Frame->OnScanFolder(reply, request);
-                ScanFolder(ctx, full, reply.Folder, reply.Item, nullptr);
-            } else {
-                ScanFolder(ctx, full, folder, item, nullptr);
-            }
+        const EntryKind kind = KindOf(dirFd, *entry);
+        if (kind == EntryKind::Other) continue;
+        tag_Folder* childFolder = folder;
+        TreeItem childItem = item;
+        if (!ctx.OnePath) {
+            ScanItemInfo request, reply;
+            request.ParentItem = item;
+            request.InsertAfter = insertAfter;
+            request.Path = &full;
+            request.Name = &nameText;
+            ctx.Frame->OnScanFolder(reply, request);
+            childFolder = reply.Folder;
+            childItem = reply.Item;
         }
+        if (kind == EntryKind::LinkedFolder && LeadsInsideTree(ctx, full))
+            ctx.LinksInside.push_back({full, childFolder, childItem});
+        else
+            ScanFolder(ctx, full, childFolder, childItem, nullptr);
     }
     closedir(dir);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/AudioRecords.h"
 
@@ -47,6 +48,17 @@ struct ScanContext {
     std::string FileTypes = "wav|aif|au|";                      // lower-case extensions, each followed by '|'
     bool OnePath = false;                                       // everything into the chosen folder, no subfolders
     std::set<std::pair<std::uint64_t, std::uint64_t>> Entered;  // (device, inode) of folders walked
+    // A link to a folder inside the walked tree is reported where it is met
+    // but entered only after the rest of the walk, and only if the folder was
+    // not entered by then: a real folder keeps its own files whichever of it
+    // and a link to it the listing gives first. Filled by ScanFolderTree.
+    std::string RealRoot;  // the root with every link resolved; empty: links are entered where met
+    struct LinkedFolder {
+        std::string Path;
+        tag_Folder* Folder = nullptr;
+        TreeItem Item = nullptr;
+    };
+    std::vector<LinkedFolder> LinksInside;
     // A stop requested here ends the walk: it is tested only when a folder is
     // about to be walked, so the folders being listed still report the rest
     // of their entries, and the subfolders they meet are reported but not

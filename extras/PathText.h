@@ -20,4 +20,11 @@ inline std::string PathBytes(const QString& text)
     return QFile::encodeName(text).toStdString();
 }
 
+// The bytes of the existing file or folder that a file dialog names with
+// text. PathText is not reversible for a name that is not valid in the
+// user's locale (each bad byte shows as U+FFFD), so such a name is looked up
+// among its folder's entries: the one entry that shows as that text. Where
+// none or several do, the component is PathBytes of its text, as before.
+std::string ExistingPathBytes(const QString& text);
+
 }  // namespace wavoria

@@ -534,9 +534,14 @@ TEST(FolderList, DestroyAllCanHandItsMemoryToTheCaller)
     CAudioDataRecord* shared = CreateRecord("/lib/a.wav", "a.wav", *scanned);
     AttachRecord(*collection, *shared);
     const auto alone = Watch(CreateRecord("/lib/b.wav", "b.wav", *scanned));
+    // Held on by a picture worker, and by a folder of no list named here.
+    const RecordPtr kept = CreateRecord("/lib/c.wav", "c.wav", *scanned)->shared_from_this();
+    tag_Folder loose("loose");
+    CAudioDataRecord* elsewhere = CreateRecord("/lib/d.wav", "d.wav", *scanned);
+    AttachRecord(loose, *elsewhere);
 
     std::unique_ptr<ReleasedFolders> bundle;
-    folders.DestroyAll([&](std::unique_ptr<ReleasedFolders> garbage) { bundle = std::move(garbage); });
+    folders.DestroyAll([&](std::unique_ptr<ReleasedFolders> garbage) { bundle = std::move(garbage); }, &collections);
 
     // Unlinked at once: gone for the model, found by no lookup...
     EXPECT_TRUE(folders.empty());
@@ -547,12 +552,18 @@ TEST(FolderList, DestroyAllCanHandItsMemoryToTheCaller)
     // ...while a record a collection holds lives on, linked to it alone.
     EXPECT_EQ(FindRecordByPath(collections, "/lib/a.wav"), shared);
     EXPECT_EQ(shared->Containers, std::vector<tag_Folder*>{collection});
+    EXPECT_FALSE(kept->IsAlive());
+    EXPECT_TRUE(elsewhere->IsAlive());
 
     // The memory goes with the bundle, wherever that is dropped.
     ASSERT_NE(bundle, nullptr);
     bundle.reset();
     EXPECT_TRUE(alone.expired());
     EXPECT_EQ(shared->Path, "/lib/a.wav");
+    // No record names a freed folder: the links went with the bundle.
+    EXPECT_TRUE(kept->Containers.empty());
+    EXPECT_FALSE(kept->IsAlive());
+    EXPECT_EQ(elsewhere->Containers, std::vector<tag_Folder*>{&loose});
 
     // The list works as before afterwards.
     tag_Folder* again = AddFolder(folders, "/lib", "/lib");

@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "browse/LeftView.h"
 #include "browse/WavoriaView.h"
+#include "collections/DlgCollection.h"
 #include "collections/WndCollections.h"
 #include "resources/CommandIds.h"
 #include "tests/gui/GuiFakes.h"
@@ -240,6 +241,75 @@ TEST_F(MainFrameTest, TheExternalEditorGetsThePathAsItsOneArgumentWithoutAShell)
         return std::count(text.begin(), text.end(), '\n') >= 3;
     }));
     EXPECT_EQ(test::ReadFileBytes(out), "1\n" + sample + "\n" + dir.Sub("my pack") + "\n");
+}
+
+// An editor script that writes its argument count, its arguments and its
+// working folder, one a line, byte for byte.
+class FakeEditor {
+public:
+    explicit FakeEditor(const test::TempDir& dir) : out_(dir.Sub("args.txt"))
+    {
+        path_ = dir.WriteFile("editor.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" \"$PWD\" > '" + out_ + "'\n");
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+    }
+    const std::string& Path() const { return path_; }
+    // What the editor wrote once it has written lines lines.
+    std::string Output(std::size_t lines) const
+    {
+        std::string text;
+        test::WaitUntil([&] {
+            text = test::ReadFileBytes(out_);
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+        });
+        return text;
+    }
+
+private:
+    std::string out_, path_;
+};
+
+// A folder and a file whose names are not valid UTF-8: the picked folder's
+// bytes reach the scan, and the file's bytes reach the editor unchanged.
+TEST_F(MainFrameTest, NamesThatAreNotTextReachTheScanAndTheEditorByteForByte)
+{
+    test::TempDir dir;
+    FakeEditor editor(dir);
+    const std::string folder = dir.MakeDir("lib\xff\xfe");
+    const std::string file = dir.WriteFile("lib\xff\xfe/k\xe9" "ck.wav", "");
+    frame->EditOptions().ExtEditor = editor.Path();
+
+    services.Picker.Result = folder;
+    frame->RunCommand(cmd::SelectFolder);
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->ScanRunning() == 0; }));
+    ASSERT_EQ(frame->Folders().size(), 1u);
+    EXPECT_EQ(frame->Folders().front()->Path, folder);
+    ASSERT_EQ(frame->Folders().front()->Records.size(), 1u) << "the folder was listed under its own name";
+
+    CWavoriaView* list = frame->GetAudioList();
+    ASSERT_EQ(list->RowCount(), 1);
+    list->RightClickRow = 0;
+    list->RunListCommand(cmd::OpenInExternEditor);
+    EXPECT_EQ(editor.Output(3), "1\n" + file + "\n" + folder + "\n");
+}
+
+// A relative path (a collection file may hold one) reaches the editor made
+// absolute, so that a name beginning with "-" is never read as an option.
+TEST_F(MainFrameTest, ARelativePathReachesTheEditorAbsoluteNotAsAnOption)
+{
+    test::TempDir dir;
+    FakeEditor editor(dir);
+    frame->EditOptions().ExtEditor = editor.Path();
+    tag_Folder* collection = doc.Collections.front();
+    CreateRecord("-x.wav", "-x.wav", *collection);
+
+    CWndCollections* collections = frame->GetCollectionsList();
+    collections->ShowCollection(0);
+    CDlgCollection& window = collections->CollectionWindow();
+    ASSERT_TRUE(window.HasWindow());
+    window.RightClickRow = 0;
+    window.RunCommand(cmd::CollOpenInExternEditor);
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(editor.Output(3), "1\n" + cwd + "/-x.wav\n" + cwd + "\n");
 }
 
 }  // namespace
