@@ -45,7 +45,7 @@ bool NameSurvives(const std::string& name, bool withEntries)
     tag_Folder* c = probe.AddCollection(name);
     std::vector<ReadCollection> expected{{name, {}}};
     if (withEntries) {
-        CreateRecord("p", "p", *c)->Comment = "c";
+        CreateRecord("p", "p", *c)->Comment.push_back('c');  // not = "c": GCC 12 -O3 warns falsely (-Wrestrict)
         expected[0].Entries.push_back({"p", -1, "c"});
     }
     probe.AddCollection("z");

@@ -28,7 +28,7 @@ std::string ExistingPathBytes(const QString& text)
     std::string bytes;
     qsizetype start = 0;
     if (text.startsWith(QLatin1Char('/'))) {
-        bytes = "/";
+        bytes.push_back('/');  // not = "/": GCC 12 -O3 warns falsely (-Wrestrict)
         start = 1;
     }
     while (start <= text.size()) {
