@@ -12,13 +12,18 @@ namespace {
 // looks at the clock.
 constexpr qint64 SliceBudgetNs = 3'000'000;
 constexpr std::size_t FreedPerStep = 1024;
+// How long the program must have been done freeing before the pages go back.
+constexpr int TrimDelayMs = 1000;
 
 }  // namespace
 
-RecordReleaser::RecordReleaser()
+RecordReleaser::RecordReleaser(std::function<bool()> busy) : busy_(std::move(busy))
 {
     slicer_.setInterval(0);  // a slice per event-loop pass while something waits
     QObject::connect(&slicer_, &QTimer::timeout, [this] { FreeSlice(); });
+    trimmer_.setSingleShot(true);
+    trimmer_.setInterval(TrimDelayMs);
+    QObject::connect(&trimmer_, &QTimer::timeout, [this] { TrimIfIdle(); });
 }
 
 RecordReleaser::~RecordReleaser()
@@ -30,12 +35,14 @@ void RecordReleaser::Release(std::unique_ptr<ReleasedFolders> garbage)
 {
     if (!garbage || garbage->Empty()) return;
     queue_.push_back(std::move(garbage));
+    trimmer_.stop();
     if (!slicer_.isActive()) slicer_.start();
 }
 
 void RecordReleaser::Wait()
 {
     slicer_.stop();
+    trimmer_.stop();
     queue_.clear();
 }
 
@@ -48,11 +55,21 @@ void RecordReleaser::FreeSlice()
     }
     if (queue_.empty()) {
         slicer_.stop();
-        // The freed scan leaves its pages with the allocator; hand what is
-        // wholly free back to the system, or a rescan keeps growing the
-        // resident size by the fragments it cannot reuse.
-        malloc_trim(0);
+        trimmer_.start();
     }
+}
+
+void RecordReleaser::TrimIfIdle()
+{
+    if (busy_ && busy_()) {
+        trimmer_.start();
+        return;
+    }
+    // The freed scan leaves its pages with the allocator; hand what is wholly
+    // free back to the system, or each rescan grows the resident size by the
+    // fragments it cannot reuse. One pass over the whole heap, so not while
+    // a scan keeps the window busy.
+    malloc_trim(0);
 }
 
 }  // namespace wavoria

@@ -22,7 +22,8 @@ constexpr int PollIntervalMs = 4;
 
 }  // namespace
 
-ScanController::ScanController(Window window, QObject* parent) : QObject(parent), window_(std::move(window))
+ScanController::ScanController(Window window, QObject* parent)
+    : QObject(parent), window_(std::move(window)), releaser_([this] { return running_; })
 {
     pollTimer_.setSingleShot(true);
     pollTimer_.setInterval(PollIntervalMs);

@@ -54,6 +54,9 @@ double ThreadCpuMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Longer than the releaser waits before it hands freed pages back.
+constexpr int IdleSettleMs = 2500;
+
 ScanRun TimeScan(CMainFrame& frame, const std::string& root)
 {
     ScanRun run;
@@ -132,6 +135,15 @@ int main(int argc, char* argv[])
         startCpus.push_back(last.StartCpuMs);
         finds.push_back(wavoria::bench::TimeSeconds([&] { (void)std::system(findCommand.c_str()); }));
     }
+    // Once the old records are freed and the window has been idle a while,
+    // the freed pages go back to the system: a pause of its own, after the
+    // scans, measured here.
+    wavoria::bench::EventLoopGapMeter idleGaps("SCAN_BENCH_GAPS");
+    QElapsedTimer idle;
+    idle.start();
+    idleGaps.Start();
+    while (idle.elapsed() < IdleSettleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    idleGaps.Stop();
     const double lastBytes = ResidentBytes();
     const double scanBest = wavoria::bench::Best(scans), findBest = wavoria::bench::Best(finds);
     const double files = static_cast<double>(std::max<std::size_t>(first.Files, 1));
@@ -146,9 +158,11 @@ int main(int argc, char* argv[])
     std::printf("  start of a rescan (StartScan)  worst %.1f ms  median %.1f ms  (CPU worst %.1f ms  median %.1f ms)\n",
                 *std::max_element(starts.begin(), starts.end()), wavoria::bench::Median(starts),
                 *std::max_element(startCpus.begin(), startCpus.end()), wavoria::bench::Median(startCpus));
+    std::printf("  idle %.1f s after the last rescan (freed pages handed back): longest event-loop gap %.1f ms\n",
+                IdleSettleMs / 1e3, idleGaps.LongestMs());
     std::printf(
         "  memory per file above the idle window: %.0f bytes after the first scan (goal <= 450), "
-        "%.0f bytes after the last (idle %.1f MB)\n",
+        "%.0f bytes after the last and the idle time (idle %.1f MB)\n",
         (firstBytes - idleBytes) / files, (lastBytes - idleBytes) / files, idleBytes / 1e6);
     return 0;
 }
