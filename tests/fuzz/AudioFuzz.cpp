@@ -22,16 +22,16 @@ class CountingSurface : public IDrawSurface {
 public:
     Pen SelectPen(const Pen& pen) override
     {
-        const Pen old = current;
-        current = pen;
+        const Pen old = Current;
+        Current = pen;
         return old;
     }
-    void MoveTo(int, int) override { ++calls; }
-    void LineTo(int, int) override { ++calls; }
-    void DrawText(int, int, const std::string&) override { ++calls; }
+    void MoveTo(int, int) override { ++Calls; }
+    void LineTo(int, int) override { ++Calls; }
+    void DrawText(int, int, const std::string&) override { ++Calls; }
 
-    Pen current;
-    long calls = 0;
+    Pen Current;
+    long Calls = 0;
 };
 
 // libsndfile is the system's and carries no coverage of its own, so what it
@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         (void)DescribeAudio(info);
         CountingSurface surface;
         const Pen before{3, Rgb{1, 2, 3}};
-        surface.current = before;
+        surface.Current = before;
         Check(DrawWave(surface, data, info.Channels) == (data.SampleCount != 0 ? 1 : 0));
-        Check(surface.current == before);
+        Check(surface.Current == before);
     }
 
     DecodedSound sound;
