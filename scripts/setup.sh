@@ -5,6 +5,7 @@ set -euo pipefail
 
 WAVORIA_PACKAGES=(
   cmake ninja-build g++ pkg-config
+  clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins
   libsndfile1-dev portaudio19-dev
   libgtest-dev libbenchmark-dev

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
-# build, and one with AddressSanitizer and UBSan where any report fails.
+# build, and one with AddressSanitizer and UBSan where any report fails. Then
+# the threads under ThreadSanitizer (the core tests and the scan and picture
+# worker tests), and each fuzz target for a minute under ASan and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -10,6 +12,8 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+# Any report fails the test that printed it (exit code 66).
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1"
 
 run_suite() {
   local dir=$1; shift
@@ -22,3 +26,7 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Nothing runs the benchmarks under the sanitizers; the normal build keeps them compiling.
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVORIA_SANITIZE=ON -DWAVORIA_BUILD_BENCH=OFF
+run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVORIA_TSAN=ON -DWAVORIA_BUILD_BENCH=OFF
+
+echo "== fuzz"
+"$root/scripts/fuzz.sh" 60
