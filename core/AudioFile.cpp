@@ -189,9 +189,10 @@ bool IsWaveWithoutData(const unsigned char* bytes, std::size_t size)
 // read before it. Memory so grows only with the values a file really
 // delivers - a compressed format's header may announce any number of frames,
 // whatever the file's size - and costs at most about twice what was read.
-// The first block holds the first 5 s of a stereo 48 kHz file, so a usual
-// picture or preview takes one read.
-constexpr std::size_t FirstBlockValues = std::size_t{1} << 19;
+// The first block is small, so that a header announcing minutes costs no
+// more than the file holds; a buffer reused from file to file (a picture
+// worker's) keeps its room, and a usual picture takes a few reads.
+constexpr std::size_t FirstBlockValues = std::size_t{1} << 16;
 
 // Up to this many values (5 s of stereo at 96 kHz) a short file is padded
 // with zeros to the length its header announces.

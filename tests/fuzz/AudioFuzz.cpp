@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string& path = file.Hold(bytes, size);
 
     AudioInfo info;
-    AudioData data;
+    static AudioData data;  // reused from input to input, as a picture worker reuses its buffer
     if (ReadAudio(path, PreviewMs, info, data)) {
         Note(1, static_cast<std::uint32_t>(info.Format), static_cast<std::uint32_t>(info.Channels));
         Note(2, static_cast<std::uint32_t>(info.Format >> 16),
