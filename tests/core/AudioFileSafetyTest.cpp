@@ -264,6 +264,7 @@ TEST(AudioFileHugeHeader, MemoryFollowsTheFramesDecodedNotTheHeader)
 #endif
 #endif
 
+#ifndef WAVORIA_SANITIZED
 // Address space in use now, in bytes.
 std::uint64_t AddressSpaceInUse()
 {
@@ -302,6 +303,7 @@ std::string MonoWavHeader(std::uint32_t rate, std::uint32_t frames)
     if (DecodeSoundFile(path, sound)) std::_Exit(5);  // floats, but 96 MB of them
     std::_Exit(0);
 }
+#endif
 
 // With too little memory for a file's samples, every reader fails as for an
 // unreadable file instead of throwing. Runs in a child process whose address
