@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -124,6 +125,7 @@ int main(int argc, char* argv[])
     const double idleBytes = ResidentBytes();
     const ScanRun first = TimeScan(frame, root);
     const double firstBytes = ResidentBytes();
+    const struct mallinfo2 firstHeap = mallinfo2();
 
     std::vector<double> scans, finds, gaps, starts, startCpus;
     ScanRun last = first;
@@ -145,6 +147,7 @@ int main(int argc, char* argv[])
     while (idle.elapsed() < IdleSettleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     idleGaps.Stop();
     const double lastBytes = ResidentBytes();
+    const struct mallinfo2 lastHeap = mallinfo2();
     const double scanBest = wavoria::bench::Best(scans), findBest = wavoria::bench::Best(finds);
     const double files = static_cast<double>(std::max<std::size_t>(first.Files, 1));
     std::printf("scan with the main window: %zu folders, %zu audio records\n", last.Folders, last.Files);
@@ -164,5 +167,11 @@ int main(int argc, char* argv[])
         "  memory per file above the idle window: %.0f bytes after the first scan (goal <= 450), "
         "%.0f bytes after the last and the idle time (idle %.1f MB)\n",
         (firstBytes - idleBytes) / files, (lastBytes - idleBytes) / files, idleBytes / 1e6);
+    // Where the difference lies: the allocator's own count of bytes in use,
+    // and of free bytes it keeps inside the heap (fragments it cannot hand
+    // back, as they share pages with blocks in use).
+    std::printf("  allocator (main heap): in use %.1f / %.1f MB, free inside it %.1f / %.1f MB (first scan / last)\n",
+                static_cast<double>(firstHeap.uordblks) / 1e6, static_cast<double>(lastHeap.uordblks) / 1e6,
+                static_cast<double>(firstHeap.fordblks) / 1e6, static_cast<double>(lastHeap.fordblks) / 1e6);
     return 0;
 }
