@@ -131,17 +131,25 @@ void SyncFolder(const std::string& folder)
     close(fd);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::uint64_t maxBytes)
+// Opens path for reading when it is a regular file of at most maxBytes, with
+// its status in st; -1 otherwise. Not blocking: opening a pipe waits for a
+// writer, and a device may never end.
+int OpenCollectionFile(const std::string& path, std::uint64_t maxBytes, struct stat& st)
 {
-    // Not blocking: opening a pipe waits for a writer, and a device may never
-    // end; only a regular file is read at all.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
+    if (fd < 0) return -1;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::uint64_t maxBytes)
+{
+    struct stat st {};
+    const int fd = OpenCollectionFile(path, maxBytes, st);
+    if (fd < 0) return false;
     text.clear();
     if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
@@ -355,12 +363,11 @@ bool SaveCollections(const std::string& path, CWavoriaDoc& doc)
 
 bool CanReadCollectionFile(const std::string& path, std::uint64_t maxBytes)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat st {};
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes;
+    const int fd = OpenCollectionFile(path, maxBytes, st);
+    if (fd < 0) return false;
     close(fd);
-    return ok;
+    return true;
 }
 
 bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes,
