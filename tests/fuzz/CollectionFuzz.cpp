@@ -1,5 +1,6 @@
 // The collection reader on arbitrary bytes: a load must neither crash nor
-// leak, and whatever it loads must survive being written and read again.
+// leak, whatever it loads must be written and read again, and what the save
+// check accepts must come back unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "core/CollectionFile.h"
+#include "core/CollectionTextCheck.h"
 #include "core/WavoriaDoc.h"
 #include "tests/fuzz/FuzzFile.h"
 
@@ -18,18 +20,6 @@ class SilentBoxes : public IMessageBoxes {
 public:
     MessageAnswer Show(const std::string&, MessageButtons) override { return MessageAnswer::Ok; }
 };
-
-// The file has no escaping: a name, path or comment that holds a tag is
-// read back differently, so only documents free of them must round-trip.
-bool HoldsTag(const CWavoriaDoc& doc)
-{
-    for (const auto& c : doc.Collections) {
-        if (!FindCollectionTag(c->Name).empty()) return true;
-        for (const RecordPtr& r : c->Records)
-            if (!FindCollectionTag(r->Path).empty() || !FindCollectionTag(r->Comment).empty()) return true;
-    }
-    return false;
-}
 
 void Check(bool condition)
 {
@@ -49,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     CWavoriaDoc second;
     Check(LoadCollections(second, file.Hold(written.data(), written.size()), nullptr, boxes));
-    if (HoldsTag(first)) return 0;
+    // The file has no escaping: whatever the save check lets through without
+    // asking must come back exactly.
+    if (!FindUnsavableTexts(first).empty()) return 0;
     Check(second.Collections.size() == first.Collections.size());
     Check(FormatCollections(second) == written);
     return 0;
