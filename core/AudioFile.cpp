@@ -4,16 +4,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
 #include <utility>
 
+#include "core/RegularFile.h"
 #include "core/Rounding.h"
 
 namespace wavoria {
@@ -28,44 +27,6 @@ namespace {
 // failure is only ever a 0 or false), so opens run in parallel without a
 // lock, and no lock is held across file I/O. Code that wanted the reason of
 // a failed open would have to serialise every open with it.
-
-// Closes a file descriptor when it goes.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    int Get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
-// Opens path for reading (write false) or for replacing (write true), but
-// only when it is a regular file: the open itself never waits (a FIFO
-// without a writer, a device), anything else is closed again at once, and
-// the descriptor is made blocking for the reads and writes that follow.
-FileDescriptor OpenRegularFile(const std::string& path, bool write)
-{
-    const int access = write ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-    } while (fd < 0 && errno == EINTR);
-    FileDescriptor file(fd);
-    if (!file) return file;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
-    return file;
-}
 
 // True when path names the regular file open as fd.
 bool NamesSameRegularFile(const std::string& path, int fd)

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "core/PathHelpers.h"
+#include "core/RegularFile.h"
 
 namespace wavoria {
 
@@ -132,42 +133,33 @@ void SyncFolder(const std::string& folder)
 }
 
 // Opens path for reading when it is a regular file of at most maxBytes, with
-// its status in st; -1 otherwise. Not blocking: opening a pipe waits for a
-// writer, and a device may never end.
-int OpenCollectionFile(const std::string& path, std::uint64_t maxBytes, struct stat& st)
+// its status in st. Not blocking: opening a pipe waits for a writer, and a
+// device may never end.
+FileDescriptor OpenCollectionFile(const std::string& path, std::uint64_t maxBytes, struct stat& st)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    FileDescriptor file = OpenRegularFile(path, false, &st);
+    if (file && static_cast<std::uint64_t>(st.st_size) > maxBytes) return {};
+    return file;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::uint64_t maxBytes)
 {
     struct stat st {};
-    const int fd = OpenCollectionFile(path, maxBytes, st);
-    if (fd < 0) return false;
+    const FileDescriptor file = OpenCollectionFile(path, maxBytes, st);
+    if (!file) return false;
     text.clear();
     if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
+        const ssize_t n = read(file.Get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            close(fd);
             return false;
         }
         if (n == 0) break;
-        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {  // grew while being read
-            close(fd);
-            return false;
-        }
+        if (text.size() + static_cast<std::size_t>(n) > maxBytes) return false;  // grew while being read
         text.append(buf, static_cast<std::size_t>(n));
     }
-    close(fd);
     // The text ends at its first zero byte.
     const std::size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
@@ -364,10 +356,7 @@ bool SaveCollections(const std::string& path, CWavoriaDoc& doc)
 bool CanReadCollectionFile(const std::string& path, std::uint64_t maxBytes)
 {
     struct stat st {};
-    const int fd = OpenCollectionFile(path, maxBytes, st);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+    return static_cast<bool>(OpenCollectionFile(path, maxBytes, st));
 }
 
 bool LoadCollections(CWavoriaDoc& doc, const std::string& path, const FolderList* scannedFolders, IMessageBoxes& boxes,
