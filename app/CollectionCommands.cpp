@@ -81,9 +81,7 @@ void CollectionCommands::NewCollection()
     ITextPrompt* prompt = frame_.Services().Prompt;
     std::string name;
     if (!prompt || !prompt->Ask("New collection: Enter name", name)) return;
-    CWndCollections* list = frame_.GetCollectionsList();
-    list->AddCollectionRow(frame_.Document().AddCollection(name));
-    list->viewport()->repaint();
+    frame_.Document().AddCollection(name);  // the list appends its row
 }
 
 void CollectionCommands::RemoveSelectedCollection()
@@ -95,13 +93,10 @@ void CollectionCommands::RemoveSelectedCollection()
         frame_.Boxes().Show("no collection selected ?", MessageButtons::Ok);
         return;
     }
-    list->model()->removeRow(row);
     CDlgCollection& window = list->CollectionWindow();
     if (window.HasWindow() && window.ShownCollection == collection) window.DestroyWindow();
     if (window.ShownCollection == collection) window.ShownCollection = nullptr;
-    frame_.Document().DeleteCollection(collection);
-    list->FillCollections();
-    list->viewport()->repaint();
+    frame_.Document().DeleteCollection(collection);  // the list fills its rows anew
 }
 
 void CollectionCommands::AddSelectedAudiosToCollection()
@@ -118,32 +113,14 @@ void CollectionCommands::AddSelectedAudiosToCollection()
         frame_.Boxes().Show("no audios selected", MessageButtons::Ok);
         return;
     }
-    // Members move to the end, in the selection's order, and no audio is
-    // held twice: what a detach and an attach per row give, but with one
-    // pass over the collection for all members (the back links say which
-    // audios are members) instead of a search per audio.
-    std::vector<CAudioDataRecord*> members;
+    // Members move to the end, in the selection's order, and no audio is held twice.
+    std::vector<CAudioDataRecord*> records;
     for (int row : rows)
-        if (CAudioDataRecord* record = audios->RecordAt(row); record && Holds(*record, collection))
-            members.push_back(record);
-    DetachRecords(*collection, members);
-    for (int row : rows) {
-        CAudioDataRecord* record = audios->RecordAt(row);
-        if (!record) continue;
-        if (Holds(*record, collection)) {  // a row seen before: take it to the end again
-            DetachRecord(*record, *collection);
-        }
-        AttachRecord(*collection, *record);
-    }
-    list->viewport()->repaint();
+        if (CAudioDataRecord* record = audios->RecordAt(row)) records.push_back(record);
+    frame_.Document().AddToCollection(*collection, records, CWavoriaDoc::Members::MoveToEnd);
+    // The window of this collection shows the new rows; one of another closes.
     CDlgCollection& window = list->CollectionWindow();
-    if (window.HasWindow()) {
-        if (window.ShownCollection == collection)
-            window.FillList();
-        else
-            window.DestroyWindow();
-    }
-    frame_.Document().SetModifiedFlag(true);
+    if (window.HasWindow() && window.ShownCollection != collection) window.DestroyWindow();
 }
 
 void CollectionCommands::OnSaveCollections()
@@ -211,12 +188,11 @@ bool CollectionCommands::OpenCollectionsFile(const std::string& path)
     CWavoriaDoc& doc = frame_.Document();
     if (list->CollectionWindow().HasWindow()) list->CollectionWindow().DestroyWindow();
     list->CollectionWindow().ShownCollection = nullptr;
-    list->DeleteAllRows();
     doc.SetTitle(fs::path(path).stem().string());
     doc.RemoveAllCollections();
     const bool loaded = LoadCollections(doc, path, &frame_.Folders(), frame_.Boxes());
     doc.SetModifiedFlag(false);
-    list->FillCollections();
+    doc.NotifyCollectionsReplaced();
     frame_.UpdateCaption();
     frame_.UpdateCommandUi();
     if (loaded) frame_.Recent().CollectionFileUsed(path);
@@ -270,18 +246,13 @@ int CollectionCommands::DeleteRecordFromDisk(CAudioDataRecord* record)
     // Held here so the record's memory stays for the row removal below, which
     // goes by identity only.
     const RecordPtr keep = record->shared_from_this();
-    std::vector<tag_Folder*> holders;
-    frame_.Document().FindCollectionsHolding(*record, holders);
-    for (tag_Folder* collection : holders) DetachRecord(*record, *collection);
+    frame_.Document().RemoveFromAllCollections(*record);
     for (const auto& folder : frame_.Folders()) {
         if (Holds(*record, folder.get())) {
             DetachRecord(*record, *folder);
             break;
         }
     }
-    CWndCollections* list = frame_.GetCollectionsList();
-    if (list->CollectionWindow().HasWindow()) list->CollectionWindow().FillList();
-    list->viewport()->repaint();
     CWavoriaView* audios = frame_.GetAudioList();
     audios->RemoveRecordRow(record);
     audios->viewport()->repaint();

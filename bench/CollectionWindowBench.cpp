@@ -145,7 +145,7 @@ WindowRun TimeWindow(CMainFrame& frame, CWavoriaDoc& doc, WavePictures& pictures
     list->FillCollections();
     tag_Folder* collection = doc.AddCollection("Percussion " + std::to_string(round));
     for (const std::string& p : paths) CreateRecord(p, CSonderRoutinen::GetFileName(p), *collection);
-    const int row = list->AddCollectionRow(collection) - 1;
+    const int row = list->RowCount() - 1;  // the list appended it
     QCoreApplication::processEvents();
 
     WindowRun run;

@@ -246,7 +246,7 @@ int BenchAdd(CMainFrame& frame, CWavoriaDoc& doc, int runs)
     auto freshCollection = [&] {
         ClearCollections(frame, doc);
         tag_Folder* c = doc.AddCollection("Target " + std::to_string(++made));
-        const int row = list->AddCollectionRow(c) - 1;
+        const int row = list->RowCount() - 1;  // the list appended it
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCoreApplication::processEvents();

@@ -62,11 +62,12 @@ CWavoriaView::~CWavoriaView()
 void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
 {
     host_ = host;
-    recordChanges_ = {};
+    docChanges_ = {};
     commentEditor_.SetDocument(host ? &host->Document() : nullptr, host ? &host->Boxes() : nullptr);
     if (host)
-        recordChanges_ = host->Document().RecordChanged().Subscribe(
-            [this](const CAudioDataRecord& record) { rows_->RecordChanged(record); });
+        docChanges_ = host->Document().Changes().Subscribe([this](const DocumentChange& change) {
+            if (change.What == DocumentChange::Kind::Record) rows_->RecordChanged(*change.Record);
+        });
     player_ = playbackHost ? std::make_unique<CWavoriaPlayback>(this, playbackHost) : nullptr;
     if (player_) player_->FollowKeyboard([this] { return host_ ? &host_->ListOptions() : nullptr; });
 }

@@ -10,7 +10,7 @@
 #include "browse/AudioRowsModel.h"
 #include "browse/ReportList.h"
 #include "core/AudioRecords.h"
-#include "core/RecordListeners.h"
+#include "core/WavoriaDoc.h"
 #include "extras/Editor.h"
 
 class QMenu;
@@ -109,7 +109,7 @@ private:
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
     std::function<bool(const tag_Folder&)> folderFilter_;
-    RecordListeners::Subscription recordChanges_;  // last: cancelled first
+    CWavoriaDoc::ChangeListeners::Subscription docChanges_;  // last: cancelled first
 };
 
 }  // namespace wavoria

@@ -176,7 +176,6 @@ void CDlgCollection::OnLButtonUp(QPoint point)
     CWavoriaView* audio = host_->AudioList();
     if (audio && audio->DragActive) {
         host_->AddDraggedAudios(ShownCollection);
-        FillList();
         audio->DragActive = 0;
         audio->PressedRow = -1;
         audio->SetClassCursor(audio->NormalCursor);

@@ -1,6 +1,7 @@
 #include "collections/DlgCollection.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -119,6 +120,40 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
 CDlgCollection::CDlgCollection(ICollectionWindowHost* host, QWidget* owner)
     : host_(host), owner_(owner), events_(std::make_unique<CollectionWindowEvents>(*this))
 {
+    if (host_)
+        docChanges_ = host_->Document().Changes().Subscribe(
+            [this](const DocumentChange& change) { OnDocumentChange(change); });
+}
+
+void CDlgCollection::OnDocumentChange(const DocumentChange& change)
+{
+    using Kind = DocumentChange::Kind;
+    switch (change.What) {
+        case Kind::Record:
+            if (list_) list_->AudioRows()->RecordChanged(*change.Record);
+            break;
+        case Kind::Members:
+        case Kind::CollectionRenamed:
+            if (change.Collection == ShownCollection) FillList();
+            break;
+        case Kind::CollectionRemoved:
+        case Kind::CollectionsReplaced: {
+            // The shown collection may be gone: the window forgets it (it
+            // must not be followed any more) and closes.
+            const auto& all = host_->Document().Collections;
+            const bool kept = change.What == Kind::CollectionRemoved
+                                  ? change.Collection != ShownCollection
+                                  : std::any_of(all.begin(), all.end(),
+                                                [this](const auto& c) { return c.get() == ShownCollection; });
+            if (ShownCollection && !kept) {
+                ShownCollection = nullptr;
+                DestroyWindow();
+            }
+            break;
+        }
+        case Kind::CollectionAdded:
+            break;
+    }
 }
 
 CDlgCollection::~CDlgCollection()
@@ -198,9 +233,6 @@ void CDlgCollection::BuildWindow()
     player_ = std::make_unique<CWavoriaPlayback>(list_, host_);
     player_->FollowKeyboard([this] { return &host_->ListOptions(); });
     commentEditor_.SetDocument(&host_->Document(), &host_->Boxes());
-    recordChanges_ = host_->Document().RecordChanged().Subscribe([this](const CAudioDataRecord& record) {
-        if (list_) list_->AudioRows()->RecordChanged(record);
-    });
     RightClickRow = -1;
     UpdateEditMenu();
 }
@@ -220,7 +252,6 @@ void CDlgCollection::WindowGone()
     commentEditor_.EndEdit();
     if (player_) player_->StopPlayback();
     player_.reset();
-    recordChanges_ = {};
     if (ShownCollection) ShownCollection->IsShown = 0;
     if (owner_) owner_->repaint();
     list_ = nullptr;
@@ -325,11 +356,11 @@ void CDlgCollection::RemoveSelectedAudios()
     }
     if (ShownCollection) {
         // The rows hold their records, so each stays valid while detached.
+        std::vector<CAudioDataRecord*> records;
         for (int row : rows)
-            if (CAudioDataRecord* record = list_->RecordAt(row)) DetachRecord(*record, *ShownCollection);
+            if (CAudioDataRecord* record = list_->RecordAt(row)) records.push_back(record);
+        host_->Document().RemoveFromCollection(*ShownCollection, records);  // the rows follow
     }
-    FillList();
-    if (owner_) owner_->repaint();
 }
 
 void CDlgCollection::RunCommand(int command)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/AudioRecords.h"
-#include "core/RecordListeners.h"
+#include "core/WavoriaDoc.h"
 #include "extras/Editor.h"
 
 class QMenu;
@@ -96,6 +96,8 @@ public:
 private:
     friend class CollectionWindowEvents;
 
+    // Refills for the shown collection's changes, closes when it is gone.
+    void OnDocumentChange(const DocumentChange& change);
     void BuildWindow();
     void WindowGone();
     void UpdateEditMenu();
@@ -125,7 +127,7 @@ private:
     std::unique_ptr<QObject> events_;
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
-    RecordListeners::Subscription recordChanges_;  // last: cancelled first
+    CWavoriaDoc::ChangeListeners::Subscription docChanges_;  // last: cancelled first
 };
 
 }  // namespace wavoria

@@ -89,23 +89,47 @@ CWndCollections::~CWndCollections()
     collectionWindow_.reset();  // its window first, while the list is whole
 }
 
-void CWndCollections::ShowCollections(const CWavoriaDoc& doc)
+void CWndCollections::ShowCollections(CWavoriaDoc& doc)
 {
-    std::vector<tag_Folder*> collections;
-    collections.reserve(doc.Collections.size());
-    for (const auto& c : doc.Collections) collections.push_back(c.get());
-    rows_->SetItems(std::move(collections));
+    if (doc_ != &doc) {
+        doc_ = &doc;
+        docChanges_ =
+            doc.Changes().Subscribe([this](const DocumentChange& change) { OnDocumentChange(change); });
+    }
+    FillCollections();
 }
 
 void CWndCollections::FillCollections()
 {
-    if (host_) ShowCollections(host_->Document());
+    if (!doc_) return;
+    std::vector<tag_Folder*> collections;
+    collections.reserve(doc_->Collections.size());
+    for (const auto& c : doc_->Collections) collections.push_back(c.get());
+    rows_->SetItems(std::move(collections));
 }
 
-int CWndCollections::AddCollectionRow(tag_Folder* collection)
+void CWndCollections::OnDocumentChange(const DocumentChange& change)
 {
-    rows_->AppendItem(collection);
-    return RowCount();
+    using Kind = DocumentChange::Kind;
+    switch (change.What) {
+        case Kind::CollectionAdded:
+            // Appended below the rows as they stand, moved or not.
+            if (!doc_->Collections.empty() && doc_->Collections.back() == change.Collection)
+                rows_->AppendItem(doc_->Collections.back());
+            else
+                FillCollections();
+            break;
+        case Kind::CollectionRemoved:
+        case Kind::CollectionsReplaced:
+            FillCollections();
+            break;
+        case Kind::CollectionRenamed:
+        case Kind::Members:
+            RepaintNow();  // "Name (count)"
+            break;
+        case Kind::Record:
+            break;
+    }
 }
 
 tag_Folder* CWndCollections::SelectedCollection() const
@@ -149,31 +173,20 @@ void CWndCollections::RenameCollection()
     std::string name;
     if (!host_->PromptText("enter new name", name)) return;
     if (collectionWindow_->HasWindow()) collectionWindow_->DestroyWindow();
-    collection->Name = name;
-    host_->Document().SetModifiedFlag(true);
-    RepaintNow();
+    host_->Document().RenameCollection(collection, name);
 }
 
 void CWndCollections::AddDraggedAudios(tag_Folder* collection)
 {
     CWavoriaView* audios = host_ ? host_->AudioList() : nullptr;
     if (!collection || !audios) return;
-    for (int row : audios->DraggedRows) {
-        CAudioDataRecord* record = audios->RecordAt(row);
-        if (!record) continue;
-        // Membership through the record's own back links: a collection of
-        // thousands is never searched once per audio.
-        const auto& holders = record->Containers;
-        if (std::find(holders.begin(), holders.end(), collection) != holders.end()) continue;
-        AttachRecord(*collection, *record);
-    }
-    RepaintNow();
-    if (collectionWindow_->HasWindow()) {
-        if (collectionWindow_->ShownCollection == collection)
-            collectionWindow_->FillList();
-        else
-            collectionWindow_->DestroyWindow();
-    }
+    std::vector<CAudioDataRecord*> records;
+    for (int row : audios->DraggedRows)
+        if (CAudioDataRecord* record = audios->RecordAt(row)) records.push_back(record);
+    host_->Document().AddToCollection(*collection, records, CWavoriaDoc::Members::StayInPlace);
+    // The window of this collection shows the new rows; one of another closes.
+    if (collectionWindow_->HasWindow() && collectionWindow_->ShownCollection != collection)
+        collectionWindow_->DestroyWindow();
 }
 
 void CWndCollections::AudioDragMoveAt(QPoint point)

@@ -32,11 +32,13 @@ public:
     explicit CWndCollections(ICollectionListHost* host = nullptr, QWidget* parent = nullptr);
     ~CWndCollections() override;
 
-    // Every row anew, one per collection of the document, in its order.
-    void ShowCollections(const CWavoriaDoc& doc);
+    // Every row anew, one per collection of the document, in its order;
+    // from then on the rows follow the document's changes: a new collection
+    // is appended, a removed one (or a file read) fills the rows anew, which
+    // also undoes the on-screen row moves; names and counts repaint.
+    void ShowCollections(CWavoriaDoc& doc);
+    // The rows anew from the document shown.
     void FillCollections();
-    // Appends a row for the collection; returns the new row count.
-    int AddCollectionRow(tag_Folder* collection);
     tag_Folder* CollectionAt(int row) const { return rows_->CollectionAt(row); }
     // The first selected collection, or none.
     tag_Folder* SelectedCollection() const;
@@ -47,7 +49,7 @@ public:
     // Prompts for the selected collection's new name; "no sel" without one.
     void RenameCollection();
     // Adds the audio list's dragged audios that the collection does not hold
-    // yet, in their order. Does not mark the document modified.
+    // yet, in their order.
     void AddDraggedAudios(tag_Folder* collection);
     CDlgCollection& CollectionWindow() { return *collectionWindow_; }
 
@@ -82,11 +84,15 @@ private:
     bool AudioDragActive() const;
     void RepaintNow() { viewport()->repaint(); }
 
+    void OnDocumentChange(const DocumentChange& change);
+
     CollectionRowsModel* rows_;  // owned by the list (Qt parent)
     ICollectionListHost* host_;
+    CWavoriaDoc* doc_ = nullptr;  // the document shown; outlives the list
     QMenu* rowMenu_ = nullptr;
     QMenu* spaceMenu_ = nullptr;
     std::unique_ptr<CDlgCollection> collectionWindow_;
+    CWavoriaDoc::ChangeListeners::Subscription docChanges_;  // last: cancelled first
 };
 
 }  // namespace wavoria

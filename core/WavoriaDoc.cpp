@@ -4,49 +4,135 @@
 
 namespace wavoria {
 
+namespace {
+
+bool Holds(const CAudioDataRecord& record, const tag_Folder& folder)
+{
+    // The back links say it without walking the folder's records.
+    return std::find(record.Containers.begin(), record.Containers.end(), &folder) != record.Containers.end();
+}
+
+}  // namespace
+
 CWavoriaDoc::~CWavoriaDoc()
 {
-    RemoveAllCollections();
+    Collections.DestroyAll();
 }
 
 tag_Folder* CWavoriaDoc::AddCollection(std::string name)
 {
     tag_Folder* collection = Collections.Append(std::make_unique<tag_Folder>(std::move(name)));
     SetModifiedFlag();
+    Notify({DocumentChange::Kind::CollectionAdded, nullptr, collection});
     return collection;
 }
 
-void CWavoriaDoc::DeleteCollection(tag_Folder* collection)
+bool CWavoriaDoc::RenameCollection(tag_Folder* collection, std::string name)
 {
-    Collections.Destroy(collection);
+    if (!Owns(collection)) return false;
+    collection->Name = std::move(name);
+    SetModifiedFlag();
+    Notify({DocumentChange::Kind::CollectionRenamed, nullptr, collection});
+    return true;
+}
+
+bool CWavoriaDoc::DeleteCollection(tag_Folder* collection)
+{
+    if (!Collections.Destroy(collection)) return false;
+    SetModifiedFlag();
+    Notify({DocumentChange::Kind::CollectionRemoved, nullptr, collection});
+    return true;
 }
 
 void CWavoriaDoc::RemoveAllCollections()
 {
     Collections.DestroyAll();
+    NotifyCollectionsReplaced();
 }
 
 void CWavoriaDoc::FindCollectionsHolding(const CAudioDataRecord& record, std::vector<tag_Folder*>& out) const
 {
     out.clear();
-    for (const auto& c : Collections) {
-        // The back links say it without walking the collection's records.
-        const auto& holders = record.Containers;
-        const bool holds = std::find(holders.begin(), holders.end(), c.get()) != holders.end();
-        if (holds) out.push_back(c.get());
+    for (const auto& c : Collections)
+        if (Holds(record, *c)) out.push_back(c.get());
+}
+
+bool CWavoriaDoc::HeldByCollection(const CAudioDataRecord& record) const
+{
+    return std::any_of(record.Containers.begin(), record.Containers.end(),
+                       [this](const tag_Folder* folder) { return Owns(folder); });
+}
+
+bool CWavoriaDoc::AddToCollection(tag_Folder& collection, const std::vector<CAudioDataRecord*>& records,
+                                  Members members)
+{
+    if (!Owns(&collection) || records.empty()) return false;
+    // Held here: taking a member out may let go of its last owner before it
+    // goes back in.
+    std::vector<RecordPtr> keep;
+    keep.reserve(records.size());
+    for (CAudioDataRecord* record : records)
+        if (record) keep.push_back(record->shared_from_this());
+    bool changed = false;
+    if (members == Members::MoveToEnd) {
+        // Members move to the end in the order given: one pass over the
+        // collection takes them all out, then each goes back in. A record
+        // given twice ends up once, at its last place.
+        std::vector<CAudioDataRecord*> held;
+        for (const RecordPtr& record : keep)
+            if (Holds(*record, collection)) held.push_back(record.get());
+        DetachRecords(collection, held);
+        for (const RecordPtr& record : keep) {
+            if (Holds(*record, collection)) DetachRecord(*record, collection);
+            AttachRecord(collection, *record);
+        }
+        changed = !keep.empty();
+    } else {
+        for (const RecordPtr& record : keep) {
+            if (Holds(*record, collection)) continue;
+            AttachRecord(collection, *record);
+            changed = true;
+        }
     }
+    if (!changed) return false;
+    SetModifiedFlag();
+    Notify({DocumentChange::Kind::Members, nullptr, &collection});
+    return true;
+}
+
+bool CWavoriaDoc::RemoveFromCollection(tag_Folder& collection, const std::vector<CAudioDataRecord*>& records)
+{
+    if (!Owns(&collection)) return false;
+    std::vector<CAudioDataRecord*> held;
+    for (CAudioDataRecord* record : records)
+        if (record && Holds(*record, collection)) held.push_back(record);
+    if (held.empty()) return false;
+    DetachRecords(collection, held);
+    SetModifiedFlag();
+    Notify({DocumentChange::Kind::Members, nullptr, &collection});
+    return true;
+}
+
+void CWavoriaDoc::RemoveFromAllCollections(CAudioDataRecord& record)
+{
+    const RecordPtr keep = record.shared_from_this();
+    std::vector<tag_Folder*> holders;
+    FindCollectionsHolding(record, holders);
+    for (tag_Folder* collection : holders) RemoveFromCollection(*collection, {&record});
 }
 
 void CWavoriaDoc::SetComment(CAudioDataRecord& record, std::string comment)
 {
     record.Comment = std::move(comment);
-    recordChanged_.Notify(record);
+    if (HeldByCollection(record)) SetModifiedFlag();
+    Notify({DocumentChange::Kind::Record, &record});
 }
 
 void CWavoriaDoc::SetColor(CAudioDataRecord& record, std::int32_t color)
 {
     record.Color = color;
-    recordChanged_.Notify(record);
+    if (HeldByCollection(record)) SetModifiedFlag();
+    Notify({DocumentChange::Kind::Record, &record});
 }
 
 bool CWavoriaDoc::OnNewDocument()

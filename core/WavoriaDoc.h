@@ -5,7 +5,7 @@
 
 #include "core/AudioRecords.h"
 #include "core/MessageBoxes.h"
-#include "core/RecordListeners.h"
+#include "core/Listeners.h"
 
 namespace wavoria {
 
@@ -17,8 +17,29 @@ public:
     virtual void RunSaveCollections() = 0;  // the "Safe Collections" command: dialog and write
 };
 
+// What changed in the document, as its views hear it after the change.
+struct DocumentChange {
+    enum class Kind {
+        Record,              // Record's comment or colour
+        Members,             // which records Collection holds, or their order
+        CollectionAdded,     // Collection was appended
+        CollectionRenamed,   // Collection has a new name
+        CollectionRemoved,   // Collection is gone: compare the pointer, never follow it
+        CollectionsReplaced  // any collection may have changed, come or gone (Collection is none)
+    };
+    Kind What;
+    const CAudioDataRecord* Record = nullptr;
+    const tag_Folder* Collection = nullptr;
+};
+
 // The one document: the user's collections, the caption title and the
 // modified flag that decides the question at exit. GUI thread only.
+//
+// Every edit of what the collection file stores goes through the document's
+// operations: each marks the document modified when it changed something
+// the file keeps, and tells the views (Changes()) afterwards. A comment or
+// colour of a record that no collection holds is not in the file, so it
+// tells the views but leaves the flag alone.
 class CWavoriaDoc {
 public:
     static constexpr const char* NewTitle = "Browse Your Samples";
@@ -32,17 +53,44 @@ public:
 
     FolderList Collections;
 
+    // Appends an empty collection.
     tag_Folder* AddCollection(std::string name);
-    void DeleteCollection(tag_Folder* collection);
+    // Renames a collection of the document; false for any other.
+    bool RenameCollection(tag_Folder* collection, std::string name);
+    // Destroys a collection of the document (records nothing else holds go
+    // with it); false for any other.
+    bool DeleteCollection(tag_Folder* collection);
+    // Every collection goes; tells the views once. Leaves the flag alone:
+    // what follows (a new document, a loaded file) decides it.
     void RemoveAllCollections();
     void FindCollectionsHolding(const CAudioDataRecord& record, std::vector<tag_Folder*>& out) const;
+    // True when a collection of the document holds the record.
+    bool HeldByCollection(const CAudioDataRecord& record) const;
 
-    // The user's comment and colour of a record. Every list showing the
-    // record hears of the change through RecordChanged(); the modified flag
-    // stays as it is (comments and colours alone do not ask to be saved).
+    // What adding does with a record the collection already holds.
+    enum class Members {
+        StayInPlace,  // left where it is (a drop of audios)
+        MoveToEnd     // taken to the end, in the order given ("+" and the menu)
+    };
+    // Adds the records to a collection of the document, in their order;
+    // none is held twice. Returns whether the collection changed.
+    bool AddToCollection(tag_Folder& collection, const std::vector<CAudioDataRecord*>& records, Members members);
+    // Takes each record's first occurrence out of the collection; a record
+    // nothing else holds is destroyed. Returns whether the collection changed.
+    bool RemoveFromCollection(tag_Folder& collection, const std::vector<CAudioDataRecord*>& records);
+    // Takes the record out of every collection (its file is gone).
+    void RemoveFromAllCollections(CAudioDataRecord& record);
+
+    // The user's comment and colour of a record: every view showing the
+    // record hears of it.
     void SetComment(CAudioDataRecord& record, std::string comment);
     void SetColor(CAudioDataRecord& record, std::int32_t color);
-    RecordListeners& RecordChanged() { return recordChanged_; }
+
+    using ChangeListeners = Listeners<DocumentChange>;
+    ChangeListeners& Changes() { return changes_; }
+    // Whoever changes the collections without the operations above (a file
+    // being read) tells the views once it is done.
+    void NotifyCollectionsReplaced() { Notify({DocumentChange::Kind::CollectionsReplaced}); }
 
     // Title "Browse Your Samples", one empty "Default Collection", not modified.
     bool OnNewDocument();
@@ -55,9 +103,12 @@ public:
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
 private:
+    void Notify(const DocumentChange& change) const { changes_.Notify(change); }
+    bool Owns(const tag_Folder* collection) const { return Collections.Contains(collection); }
+
     std::string title_;
     bool modified_ = false;
-    RecordListeners recordChanged_;
+    ChangeListeners changes_;
 };
 
 }  // namespace wavoria

@@ -82,7 +82,7 @@ TEST(WavoriaDoc, AddCollectionAppendsAnEmptyCollectionAndSetsModified)
     EXPECT_TRUE(doc.Collections.Contains(drums));
 }
 
-TEST(WavoriaDoc, RemovingCollectionsLeavesTheModifiedFlagAlone)
+TEST(WavoriaDoc, DeletingACollectionMarksTheDocumentRemovingAllLeavesTheFlag)
 {
     for (const bool modified : {false, true}) {
         SCOPED_TRACE(modified ? "modified" : "unmodified");
@@ -92,11 +92,12 @@ TEST(WavoriaDoc, RemovingCollectionsLeavesTheModifiedFlagAlone)
         doc.AddCollection("B");
         doc.SetModifiedFlag(modified);
 
-        doc.DeleteCollection(doc.Collections[1]);
+        EXPECT_TRUE(doc.DeleteCollection(doc.Collections[1]));
         EXPECT_EQ(Names(doc), (std::vector<std::string>{"Default Collection", "B"}));
-        EXPECT_EQ(doc.IsModified(), modified);
+        EXPECT_TRUE(doc.IsModified()) << "the saved file would lose the collection";
 
-        doc.RemoveAllCollections();
+        doc.SetModifiedFlag(modified);
+        doc.RemoveAllCollections();  // what follows (a file read, a new document) decides
         EXPECT_TRUE(doc.Collections.empty());
         EXPECT_EQ(doc.IsModified(), modified);
     }
@@ -110,9 +111,11 @@ TEST(WavoriaDoc, DeleteCollectionIgnoresACollectionThatIsNotInTheDocument)
     tag_Folder* foreign = other.AddCollection("Foreign");
     tag_Folder loose("Loose");
 
-    doc.DeleteCollection(foreign);
-    doc.DeleteCollection(&loose);
-    doc.DeleteCollection(nullptr);
+    EXPECT_FALSE(doc.DeleteCollection(foreign));
+    EXPECT_FALSE(doc.DeleteCollection(&loose));
+    EXPECT_FALSE(doc.DeleteCollection(nullptr));
+    EXPECT_FALSE(doc.RenameCollection(foreign, "Mine"));
+    EXPECT_FALSE(doc.IsModified());
 
     EXPECT_EQ(Names(doc), std::vector<std::string>{"Default Collection"});
     EXPECT_EQ(Names(other), std::vector<std::string>{"Foreign"});
@@ -272,22 +275,135 @@ TEST(WavoriaDoc, AfterYesACancelledSaveDialogAsksAgain)
     EXPECT_TRUE(doc.IsModified());
 }
 
-TEST(WavoriaDoc, CommentAndColourEditsReachEveryListenerAndLeaveTheModifiedFlag)
+// ---- edits: the modified mark and what the views hear ----------------------------
+
+// A library of three scanned records, each held by the scanned folder; "held"
+// is in the collection Kit too.
+struct EditFixture {
+    EditFixture()
+    {
+        doc.OnNewDocument();
+        kit = doc.AddCollection("Kit");
+        held = CreateRecord("/lib/held.wav", "held.wav", *scan);
+        loose = CreateRecord("/lib/loose.wav", "loose.wav", *scan);
+        other = CreateRecord("/lib/other.wav", "other.wav", *scan);
+        AttachRecord(*kit, *held);
+        doc.SetModifiedFlag(false);
+        subscription = doc.Changes().Subscribe([this](const DocumentChange& c) { heard.push_back(c); });
+    }
+    std::vector<std::string> Members() const
+    {
+        std::vector<std::string> names;
+        for (const RecordPtr& r : kit->Records) names.push_back(r->Name);
+        return names;
+    }
+
+    CWavoriaDoc doc;
+    FolderList scanned;
+    tag_Folder* scan = scanned.Append(std::make_unique<tag_Folder>("lib", "/lib"));
+    tag_Folder* kit = nullptr;
+    CAudioDataRecord* held = nullptr;
+    CAudioDataRecord* loose = nullptr;
+    CAudioDataRecord* other = nullptr;
+    std::vector<DocumentChange> heard;
+    CWavoriaDoc::ChangeListeners::Subscription subscription;
+};
+
+TEST(WavoriaDoc, EveryEditTheCollectionFileKeepsMarksTheDocumentAndIsAnnounced)
+{
+    using Kind = DocumentChange::Kind;
+    using M = CWavoriaDoc::Members;
+    const struct {
+        const char* Case;
+        std::function<void(EditFixture&)> Edit;
+        bool Modified;
+        std::vector<std::string> Members;  // Kit afterwards
+        std::vector<Kind> Heard;
+    } cases[] = {
+        {"comment of a held record", [](EditFixture& f) { f.doc.SetComment(*f.held, "punchy"); }, true,
+         {"held.wav"}, {Kind::Record}},
+        {"colour of a held record", [](EditFixture& f) { f.doc.SetColor(*f.held, 0x112233); }, true, {"held.wav"},
+         {Kind::Record}},
+        {"comment of a record no collection holds", [](EditFixture& f) { f.doc.SetComment(*f.loose, "x"); },
+         false, {"held.wav"}, {Kind::Record}},
+        {"colour of a record no collection holds", [](EditFixture& f) { f.doc.SetColor(*f.loose, 0); }, false,
+         {"held.wav"}, {Kind::Record}},
+        {"dropped audios: new ones appended, members stay",
+         [](EditFixture& f) { f.doc.AddToCollection(*f.kit, {f.loose, f.held, f.other}, M::StayInPlace); }, true,
+         {"held.wav", "loose.wav", "other.wav"}, {Kind::Members}},
+        {"dropped audios that are all members already",
+         [](EditFixture& f) { f.doc.AddToCollection(*f.kit, {f.held}, M::StayInPlace); }, false, {"held.wav"}, {}},
+        {"added audios: members move to the end",
+         [](EditFixture& f) { f.doc.AddToCollection(*f.kit, {f.held, f.loose, f.held}, M::MoveToEnd); }, true,
+         {"loose.wav", "held.wav"}, {Kind::Members}},
+        {"removed audios", [](EditFixture& f) { f.doc.RemoveFromCollection(*f.kit, {f.held, f.loose}); }, true, {},
+         {Kind::Members}},
+        {"removing audios the collection does not hold",
+         [](EditFixture& f) { f.doc.RemoveFromCollection(*f.kit, {f.loose}); }, false, {"held.wav"}, {}},
+        {"a file deleted from disk", [](EditFixture& f) { f.doc.RemoveFromAllCollections(*f.held); }, true, {},
+         {Kind::Members}},
+        {"renamed collection", [](EditFixture& f) { f.doc.RenameCollection(f.kit, "Drums"); }, true, {"held.wav"},
+         {Kind::CollectionRenamed}},
+        {"new collection", [](EditFixture& f) { f.doc.AddCollection("Pads"); }, true, {"held.wav"},
+         {Kind::CollectionAdded}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        EditFixture f;
+        c.Edit(f);
+        EXPECT_EQ(f.doc.IsModified(), c.Modified);
+        EXPECT_EQ(f.Members(), c.Members);
+        EXPECT_EQ(f.kit->DisplayCount, static_cast<int>(c.Members.size()));
+        std::vector<Kind> heard;
+        for (const DocumentChange& change : f.heard) heard.push_back(change.What);
+        EXPECT_EQ(heard, c.Heard);
+        // The scanned records stay whatever the collection did with them.
+        for (const CAudioDataRecord* r : {f.held, f.loose, f.other}) EXPECT_TRUE(r->IsAlive());
+    }
+}
+
+TEST(WavoriaDoc, ChangesNameTheirRecordOrCollection)
+{
+    EditFixture f;
+    f.doc.SetComment(*f.loose, "hat");
+    f.doc.AddToCollection(*f.kit, {f.loose}, CWavoriaDoc::Members::StayInPlace);
+    tag_Folder* pads = f.doc.AddCollection("Pads");
+    f.doc.DeleteCollection(pads);
+    f.doc.RemoveAllCollections();
+    ASSERT_EQ(f.heard.size(), 5u);
+    EXPECT_EQ(f.heard[0].Record, f.loose);
+    EXPECT_EQ(f.heard[1].Collection, f.kit);
+    EXPECT_EQ(f.heard[2].Collection, pads);
+    EXPECT_EQ(f.heard[3].What, DocumentChange::Kind::CollectionRemoved);
+    EXPECT_EQ(f.heard[3].Collection, pads) << "by identity: it is gone";
+    EXPECT_EQ(f.heard[4].What, DocumentChange::Kind::CollectionsReplaced);
+}
+
+TEST(WavoriaDoc, RemovingARecordsLastHolderDestroysIt)
+{
+    EditFixture f;
+    tag_Folder* pads = f.doc.AddCollection("Pads");
+    const std::weak_ptr<CAudioDataRecord> only = CreateRecord("/x/only.wav", "only.wav", *pads)->weak_from_this();
+    EXPECT_TRUE(f.doc.RemoveFromCollection(*pads, {only.lock().get()}));
+    EXPECT_TRUE(only.expired());
+    EXPECT_TRUE(pads->Records.empty());
+}
+
+TEST(WavoriaDoc, AnEditListenerHearsTheNewValues)
 {
     CWavoriaDoc doc;
     doc.OnNewDocument();
     CAudioDataRecord* record = CreateRecord("/lib/kick.wav", "kick.wav", *doc.Collections.front());
     std::vector<std::string> heard;
-    auto first = doc.RecordChanged().Subscribe([&](const CAudioDataRecord& r) { heard.push_back("1:" + r.Comment); });
-    auto second = doc.RecordChanged().Subscribe(
-        [&](const CAudioDataRecord& r) { heard.push_back("2:" + std::to_string(r.Color)); });
+    auto first = doc.Changes().Subscribe([&](const DocumentChange& c) { heard.push_back("1:" + c.Record->Comment); });
+    auto second = doc.Changes().Subscribe(
+        [&](const DocumentChange& c) { heard.push_back("2:" + std::to_string(c.Record->Color)); });
 
     doc.SetComment(*record, "punchy");
     doc.SetColor(*record, 0x00336699);
     EXPECT_EQ(record->Comment, "punchy");
     EXPECT_EQ(record->Color, 0x00336699);
     EXPECT_EQ(heard, (std::vector<std::string>{"1:punchy", "2:-1", "1:punchy", "2:3368601"}));
-    EXPECT_FALSE(doc.IsModified());
 
     // A cancelled subscription hears nothing more; the other goes on.
     heard.clear();
@@ -299,12 +415,12 @@ TEST(WavoriaDoc, CommentAndColourEditsReachEveryListenerAndLeaveTheModifiedFlag)
 TEST(WavoriaDoc, SubscriptionsAndTheDocumentMayGoInEitherOrder)
 {
     int calls = 0;
-    RecordListeners::Subscription outlives;
+    CWavoriaDoc::ChangeListeners::Subscription outlives;
     {
         CWavoriaDoc doc;
-        outlives = doc.RecordChanged().Subscribe([&](const CAudioDataRecord&) { ++calls; });
+        outlives = doc.Changes().Subscribe([&](const DocumentChange&) { ++calls; });
         {
-            auto shortLived = doc.RecordChanged().Subscribe([&](const CAudioDataRecord&) { calls += 100; });
+            auto shortLived = doc.Changes().Subscribe([&](const DocumentChange&) { calls += 100; });
         }
         tag_Folder folder{"f"};
         doc.SetComment(*CreateRecord("/a.wav", "a.wav", folder), "x");

@@ -82,7 +82,6 @@ protected:
         audios->ShowFolder(*frame->Folders().front());
         ASSERT_EQ(audios->RowCount(), static_cast<int>(Names.size()));
         collection = doc.AddCollection("Kit");
-        frame->GetCollectionsList()->AddCollectionRow(collection);
         doc.SetModifiedFlag(false);
         QApplication::processEvents();
     }

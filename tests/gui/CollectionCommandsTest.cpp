@@ -68,7 +68,10 @@ TEST_F(CollectionCommandsTest, SaveAndOpenThroughTheMenusKeepATwoLineComment)
 
     SelectCollection(1);
     frame->RemoveSelectedCollection();
+    services.Boxes.Answers = {MessageAnswer::No};  // the removal is not to be kept
     frame->Action(cmd::OpenCollections)->trigger();
+    EXPECT_EQ(services.Boxes.Texts, Texts{"Save changes to Database?"});
+    services.Boxes.Texts.clear();
     EXPECT_EQ(services.Files.Asked[1][0], "open");
     EXPECT_EQ(RowNames(), (Texts{"Default Collection", "B", "C", "D"}));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("mine - Wavoria"));

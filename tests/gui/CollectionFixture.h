@@ -41,7 +41,7 @@ protected:
         audios->ShowFolder(*frame->Folders().front());
         ASSERT_EQ(audios->RowCount(), 3);
         list = frame->GetCollectionsList();
-        for (const char* name : {"B", "C", "D"}) list->AddCollectionRow(doc.AddCollection(name));
+        for (const char* name : {"B", "C", "D"}) doc.AddCollection(name);  // the list appends the rows
         doc.SetModifiedFlag(false);
         QApplication::processEvents();
     }

@@ -275,7 +275,7 @@ TEST_F(CollectionWindowTest, SetColorColoursTheSelectionUnlessCancelledOrNothing
     EXPECT_EQ(kit->Records[0]->Color, 0x00112233);
     EXPECT_EQ(kit->Records[1]->Color, -1);
     EXPECT_EQ(kit->Records[2]->Color, 0x00112233);
-    EXPECT_FALSE(host.doc.IsModified());
+    EXPECT_TRUE(host.doc.IsModified()) << "the collection file keeps its members' colours";
 }
 
 TEST_F(CollectionWindowTest, DumpAsksForAFolderAndACancelledPickerDumpsNothing)
@@ -321,7 +321,7 @@ TEST_P(CollectionWindowRemove, RemovesTheSelectedAudiosFromTheCollectionOrSaysNo
     EXPECT_EQ(kit->Records.size(), 4u);
     EXPECT_EQ(kit->DisplayCount, 4);
     EXPECT_FALSE(gone.expired()) << "the scanned folder still holds it";
-    EXPECT_FALSE(host.doc.IsModified());
+    EXPECT_TRUE(host.doc.IsModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CollectionWindowRemove,

@@ -187,7 +187,8 @@ TEST_F(CollectionsListTest, AudioDragsDropOnTheCollectionUnderThePointer)
         EXPECT_EQ(list->CollectionWindow().HasWindow(), c.WindowAfter) << c.Case;
         EXPECT_EQ(audios->DragActive, 0) << c.Case;
         EXPECT_TRUE(audios->CurrentCursor == audios->NormalCursor) << c.Case;
-        EXPECT_FALSE(doc.IsModified()) << c.Case;
+        EXPECT_EQ(doc.IsModified(), c.Added > 0) << c.Case << ": the file would lose what was dropped";
+        doc.SetModifiedFlag(false);
     }
 }
 

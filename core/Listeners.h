@@ -8,15 +8,14 @@
 
 namespace wavoria {
 
-class CAudioDataRecord;
-
-// Who wants to hear that a record's comment or colour changed: the lists
-// that show records. GUI thread only. A listener stays subscribed while its
+// Who wants to hear of an Event: the views of a model hear of its changes
+// this way. One thread only. A listener stays subscribed while its
 // Subscription lives; the subscription and the listeners may go in either
 // order.
-class RecordListeners {
+template <class Event>
+class Listeners {
 public:
-    using Listener = std::function<void(const CAudioDataRecord&)>;
+    using Listener = std::function<void(const Event&)>;
 
     class Subscription {
     public:
@@ -41,7 +40,7 @@ public:
         }
 
     private:
-        friend class RecordListeners;
+        friend class Listeners;
         struct Entry {
             std::uint64_t Id;
             Listener Call;
@@ -61,15 +60,16 @@ public:
         return Subscription(entries_, id);
     }
 
-    void Notify(const CAudioDataRecord& record) const
+    void Notify(const Event& event) const
     {
         // A listener may subscribe or cancel while it is told: tell a copy.
         const auto entries = *entries_;
-        for (const auto& e : entries) e.Call(record);
+        for (const auto& e : entries) e.Call(event);
     }
 
 private:
-    std::shared_ptr<std::vector<Subscription::Entry>> entries_ = std::make_shared<std::vector<Subscription::Entry>>();
+    using Entries = std::vector<typename Subscription::Entry>;
+    std::shared_ptr<Entries> entries_ = std::make_shared<Entries>();
     std::uint64_t nextId_ = 1;
 };
 
