@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Holds(const CAudioDataRecord& record, const tag_Folder* folder)
-{
-    return std::find(record.Containers.begin(), record.Containers.end(), folder) != record.Containers.end();
-}
-
 // A collection's name becomes one folder below the chosen one: anything
 // that would name another place (or no folder at all) is refused.
 bool IsSingleFolderName(const std::string& name)
@@ -78,9 +73,8 @@ void CollectionCommands::Register(CommandTable& table)
 
 void CollectionCommands::NewCollection()
 {
-    ITextPrompt* prompt = frame_.Services().Prompt;
     std::string name;
-    if (!prompt || !prompt->Ask("New collection: Enter name", name)) return;
+    if (!PromptText("New collection: Enter name", name)) return;
     frame_.Document().AddCollection(name);  // the list appends its row
 }
 
@@ -206,11 +200,22 @@ void CollectionCommands::DumpSelectedCollection()
         frame_.Boxes().Show("no collection selected", MessageButtons::Ok);
         return;
     }
-    const std::string folder = frame_.PickFolder();
-    if (!folder.empty()) DumpCollection(folder, collection);
+    DumpCollection(collection);
 }
 
-void CollectionCommands::DumpCollection(const std::string& folder, tag_Folder* collection)
+void CollectionCommands::DumpCollection(tag_Folder* collection)
+{
+    const std::string folder = frame_.PickFolder();
+    if (!folder.empty()) DumpCollectionTo(folder, collection);
+}
+
+bool CollectionCommands::PromptText(const std::string& title, std::string& answer)
+{
+    ITextPrompt* prompt = frame_.Services().Prompt;
+    return prompt && prompt->Ask(title, answer);
+}
+
+void CollectionCommands::DumpCollectionTo(const std::string& folder, tag_Folder* collection)
 {
     if (!collection) return;
     if (!IsSingleFolderName(collection->Name)) {
@@ -233,31 +238,5 @@ void CollectionCommands::DumpCollection(const std::string& folder, tag_Folder* c
     frame_.Boxes().Show("Ready", MessageButtons::Ok);
 }
 
-int CollectionCommands::DeleteRecordFromDisk(CAudioDataRecord* record)
-{
-    if (!record) return 0;
-    const std::string path = record->Path;
-    if (frame_.Boxes().Show("Are you sure ? \r\nAction will definitely delete " + path + " from disk",
-                            MessageButtons::YesNo) != MessageAnswer::Yes)
-        return 0;
-    std::error_code ec;
-    if (!fs::remove(path, ec) || ec) return 0;
-
-    // Held here so the record's memory stays for the row removal below, which
-    // goes by identity only.
-    const RecordPtr keep = record->shared_from_this();
-    frame_.Document().RemoveFromAllCollections(*record);
-    for (const auto& folder : frame_.Folders()) {
-        if (Holds(*record, folder.get())) {
-            DetachRecord(*record, *folder);
-            break;
-        }
-    }
-    CWavoriaView* audios = frame_.GetAudioList();
-    audios->RemoveRecordRow(record);
-    audios->viewport()->repaint();
-    frame_.Boxes().Show(path + " deleted from disk", MessageButtons::Ok);
-    return 1;
-}
 
 }  // namespace wavoria

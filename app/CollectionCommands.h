@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "collections/CollectionServices.h"
 #include "core/AudioRecords.h"
 
 namespace wavoria {
@@ -9,11 +10,11 @@ namespace wavoria {
 class CMainFrame;
 class CommandTable;
 
-// The main window's commands on collections and files: new, remove, add the
-// selected audios, save and open the collection file, copy a collection's
-// files out (dump) and delete a file from disk. They work on the frame's
-// document, its two lists and its dialogs.
-class CollectionCommands {
+// The main window's commands on collections: new, remove, add the selected
+// audios, save and open the collection file, copy a collection's files out
+// (dump). They work on the frame's document, its two lists and its dialogs,
+// and answer what the collections list and the collection window ask.
+class CollectionCommands : public ICollectionActions {
 public:
     // The file type of the collection files.
     static constexpr const char* FileExtension = ".wavorix";
@@ -24,8 +25,11 @@ public:
     // Adds the commands' handlers and enabling rules to the table.
     void Register(CommandTable& table);
 
-    void NewCollection();
-    void RemoveSelectedCollection();
+    void NewCollection() override;
+    void RemoveSelectedCollection() override;
+    // Asks for the folder, then dumps the collection there.
+    void DumpCollection(tag_Folder* collection) override;
+    bool PromptText(const std::string& title, std::string& answer) override;
     void AddSelectedAudiosToCollection();
     void OnSaveCollections();
     void OnOpenCollections();
@@ -40,9 +44,7 @@ public:
     // Copies the collection's files into folder/<collection name>. A name
     // that is no single folder name is refused; a member that already is
     // the target file is left alone.
-    void DumpCollection(const std::string& folder, tag_Folder* collection);
-    // 1 when the file was deleted (and the record left every list), else 0.
-    int DeleteRecordFromDisk(CAudioDataRecord* record);
+    void DumpCollectionTo(const std::string& folder, tag_Folder* collection);
 
 private:
     // With unsaved changes: asks to save them. False when the user cancelled

@@ -2,14 +2,13 @@
 
 #include "app/CollectionCommands.h"
 #include "app/DlgPreferencies.h"
+#include "app/FileCommands.h"
 #include "app/OptionsStore.h"
 #include "app/RecentCommands.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -27,10 +26,7 @@
 #include "collections/DlgCollection.h"
 #include "collections/DlgDataRecordProperty.h"
 #include "collections/WndCollections.h"
-#include "core/ExternalProgram.h"
-#include "core/PathHelpers.h"
 #include "extras/AboutDlg.h"
-#include "extras/PathText.h"
 #include "resources/CommandIds.h"
 #include "resources/MenuResource.h"
 #include "resources/Pictures.h"
@@ -60,6 +56,8 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
         databaseDir_ = (std::filesystem::current_path(ec) / "Database").string();
     }
     resize(1200, 700);
+    fileCommands_ = std::make_unique<FileCommands>(*this);
+    collectionCommands_ = std::make_unique<CollectionCommands>(*this);
     CreatePanes();
     scan_ = std::make_unique<ScanController>(
         ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections,
@@ -94,7 +92,7 @@ CMainFrame::~CMainFrame()
     // audio list's playback tells it the preview stopped when the list loses
     // the focus as the windows close: both let go of the frame now.
     collections_->CollectionWindow().DestroyWindow();
-    audioList_->SetHost(nullptr, nullptr);
+    audioList_->SetServices({});
     scan_->Stop();
     {
         auto settings = OpenUserSettings();
@@ -118,7 +116,12 @@ void CMainFrame::CreatePanes()
     tree_ = new CLeftView(splitter_);
     audioPane_ = new CAudioPane(services_.Pictures, splitter_);
     audioList_ = audioPane_->List();
-    collections_ = new CWndCollections(this, splitter_);
+    const AudioListServices audioServices{&doc_, services_.Boxes, &options_, fileCommands_.get(), this};
+    audioList_->SetServices(audioServices);
+    connect(audioList_, &CWavoriaView::AddToCollectionRequested, this,
+            [this] { collectionCommands_->AddSelectedAudiosToCollection(); });
+    collections_ = new CWndCollections(
+        CollectionServices{audioServices, collectionCommands_.get(), services_.Pictures, audioList_}, splitter_);
     for (QWidget* pane :
          {static_cast<QWidget*>(tree_), static_cast<QWidget*>(audioPane_), static_cast<QWidget*>(collections_)}) {
         pane->resize(100, 100);
@@ -127,7 +130,6 @@ void CMainFrame::CreatePanes()
     splitter_->setChildrenCollapsible(false);
     setCentralWidget(splitter_);
     tree_->SetAudioList(audioList_);
-    audioList_->SetHost(this, this);
     tree_->SetScanRunning([this] { return scan_->Running(); });
     activePane_ = tree_;  // the tree is the view a new window starts with
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -161,7 +163,6 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
     commands_.Add({cmd::WaveDialog}, [this] { WaveDialog().Show(this); });
     commands_.Add({cmd::FindByName}, [this] { audioPane_->FocusSearch(); });
-    collectionCommands_ = std::make_unique<CollectionCommands>(*this);
     collectionCommands_->Register(commands_);
     recentCommands_ = std::make_unique<RecentCommands>(*this);
     recentCommands_->Register(commands_);
@@ -271,62 +272,9 @@ void CMainFrame::SetStatusText(const QString& text)
     statusLabel_->setText(text);
 }
 
-std::int32_t CMainFrame::PickColor()
-{
-    const QColor c = QColorDialog::getColor(Qt::black, nullptr);
-    if (!c.isValid()) return -1;
-    return static_cast<std::int32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
-}
-
-void CMainFrame::AddSelectedAudiosToCollection()
-{
-    collectionCommands_->AddSelectedAudiosToCollection();
-}
-
-void CMainFrame::AddDraggedAudios(tag_Folder* collection)
-{
-    collections_->AddDraggedAudios(collection);
-}
-
-void CMainFrame::DumpCollection(const std::string& folder, tag_Folder* collection)
-{
-    collectionCommands_->DumpCollection(folder, collection);
-}
-
 std::string CMainFrame::PickFolder()
 {
     return services_.Picker ? services_.Picker->PickFolder(options_.UseLegacyFolderPicker != 0) : std::string();
-}
-
-void CMainFrame::NewCollection()
-{
-    collectionCommands_->NewCollection();
-}
-
-void CMainFrame::RemoveSelectedCollection()
-{
-    collectionCommands_->RemoveSelectedCollection();
-}
-
-bool CMainFrame::PromptText(const std::string& title, std::string& answer)
-{
-    return services_.Prompt && services_.Prompt->Ask(title, answer);
-}
-
-int CMainFrame::OpenInExternalEditor(const std::string& path)
-{
-    if (options_.ExtEditor.empty()) return 0;
-    // The path's own bytes, made absolute: QProcess would pass the path as
-    // text, which changes a name that is not valid in the user's locale.
-    const std::string file = AbsolutePath(path);
-    // The result is not reported: an editor that cannot start stays silent.
-    StartDetachedProgram(options_.ExtEditor, {file}, CSonderRoutinen::GetDirectory(file));
-    return 1;
-}
-
-int CMainFrame::DeleteRecordFromDisk(CAudioDataRecord* record)
-{
-    return collectionCommands_->DeleteRecordFromDisk(record);
 }
 
 CDlgDataRecordProperty& CMainFrame::PropertiesDialog()
@@ -381,24 +329,6 @@ void CMainFrame::DiscardWavePictures()
 {
     for (const auto& folder : Folders())
         for (const RecordPtr& record : folder->Records) DiscardWavePicture(*record);
-}
-
-void CMainFrame::ShowProperties(CAudioDataRecord* record)
-{
-    PropertiesDialog().ShowRecord(record);
-}
-
-void CMainFrame::ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter)
-{
-    // "(*ext)|*ext||" is a description and a pattern.
-    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-    const QString qtFilter =
-        parts.size() >= 2 ? parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')') : QString();
-    QFileDialog dialog(this, QString(), PathText(dir), qtFilter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.selectFile(PathText(name));
-    dialog.exec();
 }
 
 void CMainFrame::LayoutPanes()

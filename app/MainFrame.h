@@ -9,9 +9,7 @@
 #include "app/CommandTable.h"
 #include "app/ScanController.h"
 #include "app/UiServices.h"
-#include "browse/AudioListHost.h"
 #include "browse/WavoriaPlayback.h"
-#include "collections/CollectionListHost.h"
 #include "core/WavoriaDoc.h"
 #include "extras/DlgSplash.h"
 
@@ -23,6 +21,7 @@ namespace wavoria {
 
 class CAudioPane;
 class CollectionCommands;
+class FileCommands;
 class RecentCommands;
 class CDlgDataRecordProperty;
 class CDlgPreferencies;
@@ -41,9 +40,11 @@ public:
 
 // The main window: folder tree, audio list and collections side by side,
 // the menus, toolbar and status bar, the options and the folder scan. It
-// shows the document it is given, which outlives it. The panes reach it
-// through their host interfaces.
-class CMainFrame : public QMainWindow, public ICollectionListHost {
+// shows the document it is given, which outlives it. It makes the panes and
+// hands each the narrow services it needs (the document, the options, the
+// file and collection commands, the preview playback's needs, which the
+// window answers itself), and wires what they announce.
+class CMainFrame : public QMainWindow, public IPlaybackHost {
     Q_OBJECT
 
 public:
@@ -96,20 +97,10 @@ public:
     void SetStatusText(const QString& text);
     // Ideal widths given to the three panes at the last resize.
     std::array<int, 3> IdealPaneWidths() const { return idealWidths_; }
-    // The colour chooser: the chosen colour as 0x00BBGGRR, or -1 when cancelled.
-    std::int32_t PickColor() override;
-
-    // What the audio list asks of the window.
-    const wavoria::Options& ListOptions() const override { return options_; }
-    CWavoriaDoc& Document() override { return doc_; }
-    IMessageBoxes& Boxes() override { return *services_.Boxes; }
-    void AddSelectedAudiosToCollection() override;
-    // Starts the editor of the options on the file: the path is its one
-    // argument, no shell in between. 0 when no editor is set.
-    int OpenInExternalEditor(const std::string& path) override;
-    int DeleteRecordFromDisk(CAudioDataRecord* record) override;
-    void ShowProperties(CAudioDataRecord* record) override;
-    void ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter) override;
+    CWavoriaDoc& Document() { return doc_; }
+    IMessageBoxes& Boxes() { return *services_.Boxes; }
+    // The folder picker of the options; empty when the user cancels.
+    std::string PickFolder();
 
     // What preview playback asks of the window.
     int AudioMs() const override { return options_.AudioMs; }
@@ -118,18 +109,9 @@ public:
     CSoundPlayer* SoundPlayer() override { return services_.Player; }
     void SetDumpDir(std::string dir) { dumpDir_ = std::move(dir); }
 
-    // What the collections list and the collection window ask of the window.
-    CWavoriaView* AudioList() override { return audioList_; }
-    WavePictures* Pictures() override { return services_.Pictures; }
-    void AddDraggedAudios(tag_Folder* collection) override;
-    void DumpCollection(const std::string& folder, tag_Folder* collection) override;
-    std::string PickFolder() override;
-    void NewCollection() override;
-    void RemoveSelectedCollection() override;
-    bool PromptText(const std::string& title, std::string& answer) override;
-
-    // The collection and file commands.
+    // The collection commands and the commands on one file.
     CollectionCommands& Collections() { return *collectionCommands_; }
+    FileCommands& Files() { return *fileCommands_; }
     // The "Start" menu's recent folders and collection files.
     RecentCommands& Recent() { return *recentCommands_; }
     const UiServices& Services() const { return services_; }
@@ -172,6 +154,7 @@ private:
     QWidget* activePane_ = nullptr;
     std::string dumpDir_;  // where previews are written; the application's working folder "Dump"
     std::string databaseDir_;
+    std::unique_ptr<FileCommands> fileCommands_;
     std::unique_ptr<CollectionCommands> collectionCommands_;
     std::unique_ptr<RecentCommands> recentCommands_;
     wavoria::Options options_;

@@ -379,7 +379,7 @@ int BenchDump(CMainFrame& frame, CWavoriaDoc& doc, BenchBoxes& boxes, int runs)
         const std::string dir = fresh("dump");
         boxes.Expected = "Ready";
         const int shownBefore = boxes.Shown;
-        const double s = bench::TimeSeconds([&] { frame.DumpCollection(dir, collection); });
+        const double s = bench::TimeSeconds([&] { frame.Collections().DumpCollectionTo(dir, collection); });
         std::size_t copied = 0;
         for (const auto& e : fs::directory_iterator(dir + "/Dumped")) copied += e.is_regular_file();
         copiedAll = copiedAll && copied == Files && boxes.Shown == shownBefore + 1;

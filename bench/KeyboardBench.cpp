@@ -82,8 +82,8 @@ int main(int argc, char* argv[])
     for (int row = 0; row < rowCount; ++row) CreateRecord(source, "row" + std::to_string(row) + ".wav", folder);
     WavePictures pictures;  // the rows' pictures are made as in the program
     CWavoriaView view(&pictures);
-    view.SetHost(&host, &host);
-    view.SetRowHeight(host.ListOptions().ItemHeight);
+    view.SetServices(host.Services());
+    view.SetRowHeight(host.Services().Settings->ItemHeight);
     view.ShowFolder(folder);
     view.resize(900, 600);
     view.show();

@@ -60,8 +60,8 @@ int main(int argc, char* argv[])
     CreateRecord(source, "source.wav", folder);
     WavePictures pictures;  // the row's picture is made as in the program
     CWavoriaView view(&pictures);
-    view.SetHost(&host, &host);
-    view.SetRowHeight(host.ListOptions().ItemHeight);
+    view.SetServices(host.Services());
+    view.SetRowHeight(host.Services().Settings->ItemHeight);
     view.ShowFolder(folder);
     view.resize(900, 300);
     view.show();

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "browse/AudioListHost.h"
+#include "browse/AudioListServices.h"
 #include "browse/SoundPlayer.h"
 #include "browse/WavoriaPlayback.h"
 #include "core/AudioFile.h"
@@ -23,24 +23,17 @@
 namespace wavoria::bench {
 
 // Answers whatever the list asks; nothing here is timed.
-class PreviewBenchHost : public IAudioListHost, public IPlaybackHost, public IMessageBoxes {
+class PreviewBenchHost : public IPlaybackHost, public IMessageBoxes {
 public:
     PreviewBenchHost(std::string dumpDir, CSoundPlayer& player) : dumpDir_(std::move(dumpDir)), player_(player) {}
+
+    AudioListServices Services() { return {&doc_, this, &options_, nullptr, this}; }
 
     int AudioMs() const override { return options_.AudioMs; }
     std::string DumpDir() const override { return dumpDir_; }
     void SetStatusBarGreen(bool) override {}
     CSoundPlayer* SoundPlayer() override { return &player_; }
 
-    const Options& ListOptions() const override { return options_; }
-    CWavoriaDoc& Document() override { return doc_; }
-    IMessageBoxes& Boxes() override { return *this; }
-    std::int32_t PickColor() override { return -1; }
-    void AddSelectedAudiosToCollection() override {}
-    int OpenInExternalEditor(const std::string&) override { return 0; }
-    int DeleteRecordFromDisk(CAudioDataRecord*) override { return 0; }
-    void ShowProperties(CAudioDataRecord*) override {}
-    void ShowFileInFolder(const std::string&, const std::string&, const std::string&) override {}
     MessageAnswer Show(const std::string&, MessageButtons) override { return MessageAnswer::Ok; }
 
 private:

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 
-#include "browse/AudioListHost.h"
 #include "browse/AudioRowDelegate.h"
 #include "browse/FileDrag.h"
 #include "browse/ListHelpers.h"
@@ -50,7 +49,7 @@ CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent)
 
     setItemDelegate(new AudioRowDelegate(
         this, pictures_, BackColor, [this] { return HasFocus == 1; },
-        [this] { return host_ ? host_->ListOptions().AudioMs : Options().AudioMs; }, this));
+        [this] { return services_.Settings ? services_.Settings->AudioMs : Options().AudioMs; }, this));
 }
 
 CWavoriaView::~CWavoriaView()
@@ -59,17 +58,17 @@ CWavoriaView::~CWavoriaView()
     if (pictures_) pictures_->DestroyAll();
 }
 
-void CWavoriaView::SetHost(IAudioListHost* host, IPlaybackHost* playbackHost)
+void CWavoriaView::SetServices(const AudioListServices& services)
 {
-    host_ = host;
+    services_ = services;
     docChanges_ = {};
-    commentEditor_.SetDocument(host ? &host->Document() : nullptr, host ? &host->Boxes() : nullptr);
-    if (host)
-        docChanges_ = host->Document().Changes().Subscribe([this](const DocumentChange& change) {
+    commentEditor_.SetDocument(services.Document, services.Boxes);
+    if (services.Document)
+        docChanges_ = services.Document->Changes().Subscribe([this](const DocumentChange& change) {
             if (change.What == DocumentChange::Kind::Record) rows_->RecordChanged(*change.Record);
         });
-    player_ = playbackHost ? std::make_unique<CWavoriaPlayback>(this, playbackHost) : nullptr;
-    if (player_) player_->FollowKeyboard([this] { return host_ ? &host_->ListOptions() : nullptr; });
+    player_ = services.Playback ? std::make_unique<CWavoriaPlayback>(this, services.Playback) : nullptr;
+    if (player_) player_->FollowKeyboard([this] { return services_.Settings; });
 }
 
 bool CWavoriaView::event(QEvent* event)
@@ -122,7 +121,8 @@ void CWavoriaView::OnClicked(const QModelIndex& index)
     if (!index.isValid()) return;
     // A click in the comment column never plays: it is where comments are typed.
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), QModelIndex());
-    if (player_ && host_ && host_->ListOptions().PlaybkOnClick != 0 && selected && index.column() != CommentColumn)
+    if (player_ && services_.Settings && services_.Settings->PlaybkOnClick != 0 && selected &&
+        index.column() != CommentColumn)
         player_->PlayRow(index.row());
     commentEditor_.EndEdit();
 }
@@ -195,6 +195,14 @@ void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
     CReportList::mouseMoveEvent(event);
 }
 
+std::vector<CAudioDataRecord*> CWavoriaView::DraggedRecords() const
+{
+    std::vector<CAudioDataRecord*> records;
+    for (int row : DraggedRows)
+        if (CAudioDataRecord* record = RecordAt(row)) records.push_back(record);
+    return records;
+}
+
 void CWavoriaView::DragOut()
 {
     std::vector<std::string> paths;
@@ -254,36 +262,37 @@ void CWavoriaView::keyPressEvent(QKeyEvent* event)
     // The "+" key of the main block; the keypad's plus is another key.
     const bool plusKey =
         (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) && !(event->modifiers() & Qt::KeypadModifier);
-    if (host_ && plusKey) host_->AddSelectedAudiosToCollection();
+    if (plusKey) emit AddToCollectionRequested();
     CReportList::keyPressEvent(event);
 }
 
 void CWavoriaView::RunListCommand(int command)
 {
-    if (!host_) return;
+    IAudioFileActions* files = services_.Files;
+    if (!files) return;
     CAudioDataRecord* record = RightClickRow != -1 ? RecordAt(RightClickRow) : nullptr;
     switch (command) {
         case cmd::SetColor: {
             std::vector<int> rows;
             if (GetSelectedRows(*this, rows) == 0) return;
-            const std::int32_t color = host_->PickColor();
-            if (color == -1) return;
+            const std::int32_t color = files->PickColor();
+            if (color == -1 || !services_.Document) return;
             for (int row : rows)
-                if (CAudioDataRecord* r = RecordAt(row)) host_->Document().SetColor(*r, color);
+                if (CAudioDataRecord* r = RecordAt(row)) services_.Document->SetColor(*r, color);
             viewport()->repaint();
             break;
         }
         case cmd::Properties:
-            if (record) host_->ShowProperties(record);
+            if (record) files->ShowProperties(record);
             break;
         case cmd::OpenInExternEditor:
-            if (record) host_->OpenInExternalEditor(record->Path);
+            if (record) files->OpenInExternalEditor(record->Path);
             break;
         case cmd::ShowContainingDirectory:
             ShowContainingDirectory();
             break;
         case cmd::DeleteFromDisk:
-            if (record) host_->DeleteRecordFromDisk(record);
+            if (record) files->DeleteRecordFromDisk(record);
             break;
         case cmd::EnterComment:
             if (RightClickRow != -1) EditComment(RightClickRow);
@@ -299,11 +308,11 @@ void CWavoriaView::ShowContainingDirectory()
     if (!record) return;
     const std::string ext = CSonderRoutinen::GetExtension(record->Name);
     if (ext.empty()) {
-        host_->Boxes().Show("Err dateiendung", MessageButtons::Ok);
+        if (services_.Boxes) services_.Boxes->Show("Err dateiendung", MessageButtons::Ok);
         return;
     }
     const std::string filter = "(*" + ext + ")|*" + ext + "||";
-    host_->ShowFileInFolder(CSonderRoutinen::GetDirectory(record->Path), record->Name, filter);
+    services_.Files->ShowFileInFolder(CSonderRoutinen::GetDirectory(record->Path), record->Name, filter);
 }
 
 }  // namespace wavoria

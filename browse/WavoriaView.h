@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "browse/AudioListServices.h"
 #include "browse/AudioRowsModel.h"
 #include "browse/ReportList.h"
 #include "core/AudioRecords.h"
@@ -18,8 +19,6 @@ class QMenu;
 namespace wavoria {
 
 class CWavoriaPlayback;
-class IAudioListHost;
-class IPlaybackHost;
 class WavePictures;
 
 // The middle pane: one row per audio record of the folder chosen in the tree
@@ -33,10 +32,10 @@ public:
     explicit CWavoriaView(WavePictures* pictures = nullptr, QWidget* parent = nullptr);
     ~CWavoriaView() override;
 
-    // The main window, once it exists; without one the gestures that need
-    // it do nothing and nothing plays. The list then shows the comment and
-    // colour edits of the host's document as they are made.
-    void SetHost(IAudioListHost* host, IPlaybackHost* playbackHost);
+    // The program's services, once they exist; without them the gestures
+    // that need them do nothing and nothing plays. The list then shows the
+    // comment and colour edits of the document as they are made.
+    void SetServices(const AudioListServices& services);
     CWavoriaPlayback* Player() const { return player_.get(); }
 
     AudioRowsModel* AudioRows() const { return rows_; }
@@ -64,6 +63,9 @@ public:
     void RunListCommand(int command);
     QMenu* PopupMenu() const { return popupMenu_; }
 
+    // The records of the dragged rows, in their order.
+    std::vector<CAudioDataRecord*> DraggedRecords() const;
+
     // Drag of audios towards a collection; read by the collection lists.
     std::vector<int> DraggedRows;
     int DragActive = 0;
@@ -76,6 +78,11 @@ public:
     QCursor DragCursor;
     QCursor DropCursor;
     QCursor CurrentCursor;
+
+signals:
+    // The "+" key of the main block: the selected audios are to go to the
+    // selected collection.
+    void AddToCollectionRequested();
 
 protected:
     // The columns follow the list's own width, which the splitter settles
@@ -101,7 +108,7 @@ private:
 
     AudioRowsModel* rows_;  // owned by the list (Qt parent)
     WavePictures* pictures_;
-    IAudioListHost* host_ = nullptr;
+    AudioListServices services_;
     QMenu* popupMenu_ = nullptr;
     // Pictures finishing within this many milliseconds share one repaint.
     static constexpr int PictureRepaintMs = 16;

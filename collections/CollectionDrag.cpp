@@ -14,7 +14,6 @@
 #include "browse/RowPainters.h"
 #include "browse/WavoriaView.h"
 #include "collections/CollectionView.h"
-#include "collections/CollectionWindowHost.h"
 #include "collections/DlgCollection.h"
 
 namespace wavoria {
@@ -127,7 +126,7 @@ void CDlgCollection::OnLButtonDown(QPoint point)
 void CDlgCollection::OnMouseMove(Qt::MouseButtons buttons, QPoint point)
 {
     if (!(buttons & Qt::LeftButton) || !list_ || !window_) return;
-    CWavoriaView* audio = host_->AudioList();
+    CWavoriaView* audio = services_.AudioList;
     if (audio && audio->DragActive) {
         // Audios dragged over the window: releasing here adds them.
         window_->activateWindow();
@@ -173,9 +172,12 @@ void CDlgCollection::OnMouseMove(Qt::MouseButtons buttons, QPoint point)
 void CDlgCollection::OnLButtonUp(QPoint point)
 {
     (void)point;  // the drop place is where the picture stands
-    CWavoriaView* audio = host_->AudioList();
+    CWavoriaView* audio = services_.AudioList;
     if (audio && audio->DragActive) {
-        host_->AddDraggedAudios(ShownCollection);
+        // Added as a drop on the collections list adds them; the rows follow.
+        if (ShownCollection && services_.Audios.Document)
+            services_.Audios.Document->AddToCollection(*ShownCollection, audio->DraggedRecords(),
+                                                       CWavoriaDoc::Members::StayInPlace);
         audio->DragActive = 0;
         audio->PressedRow = -1;
         audio->SetClassCursor(audio->NormalCursor);
@@ -222,7 +224,7 @@ void CDlgCollection::PaintDraggedRow(QPainter& p, int row, QPoint shift)
     auto cell = [&](int column) { return list_->visualRect(list_->model()->index(row, column)).translated(shift); };
     p.save();
     PaintNameCell(*record, p, selected, back, true, list_->RowRect(row).translated(shift));
-    PaintWaveCell(*record, host_->Pictures(), list_, row, p, selected, back, true, host_->ListOptions().AudioMs,
+    PaintWaveCell(*record, services_.Pictures, list_, row, p, selected, back, true, Settings().AudioMs,
                   cell(AudioRowsModel::WaveColumn));
     PaintCommentCell(*record, p, selected, back, true, cell(AudioRowsModel::CommentColumn));
     p.restore();

@@ -15,7 +15,6 @@
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
 #include "collections/CollectionView.h"
-#include "collections/CollectionWindowHost.h"
 #include "extras/DialogUnits.h"
 #include "resources/CommandIds.h"
 #include "resources/MenuBuilder.h"
@@ -117,12 +116,18 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
     }
 }
 
-CDlgCollection::CDlgCollection(ICollectionWindowHost* host, QWidget* owner)
-    : host_(host), owner_(owner), events_(std::make_unique<CollectionWindowEvents>(*this))
+CDlgCollection::CDlgCollection(const CollectionServices& services, QWidget* owner)
+    : services_(services), owner_(owner), events_(std::make_unique<CollectionWindowEvents>(*this))
 {
-    if (host_)
-        docChanges_ = host_->Document().Changes().Subscribe(
+    if (services_.Audios.Document)
+        docChanges_ = services_.Audios.Document->Changes().Subscribe(
             [this](const DocumentChange& change) { OnDocumentChange(change); });
+}
+
+const Options& CDlgCollection::Settings() const
+{
+    static const Options defaults;
+    return services_.Audios.Settings ? *services_.Audios.Settings : defaults;
 }
 
 void CDlgCollection::OnDocumentChange(const DocumentChange& change)
@@ -140,7 +145,7 @@ void CDlgCollection::OnDocumentChange(const DocumentChange& change)
         case Kind::CollectionsReplaced: {
             // The shown collection may be gone: the window forgets it (it
             // must not be followed any more) and closes.
-            const auto& all = host_->Document().Collections;
+            const auto& all = services_.Audios.Document->Collections;
             const bool kept = change.What == Kind::CollectionRemoved
                                   ? change.Collection != ShownCollection
                                   : std::any_of(all.begin(), all.end(),
@@ -204,8 +209,8 @@ void CDlgCollection::BuildWindow()
     popupMenu_ = BuildPopupMenu(CollectionWindowPopupMenu(), window, run);
 
     list_ = new CCollectionView(
-        host_->Pictures(), [this] { return host_->ListOptions().AudioMs; }, window);
-    list_->SetRowHeight(host_->ListOptions().ItemHeight);
+        services_.Pictures, [this] { return Settings().AudioMs; }, window);
+    list_->SetRowHeight(Settings().ItemHeight);
     list_->Overlay = [this](QPainter& painter) { DrawDragPicture(painter); };
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(list_, &QWidget::customContextMenuRequested, list_, [this](const QPoint& pos) {
@@ -230,9 +235,11 @@ void CDlgCollection::BuildWindow()
     list_->installEventFilter(events_.get());
     list_->viewport()->installEventFilter(events_.get());
 
-    player_ = std::make_unique<CWavoriaPlayback>(list_, host_);
-    player_->FollowKeyboard([this] { return &host_->ListOptions(); });
-    commentEditor_.SetDocument(&host_->Document(), &host_->Boxes());
+    if (services_.Audios.Playback) {
+        player_ = std::make_unique<CWavoriaPlayback>(list_, services_.Audios.Playback);
+        player_->FollowKeyboard([this] { return &Settings(); });
+    }
+    commentEditor_.SetDocument(services_.Audios.Document, services_.Audios.Boxes);
     RightClickRow = -1;
     UpdateEditMenu();
 }
@@ -293,7 +300,7 @@ void CDlgCollection::EndEditing()
 
 void CDlgCollection::RepaintAudioList()
 {
-    if (CWavoriaView* audio = host_->AudioList()) audio->viewport()->repaint();
+    if (CWavoriaView* audio = services_.AudioList) audio->viewport()->repaint();
 }
 
 void CDlgCollection::OnClicked(int row, int column)
@@ -304,7 +311,7 @@ void CDlgCollection::OnClicked(int row, int column)
         RepaintAudioList();
     }
     const bool selected = list_->selectionModel()->isRowSelected(row, QModelIndex());
-    if (player_ && host_->ListOptions().PlaybkOnClick != 0 && column != AudioRowsModel::CommentColumn && selected)
+    if (player_ && Settings().PlaybkOnClick != 0 && column != AudioRowsModel::CommentColumn && selected)
         player_->PlayRow(row);
 }
 
@@ -351,20 +358,21 @@ void CDlgCollection::RemoveSelectedAudios()
     if (!list_) return;
     std::vector<int> rows;
     if (GetSelectedRows(*list_, rows) == 0) {
-        host_->Boxes().Show("no selection", MessageButtons::Ok);
+        if (services_.Audios.Boxes) services_.Audios.Boxes->Show("no selection", MessageButtons::Ok);
         return;
     }
-    if (ShownCollection) {
+    if (ShownCollection && services_.Audios.Document) {
         // The rows hold their records, so each stays valid while detached.
         std::vector<CAudioDataRecord*> records;
         for (int row : rows)
             if (CAudioDataRecord* record = list_->RecordAt(row)) records.push_back(record);
-        host_->Document().RemoveFromCollection(*ShownCollection, records);  // the rows follow
+        services_.Audios.Document->RemoveFromCollection(*ShownCollection, records);  // the rows follow
     }
 }
 
 void CDlgCollection::RunCommand(int command)
 {
+    IAudioFileActions* files = services_.Audios.Files;
     if (!list_) return;
     CAudioDataRecord* record = RightClickRow != -1 ? list_->RecordAt(RightClickRow) : nullptr;
     switch (command) {
@@ -375,10 +383,10 @@ void CDlgCollection::RunCommand(int command)
         case cmd::CollSetColor: {
             std::vector<int> rows;
             if (GetSelectedRows(*list_, rows) == 0) return;
-            const std::int32_t color = host_->PickColor();
-            if (color == -1 || !list_) return;
+            const std::int32_t color = files ? files->PickColor() : -1;
+            if (color == -1 || !list_ || !services_.Audios.Document) return;
             for (int row : rows)
-                if (CAudioDataRecord* r = list_->RecordAt(row)) host_->Document().SetColor(*r, color);
+                if (CAudioDataRecord* r = list_->RecordAt(row)) services_.Audios.Document->SetColor(*r, color);
             list_->viewport()->repaint();
             RepaintAudioList();
             break;
@@ -387,20 +395,17 @@ void CDlgCollection::RunCommand(int command)
             if (RightClickRow != -1) StartCommentEdit(RightClickRow);
             break;
         case cmd::CollProperties:
-            if (record) host_->ShowProperties(record);
+            if (record && files) files->ShowProperties(record);
             break;
         case cmd::DumpCollectionToDisk: {
-            if (!ShownCollection) return;
-            const std::string folder = host_->PickFolder();
-            if (folder.empty()) return;
-            host_->DumpCollection(folder, ShownCollection);
+            if (ShownCollection && services_.Collections) services_.Collections->DumpCollection(ShownCollection);
             break;
         }
         case cmd::CollOpenInExternEditor:
-            if (record) host_->OpenInExternalEditor(record->Path);
+            if (record && files) files->OpenInExternalEditor(record->Path);
             break;
         case cmd::DeleteFromDisk:
-            if (record) host_->DeleteRecordFromDisk(record);
+            if (record && files) files->DeleteRecordFromDisk(record);
             break;
         default:
             break;

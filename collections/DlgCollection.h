@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "collections/CollectionServices.h"
 #include "core/AudioRecords.h"
 #include "core/WavoriaDoc.h"
 #include "extras/Editor.h"
@@ -21,7 +22,6 @@ class QWidget;
 
 namespace wavoria {
 
-class ICollectionWindowHost;
 class CCollectionView;
 class CWavoriaPlayback;
 
@@ -32,7 +32,7 @@ class CWavoriaPlayback;
 class CDlgCollection {
 public:
     // owner: the collections list; the window stays above it and closes with it.
-    CDlgCollection(ICollectionWindowHost* host, QWidget* owner);
+    CDlgCollection(const CollectionServices& services, QWidget* owner);
     ~CDlgCollection();
     CDlgCollection(const CDlgCollection&) = delete;
     CDlgCollection& operator=(const CDlgCollection&) = delete;
@@ -117,7 +117,10 @@ private:
     QPoint WindowToList(QPoint p) const;
     void PaintDraggedRow(QPainter& p, int row, QPoint shift);
 
-    ICollectionWindowHost* host_;
+    // The options of the services, or the defaults without them.
+    const Options& Settings() const;
+
+    CollectionServices services_;
     QPointer<QWidget> owner_;
     QPointer<QWidget> window_;
     CCollectionView* list_ = nullptr;  // child of window_

@@ -15,7 +15,6 @@
 #include "browse/ListHelpers.h"
 #include "browse/RowPainters.h"
 #include "browse/WavoriaView.h"
-#include "collections/CollectionListHost.h"
 #include "collections/DlgCollection.h"
 #include "resources/CommandIds.h"
 #include "resources/MenuBuilder.h"
@@ -63,8 +62,8 @@ private:
 
 }  // namespace
 
-CWndCollections::CWndCollections(ICollectionListHost* host, QWidget* parent)
-    : CReportList(new CollectionRowsModel(QString::fromLatin1(HeaderText)), parent), host_(host)
+CWndCollections::CWndCollections(const CollectionServices& services, QWidget* parent)
+    : CReportList(new CollectionRowsModel(QString::fromLatin1(HeaderText)), parent), services_(services)
 {
     rows_ = static_cast<CollectionRowsModel*>(Rows());
     setObjectName(QStringLiteral("CollectionsList"));
@@ -81,7 +80,7 @@ CWndCollections::CWndCollections(ICollectionListHost* host, QWidget* parent)
     setColumnWidth(0, static_cast<std::int16_t>(width));
     rowMenu_ = BuildPopupMenu(CollectionRowMenu(), this, [this](int command) { RunListCommand(command); });
     spaceMenu_ = BuildPopupMenu(CollectionSpaceMenu(), this, [this](int command) { RunListCommand(command); });
-    collectionWindow_ = std::make_unique<CDlgCollection>(host_, this);
+    collectionWindow_ = std::make_unique<CDlgCollection>(services_, this);
 }
 
 CWndCollections::~CWndCollections()
@@ -145,7 +144,7 @@ int CWndCollections::RowAt(QPoint point) const
 
 bool CWndCollections::AudioDragActive() const
 {
-    return host_ && host_->AudioList() && host_->AudioList()->DragActive != 0;
+    return services_.AudioList && services_.AudioList->DragActive != 0;
 }
 
 void CWndCollections::ShowCollection(int row)
@@ -165,25 +164,22 @@ void CWndCollections::ShowCollection(int row)
 void CWndCollections::RenameCollection()
 {
     tag_Folder* collection = SelectedCollection();
-    if (!host_) return;
+    if (!services_.Collections || !doc_) return;
     if (!collection) {
-        host_->Boxes().Show("no sel", MessageButtons::Ok);
+        if (services_.Audios.Boxes) services_.Audios.Boxes->Show("no sel", MessageButtons::Ok);
         return;
     }
     std::string name;
-    if (!host_->PromptText("enter new name", name)) return;
+    if (!services_.Collections->PromptText("enter new name", name)) return;
     if (collectionWindow_->HasWindow()) collectionWindow_->DestroyWindow();
-    host_->Document().RenameCollection(collection, name);
+    doc_->RenameCollection(collection, name);
 }
 
 void CWndCollections::AddDraggedAudios(tag_Folder* collection)
 {
-    CWavoriaView* audios = host_ ? host_->AudioList() : nullptr;
-    if (!collection || !audios) return;
-    std::vector<CAudioDataRecord*> records;
-    for (int row : audios->DraggedRows)
-        if (CAudioDataRecord* record = audios->RecordAt(row)) records.push_back(record);
-    host_->Document().AddToCollection(*collection, records, CWavoriaDoc::Members::StayInPlace);
+    CWavoriaView* audios = services_.AudioList;
+    if (!collection || !audios || !doc_) return;
+    doc_->AddToCollection(*collection, audios->DraggedRecords(), CWavoriaDoc::Members::StayInPlace);
     // The window of this collection shows the new rows; one of another closes.
     if (collectionWindow_->HasWindow() && collectionWindow_->ShownCollection != collection)
         collectionWindow_->DestroyWindow();
@@ -191,7 +187,7 @@ void CWndCollections::AddDraggedAudios(tag_Folder* collection)
 
 void CWndCollections::AudioDragMoveAt(QPoint point)
 {
-    CWavoriaView* audios = host_ ? host_->AudioList() : nullptr;
+    CWavoriaView* audios = services_.AudioList;
     if (!audios) return;
     const int row = RowAt(point);
     QCursor cursor = audios->DragCursor;
@@ -209,7 +205,7 @@ void CWndCollections::AudioDragMoveAt(QPoint point)
 
 void CWndCollections::AudioDropAt(QPoint /*point*/)
 {
-    CWavoriaView* audios = host_ ? host_->AudioList() : nullptr;
+    CWavoriaView* audios = services_.AudioList;
     if (!audios) return;
     if (tag_Folder* target = SelectedCollection()) {
         AddDraggedAudios(target);
@@ -337,16 +333,14 @@ void CWndCollections::RunListCommand(int command)
             RenameCollection();
             break;
         case cmd::RemoveCollectionRow:
-            if (host_) host_->RemoveSelectedCollection();
+            if (services_.Collections) services_.Collections->RemoveSelectedCollection();
             break;
         case cmd::NewCollectionHere:
-            if (host_) host_->NewCollection();
+            if (services_.Collections) services_.Collections->NewCollection();
             break;
         case cmd::DumpCollectionRow: {
             tag_Folder* collection = SelectedCollection();
-            if (!collection || !host_) break;
-            const std::string folder = host_->PickFolder();
-            if (!folder.empty()) host_->DumpCollection(folder, collection);
+            if (collection && services_.Collections) services_.Collections->DumpCollection(collection);
             break;
         }
         default:

@@ -6,6 +6,7 @@
 
 #include "browse/ReportList.h"
 #include "collections/CollectionRowsModel.h"
+#include "collections/CollectionServices.h"
 #include "core/WavoriaDoc.h"
 
 class QMenu;
@@ -13,7 +14,6 @@ class QMenu;
 namespace wavoria {
 
 class CDlgCollection;
-class ICollectionListHost;
 
 // The right pane: one row per collection of the document, "Name (count)"
 // beside a folder that is open for the collection the collection window
@@ -27,9 +27,9 @@ public:
     static constexpr const char* HeaderText = "List of Collections | double click to view content";
     static constexpr int RowHeight = 40;
 
-    // host may be none (tests of the rows alone): the gestures that need the
-    // main window then do nothing.
-    explicit CWndCollections(ICollectionListHost* host = nullptr, QWidget* parent = nullptr);
+    // Without services (tests of the rows alone) the gestures that need
+    // them do nothing. The collection window gets the same services.
+    explicit CWndCollections(const CollectionServices& services = {}, QWidget* parent = nullptr);
     ~CWndCollections() override;
 
     // Every row anew, one per collection of the document, in its order;
@@ -87,7 +87,7 @@ private:
     void OnDocumentChange(const DocumentChange& change);
 
     CollectionRowsModel* rows_;  // owned by the list (Qt parent)
-    ICollectionListHost* host_;
+    CollectionServices services_;
     CWavoriaDoc* doc_ = nullptr;  // the document shown; outlives the list
     QMenu* rowMenu_ = nullptr;
     QMenu* spaceMenu_ = nullptr;

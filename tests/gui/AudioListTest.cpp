@@ -8,7 +8,6 @@
 #include <QTest>
 #include <algorithm>
 
-#include "browse/AudioListHost.h"
 #include "browse/ListHelpers.h"
 #include "browse/WavePictures.h"
 #include "browse/WavePicturesTesting.h"
@@ -17,55 +16,11 @@
 #include "resources/CommandIds.h"
 #include "tests/gui/GuiFakes.h"
 #include "tests/support/TempDir.h"
+#include "tests/gui/ListFakes.h"
 #include "tests/support/TestAudio.h"
 
 namespace wavoria {
 namespace {
-
-class FakeListHost : public IAudioListHost, public IPlaybackHost {
-public:
-    int AudioMs() const override { return options.AudioMs; }
-    std::string DumpDir() const override { return dumpDir; }
-    void SetStatusBarGreen(bool green) override { greens.push_back(green); }
-
-    const Options& ListOptions() const override { return options; }
-    CWavoriaDoc& Document() override { return doc; }
-    IMessageBoxes& Boxes() override { return boxes; }
-    std::int32_t PickColor() override
-    {
-        ++colorPicks;
-        return pickedColor;
-    }
-    void AddSelectedAudiosToCollection() override { ++addCalls; }
-    int OpenInExternalEditor(const std::string& path) override
-    {
-        editorPaths.push_back(path);
-        return 1;
-    }
-    int DeleteRecordFromDisk(CAudioDataRecord* record) override
-    {
-        deleted.push_back(record);
-        return 1;
-    }
-    void ShowProperties(CAudioDataRecord* record) override { properties.push_back(record); }
-    void ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter) override
-    {
-        fileDialogs.push_back(dir + "|" + name + "|" + filter);
-    }
-
-    Options options;
-    CWavoriaDoc doc;
-    test::FakeMessageBoxes boxes;
-    std::int32_t pickedColor = 0x00336699;
-    int colorPicks = 0;
-    int addCalls = 0;
-    std::vector<std::string> editorPaths;
-    std::vector<CAudioDataRecord*> deleted;
-    std::vector<CAudioDataRecord*> properties;
-    std::vector<std::string> fileDialogs;
-    std::string dumpDir;
-    std::vector<bool> greens;
-};
 
 // Pictures in a list of its own: workers paused while the rows are first
 // painted, so which rows got a job is known.
@@ -123,7 +78,8 @@ protected:
         for (const char* name : {"kick.wav", "snare.01.wav", "noise"})
             CreateRecord(std::string("/lib/drums/") + name, name, folder);
         host.dumpDir = dump.Path();
-        list.SetHost(&host, &host);
+        list.SetServices(host.Audios());
+        QObject::connect(&list, &CWavoriaView::AddToCollectionRequested, [this] { ++addCalls; });
         // Record what would reach the speakers: a file per preview, "stop"
         // for the silent sound.
         list.Player()->SetSoundOutput({[this](const std::string& path) {
@@ -154,8 +110,9 @@ protected:
 
     test::TempDir dump;
     tag_Folder folder{"drums", "/lib/drums"};
-    FakeListHost host;
+    test::FakeListServices host;
     CWavoriaView list;
+    int addCalls = 0;  // "+" asked to add the selection to a collection
     std::vector<std::string> played;
 };
 
@@ -309,9 +266,9 @@ TEST_F(AudioListTest, ThePlusKeyAddsTheSelectionToACollection)
                           {Qt::Key_Equal, Qt::NoModifier, 1},    // the same key unshifted
                           {Qt::Key_Plus, Qt::KeypadModifier, 0}};
     for (const Case& c : cases) {
-        host.addCalls = 0;
+        addCalls = 0;
         QTest::keyClick(&list, c.Key, c.Modifiers);
-        EXPECT_EQ(host.addCalls, c.Adds) << c.Key << " " << c.Modifiers.toInt();
+        EXPECT_EQ(addCalls, c.Adds) << c.Key << " " << c.Modifiers.toInt();
     }
 }
 
@@ -376,7 +333,7 @@ TEST_F(AudioListTest, AnEditInOneListShowsInEveryListOfTheRecord)
     // A second list of the same document showing the same records, as the
     // collection window does beside the audio list.
     CWavoriaView other;
-    other.SetHost(&host, &host);
+    other.SetServices(host.Audios());
     other.ShowFolder(folder);
     QSignalSpy repaints(other.model(), &QAbstractItemModel::dataChanged);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/CollectionCommands.h"
+#include "app/FileCommands.h"
 #include "collections/DlgCollection.h"
 #include "core/CollectionFile.h"
 #include "resources/CommandIds.h"
@@ -25,11 +26,11 @@ TEST_F(CollectionCommandsTest, NewRemoveAndAddTellWhatIsMissing)
     EXPECT_EQ(list->CollectionAt(4)->Name, "Kicks");
     EXPECT_TRUE(doc.IsModified());
 
-    frame->RemoveSelectedCollection();
-    frame->AddSelectedAudiosToCollection();
+    frame->Collections().RemoveSelectedCollection();
+    frame->Collections().AddSelectedAudiosToCollection();
     SelectCollection(1);
     audios->clearSelection();
-    frame->AddSelectedAudiosToCollection();
+    frame->Collections().AddSelectedAudiosToCollection();
     EXPECT_EQ(services.Boxes.Texts,
               (Texts{"no collection selected ?", "no collection (folder) selected", "no audios selected"}));
 
@@ -38,7 +39,7 @@ TEST_F(CollectionCommandsTest, NewRemoveAndAddTellWhatIsMissing)
     SelectAudios({AudioRow("a.wav"), AudioRow("b.wav")});
     frame->Action(cmd::AddAudiosToCollection)->trigger();
     SelectAudios({AudioRow("a.wav")});
-    frame->AddSelectedAudiosToCollection();
+    frame->Collections().AddSelectedAudiosToCollection();
     EXPECT_EQ(MemberNames(b), (Texts{"b.wav", "a.wav"}));
     EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("B (2)"));
 
@@ -67,7 +68,7 @@ TEST_F(CollectionCommandsTest, SaveAndOpenThroughTheMenusKeepATwoLineComment)
     EXPECT_FALSE(doc.IsModified());
 
     SelectCollection(1);
-    frame->RemoveSelectedCollection();
+    frame->Collections().RemoveSelectedCollection();
     services.Boxes.Answers = {MessageAnswer::No};  // the removal is not to be kept
     frame->Action(cmd::OpenCollections)->trigger();
     EXPECT_EQ(services.Boxes.Texts, Texts{"Save changes to Database?"});
@@ -212,10 +213,10 @@ TEST_F(CollectionCommandsTest, DumpCopiesTheFilesAndRefusesNamesThatLeaveTheFold
     dir.WriteFile("out/B/a.wav", "old");
     services.Boxes.Texts.clear();
     services.Boxes.Answers = {MessageAnswer::No};
-    frame->DumpCollection(out, b);
+    frame->Collections().DumpCollectionTo(out, b);
     EXPECT_EQ(test::ReadFileBytes(out + "/B/a.wav"), "old");
     services.Boxes.Answers = {MessageAnswer::Yes};
-    frame->DumpCollection(out, b);
+    frame->Collections().DumpCollectionTo(out, b);
     EXPECT_EQ(test::ReadFileBytes(out + "/B/a.wav"), test::ReadFileBytes(dir.Sub("lib/a.wav")));
     EXPECT_EQ(services.Boxes.Texts,
               (Texts{"folder allready existing. continue?", "folder allready existing. continue?", "Ready"}));
@@ -229,7 +230,7 @@ TEST_F(CollectionCommandsTest, DumpCopiesTheFilesAndRefusesNamesThatLeaveTheFold
     b->Name = "lib";
     services.Boxes.Texts.clear();
     services.Boxes.Answers = {MessageAnswer::Yes};
-    frame->DumpCollection(dir.Path(), b);
+    frame->Collections().DumpCollectionTo(dir.Path(), b);
     EXPECT_EQ(test::ReadFileBytes(dir.Sub("lib/a.wav")), before);
     EXPECT_EQ(services.Boxes.Texts.back(), "Ready");
 
@@ -238,7 +239,7 @@ TEST_F(CollectionCommandsTest, DumpCopiesTheFilesAndRefusesNamesThatLeaveTheFold
          {std::string("../x"), std::string(".."), std::string("."), std::string(""), std::string("a\0b", 3)}) {
         b->Name = name;
         services.Boxes.Texts.clear();
-        frame->DumpCollection(out, b);
+        frame->Collections().DumpCollectionTo(out, b);
         ASSERT_EQ(services.Boxes.Texts.size(), 1u);
         EXPECT_NE(services.Boxes.Texts[0].find("not usable as a folder name"), std::string::npos);
     }
@@ -272,11 +273,11 @@ TEST_F(CollectionCommandsTest, DeleteFromDiskRemovesTheRowAndEveryMembership)
     for (int row : {1, 2}) AttachRecord(*list->CollectionAt(row), *a);
 
     services.Boxes.Answers = {MessageAnswer::No};
-    EXPECT_EQ(frame->DeleteRecordFromDisk(a), 0);
+    EXPECT_EQ(frame->Files().DeleteRecordFromDisk(a), 0);
     EXPECT_TRUE(fs::exists(path));
 
     services.Boxes.Answers = {MessageAnswer::Yes};
-    EXPECT_EQ(frame->DeleteRecordFromDisk(a), 1);
+    EXPECT_EQ(frame->Files().DeleteRecordFromDisk(a), 1);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(services.Boxes.Texts, (Texts{"Are you sure ? \r\nAction will definitely delete " + path + " from disk",
                                            "Are you sure ? \r\nAction will definitely delete " + path + " from disk",

@@ -14,83 +14,15 @@
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
 #include "collections/CollectionView.h"
-#include "collections/CollectionWindowHost.h"
 #include "collections/DlgCollection.h"
 #include "resources/CommandIds.h"
 #include "tests/gui/GuiFakes.h"
+#include "tests/gui/ListFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestAudio.h"
 
 namespace wavoria {
 namespace {
-
-class FakeWindowHost : public ICollectionWindowHost {
-public:
-    int AudioMs() const override { return options.AudioMs; }
-    std::string DumpDir() const override { return dumpDir; }
-    void SetStatusBarGreen(bool) override {}
-
-    const Options& ListOptions() const override { return options; }
-    CWavoriaDoc& Document() override { return doc; }
-    IMessageBoxes& Boxes() override { return boxes; }
-    std::int32_t PickColor() override
-    {
-        ++colorPicks;
-        return pickedColor;
-    }
-    void AddSelectedAudiosToCollection() override {}
-    int OpenInExternalEditor(const std::string& path) override
-    {
-        editorPaths.push_back(path);
-        return 1;
-    }
-    int DeleteRecordFromDisk(CAudioDataRecord* record) override
-    {
-        deleted.push_back(record);
-        return 1;
-    }
-    void ShowProperties(CAudioDataRecord* record) override { properties.push_back(record); }
-    void ShowFileInFolder(const std::string&, const std::string&, const std::string&) override {}
-
-    CWavoriaView* AudioList() override { return audioList; }
-    WavePictures* Pictures() override { return nullptr; }
-    // As the collections list does: the dragged audios not yet in it.
-    void AddDraggedAudios(tag_Folder* collection) override
-    {
-        ++dropCalls;
-        if (!collection || !audioList) return;
-        for (int row : audioList->DraggedRows) {
-            CAudioDataRecord* r = audioList->RecordAt(row);
-            const bool held = std::any_of(collection->Records.begin(), collection->Records.end(),
-                                          [r](const RecordPtr& p) { return p.get() == r; });
-            if (r && !held) AttachRecord(*collection, *r);
-        }
-    }
-    void DumpCollection(const std::string& folder, tag_Folder* collection) override
-    {
-        dumps.push_back(folder + "|" + (collection ? collection->Name : ""));
-    }
-    std::string PickFolder() override
-    {
-        ++folderPicks;
-        return pickedFolder;
-    }
-
-    Options options;
-    CWavoriaDoc doc;
-    test::FakeMessageBoxes boxes;
-    std::int32_t pickedColor = 0x00336699;
-    int colorPicks = 0;
-    int folderPicks = 0;
-    int dropCalls = 0;
-    std::string pickedFolder;
-    std::string dumpDir;
-    std::vector<std::string> editorPaths;
-    std::vector<std::string> dumps;
-    std::vector<CAudioDataRecord*> deleted;
-    std::vector<CAudioDataRecord*> properties;
-    CWavoriaView* audioList = nullptr;
-};
 
 void SelectRows(QAbstractItemView& list, const std::vector<int>& rows)
 {
@@ -136,10 +68,10 @@ protected:
 
     test::TempDir dir;
     tag_Folder scan{"scan", "/lib"};
-    FakeWindowHost host;
+    test::FakeListServices host;
     tag_Folder* kit = host.doc.AddCollection("Kit");
     QWidget owner;
-    CDlgCollection dlg{&host, &owner};
+    CDlgCollection dlg{host.Collections(), &owner};
     CCollectionView* list = nullptr;
 };
 
@@ -443,8 +375,14 @@ TEST_F(CollectionWindowTest, AudiosDraggedFromTheAudioListAreAddedOnRelease)
     for (const char* name : {"G.wav", "H.wav"}) CreateRecord(std::string("/lib/") + name, name, more);
     AttachRecord(more, *scan.Records[0]);  // A: already in the collection
     CWavoriaView audio;
-    audio.SetHost(&host, &host);
-    host.audioList = &audio;
+    audio.SetServices(host.Audios());
+    // A window that hears of this list's drags, as the collections list's does.
+    dlg.DestroyWindow();
+    CDlgCollection dropDlg{host.Collections(&audio), &owner};
+    dropDlg.ShownCollection = kit;
+    dropDlg.Create();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dropDlg.Window()));
+    list = dropDlg.List();
     audio.resize(600, 300);
     audio.ShowFolder(more);
     audio.show();
@@ -458,19 +396,20 @@ TEST_F(CollectionWindowTest, AudiosDraggedFromTheAudioListAreAddedOnRelease)
     ASSERT_EQ(audio.DragActive, 1);
 
     // What the application's filter hands over while the pointer is over the window.
-    const QPoint over = list->viewport()->mapTo(dlg.Window(), RowCenter(2));
-    dlg.OnMouseMove(Qt::LeftButton, over);
+    const QPoint over = list->viewport()->mapTo(dropDlg.Window(), RowCenter(2));
+    dropDlg.OnMouseMove(Qt::LeftButton, over);
     EXPECT_EQ(audio.CurrentCursor, audio.DropCursor);
     EXPECT_EQ(list->viewport()->cursor().shape(), audio.DropCursor.shape());
-    EXPECT_EQ(dlg.DragRect, QRect()) << "no row picture for audios from elsewhere";
-    dlg.OnLButtonUp(over);
-    EXPECT_EQ(host.dropCalls, 1);
+    EXPECT_EQ(dropDlg.DragRect, QRect()) << "no row picture for audios from elsewhere";
+    dropDlg.OnLButtonUp(over);
     EXPECT_EQ(Names(), "ABCDEFGH");
+    EXPECT_TRUE(host.doc.IsModified());
     EXPECT_EQ(audio.DragActive, 0);
     EXPECT_EQ(audio.PressedRow, -1);
     EXPECT_EQ(audio.CurrentCursor, audio.NormalCursor);
     QTest::mouseRelease(audio.viewport(), Qt::LeftButton, {}, row0);
-    host.audioList = nullptr;
+    dropDlg.DestroyWindow();
+    list = nullptr;
 }
 
 // ---- placement --------------------------------------------------------------

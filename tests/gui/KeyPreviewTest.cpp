@@ -13,11 +13,11 @@
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
 #include "collections/CollectionView.h"
-#include "collections/CollectionWindowHost.h"
 #include "collections/DlgCollection.h"
 #include "core/AudioFile.h"
 #include "resources/SilentWave.h"
 #include "tests/gui/GuiFakes.h"
+#include "tests/gui/ListFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestAudio.h"
 
@@ -26,36 +26,6 @@ namespace {
 
 using Sounds = std::vector<std::string>;
 using Rows = std::vector<int>;
-
-// Answers the audio list, the collection window and their players alike.
-class KeyHost : public ICollectionWindowHost {
-public:
-    int AudioMs() const override { return options.AudioMs; }
-    std::string DumpDir() const override { return dumpDir; }
-    void SetStatusBarGreen(bool green) override { greens.push_back(green); }
-
-    const Options& ListOptions() const override { return options; }
-    CWavoriaDoc& Document() override { return doc; }
-    IMessageBoxes& Boxes() override { return boxes; }
-    std::int32_t PickColor() override { return -1; }
-    void AddSelectedAudiosToCollection() override {}
-    int OpenInExternalEditor(const std::string&) override { return 0; }
-    int DeleteRecordFromDisk(CAudioDataRecord*) override { return 0; }
-    void ShowProperties(CAudioDataRecord*) override {}
-    void ShowFileInFolder(const std::string&, const std::string&, const std::string&) override {}
-
-    CWavoriaView* AudioList() override { return nullptr; }
-    WavePictures* Pictures() override { return nullptr; }
-    void AddDraggedAudios(tag_Folder*) override {}
-    void DumpCollection(const std::string&, tag_Folder*) override {}
-    std::string PickFolder() override { return {}; }
-
-    Options options;
-    CWavoriaDoc doc;
-    test::FakeMessageBoxes boxes;
-    std::string dumpDir;
-    std::vector<bool> greens;
-};
 
 // Ten audios whose files last 100, 200, ... 1000 ms, so a preview's length
 // tells its row; what reaches the speakers is recorded ("stop" for the
@@ -117,7 +87,7 @@ protected:
 
     test::TempDir tmp;
     tag_Folder folder{"lib", "/lib"};
-    KeyHost host;
+    test::FakeListServices host;  // answers the lists and their players alike
     Sounds sounds;
     std::int64_t clockMs = 0;  // stands still unless a test moves it
 };
@@ -270,7 +240,7 @@ class AudioListKeyTest : public KeyPreviewTest {
 protected:
     AudioListKeyTest()
     {
-        list.SetHost(&host, &host);
+        list.SetServices(host.Audios());
         Listen(*list.Player());
         list.ShowFolder(folder);
         list.resize(800, 300);
@@ -332,7 +302,7 @@ protected:
 
     tag_Folder* kit = host.doc.AddCollection("Kit");
     QWidget owner;
-    CDlgCollection dlg{&host, &owner};
+    CDlgCollection dlg{host.Collections(), &owner};
     CCollectionView* list = nullptr;
 };
 

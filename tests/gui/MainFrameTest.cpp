@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/CollectionCommands.h"
+#include "app/FileCommands.h"
 #include "app/MainFrame.h"
 #include "browse/LeftView.h"
 #include "browse/WavoriaView.h"
@@ -232,9 +234,9 @@ TEST_F(MainFrameTest, TheExternalEditorGetsThePathAsItsOneArgumentWithoutAShell)
     const std::string sample = dir.MakeDir("my pack") + "/kick $HOME; rm -rf x 'q'.wav";
 
     frame->EditOptions().ExtEditor = "";
-    EXPECT_EQ(frame->OpenInExternalEditor(sample), 0);
+    EXPECT_EQ(frame->Files().OpenInExternalEditor(sample), 0);
     frame->EditOptions().ExtEditor = editor;
-    EXPECT_EQ(frame->OpenInExternalEditor(sample), 1);
+    EXPECT_EQ(frame->Files().OpenInExternalEditor(sample), 1);
     // The script writes three lines; wait until all are there.
     ASSERT_TRUE(test::WaitUntil([&] {
         const std::string text = test::ReadFileBytes(out);

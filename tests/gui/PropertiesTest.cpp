@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FileCommands.h"
 #include "app/MainFrame.h"
 #include "collections/DlgDataRecordProperty.h"
 #include "core/AudioFile.h"
@@ -89,7 +90,7 @@ TEST(Properties, TheFramesDialogShowsTheRightClickedRecordAndClosesWithEscape)
         closeHadFocus = dialog.focusWidget() == dialog.CloseButton();
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    frame.ShowProperties(record);
+    frame.Files().ShowProperties(record);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Filename= kick.wav\nPathname= /lib/kick.wav\n")));
     EXPECT_EQ(shown.count(QLatin1Char('\n')), 9);
     EXPECT_TRUE(dialog.TextField()->isReadOnly());

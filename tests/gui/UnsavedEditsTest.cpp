@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
          [](UnsavedEditsTest& t) {
              QAbstractItemView* rows = t.OpenB();
              ASSERT_NE(rows, nullptr);
-             rows->selectRow(0);
+             rows->selectionModel()->select(rows->model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
              QTest::keyClick(rows, Qt::Key_Minus);
              EXPECT_EQ(t.list->CollectionAt(1)->Records.size(), 1u);
              EXPECT_EQ(rows->model()->rowCount(), 1) << "the window follows";
