@@ -1,0 +1,3 @@
+// Read by the layer check as a file of browse/: it reaches up into app/ by a
+// path relative to its own folder.
+#include "../app/MainFrame.h"
