@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/CommandTable.h"
+#include "resources/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/RecentCommands.h"
 #include "browse/ListHelpers.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "app/CommandTable.h"
+#include "resources/CommandTable.h"
 #include "app/ScanController.h"
 #include "app/UiServices.h"
 #include "browse/WavoriaPlayback.h"

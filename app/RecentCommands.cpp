@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "app/CollectionCommands.h"
-#include "app/CommandTable.h"
+#include "resources/CommandTable.h"
 #include "app/MainFrame.h"
 #include "app/OptionsStore.h"
 #include "extras/PathText.h"

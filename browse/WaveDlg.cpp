@@ -126,6 +126,8 @@ void CWaveView::paintEvent(QPaintEvent* /*event*/)
 CWaveDlg::CWaveDlg()
 {
     ChooseFile = [this](const WaveFileQuestion& question) { return AskWaveFile(window_, question); };
+    menuCommands_.Add({cmd::WaveOpen}, [this] { OnOpen(); });
+    menuCommands_.Add({cmd::WaveSaveAs}, [this] { OnSaveAs(); });
 }
 
 CWaveDlg::~CWaveDlg()
@@ -149,7 +151,7 @@ void CWaveDlg::BuildWindow(QWidget* parent)
     window_ = window;
 
     menuBar_ = new QMenuBar(window);
-    menuBar_->addMenu(BuildPopupMenu(WaveDialogMenu(), window, [this](int command) { RunCommand(command); }));
+    menuBar_->addMenu(BuildPopupMenu(WaveDialogMenu(), window, menuCommands_));
 
     // The controls in their tab order: the button first, so it has the focus.
     auto* client = new QWidget(window);
@@ -209,11 +211,6 @@ void CWaveDlg::DestroyWindow()
     window->deleteLater();
 }
 
-void CWaveDlg::RunCommand(int command)
-{
-    if (command == cmd::WaveOpen) OnOpen();
-    if (command == cmd::WaveSaveAs) OnSaveAs();
-}
 
 void CWaveDlg::OnOpen()
 {

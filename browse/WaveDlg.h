@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/AudioFile.h"
+#include "resources/CommandTable.h"
 
 class QDialog;
 class QMenuBar;
@@ -109,8 +110,9 @@ public:
 
 private:
     void BuildWindow(QWidget* parent);
-    void RunCommand(int command);
 
+    // The menu's commands.
+    CommandTable menuCommands_;
     QPointer<QDialog> window_;
     QPointer<QMenuBar> menuBar_;
     QPointer<QPushButton> close_;

@@ -35,12 +35,8 @@ CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent)
     DropCursor = LoadCursor(345);
     CurrentCursor = NormalCursor;
 
-    popupMenu_ = BuildPopupMenu(AudioListPopupMenu(), this, [this](int command) { RunListCommand(command); });
-    // "Show containing directory" needs a row under the last right click.
-    connect(popupMenu_, &QMenu::aboutToShow, this, [this] {
-        for (QAction* a : popupMenu_->actions())
-            if (a->data().toInt() == cmd::ShowContainingDirectory) a->setEnabled(RightClickRow != -1);
-    });
+    AddMenuCommands();
+    popupMenu_ = BuildPopupMenu(AudioListPopupMenu(), this, menuCommands_);
     connect(this, &QAbstractItemView::clicked, this, &CWavoriaView::OnClicked);
 
     pictureRepaint_.setSingleShot(true);
@@ -266,40 +262,41 @@ void CWavoriaView::keyPressEvent(QKeyEvent* event)
     CReportList::keyPressEvent(event);
 }
 
-void CWavoriaView::RunListCommand(int command)
+void CWavoriaView::AddMenuCommands()
 {
-    IAudioFileActions* files = services_.Files;
-    if (!files) return;
-    CAudioDataRecord* record = RightClickRow != -1 ? RecordAt(RightClickRow) : nullptr;
-    switch (command) {
-        case cmd::SetColor: {
-            std::vector<int> rows;
-            if (GetSelectedRows(*this, rows) == 0) return;
-            const std::int32_t color = files->PickColor();
-            if (color == -1 || !services_.Document) return;
-            for (int row : rows)
-                if (CAudioDataRecord* r = RecordAt(row)) services_.Document->SetColor(*r, color);
-            viewport()->repaint();
-            break;
-        }
-        case cmd::Properties:
-            if (record) files->ShowProperties(record);
-            break;
-        case cmd::OpenInExternEditor:
-            if (record) files->OpenInExternalEditor(record->Path);
-            break;
-        case cmd::ShowContainingDirectory:
-            ShowContainingDirectory();
-            break;
-        case cmd::DeleteFromDisk:
-            if (record) files->DeleteRecordFromDisk(record);
-            break;
-        case cmd::EnterComment:
-            if (RightClickRow != -1) EditComment(RightClickRow);
-            break;
-        default:
-            break;
-    }
+    // The row under the last right click, or none.
+    auto clicked = [this] { return RightClickRow != -1 ? RecordAt(RightClickRow) : nullptr; };
+    // Each runs only with the program's file commands there.
+    auto withFiles = [this](auto run) {
+        return [this, run] {
+            if (services_.Files) run(*services_.Files);
+        };
+    };
+    menuCommands_.Add({cmd::SetColor}, withFiles([this](IAudioFileActions& files) {
+                          std::vector<int> rows;
+                          if (GetSelectedRows(*this, rows) == 0) return;
+                          const std::int32_t color = files.PickColor();
+                          if (color == -1 || !services_.Document) return;
+                          for (int row : rows)
+                              if (CAudioDataRecord* r = RecordAt(row)) services_.Document->SetColor(*r, color);
+                          viewport()->repaint();
+                      }));
+    menuCommands_.Add({cmd::Properties}, withFiles([clicked](IAudioFileActions& files) {
+                          if (CAudioDataRecord* record = clicked()) files.ShowProperties(record);
+                      }));
+    menuCommands_.Add({cmd::OpenInExternEditor}, withFiles([clicked](IAudioFileActions& files) {
+                          if (CAudioDataRecord* record = clicked()) files.OpenInExternalEditor(record->Path);
+                      }));
+    // "Show containing directory" needs a row under the last right click.
+    menuCommands_.Add(
+        {cmd::ShowContainingDirectory}, withFiles([this](IAudioFileActions&) { ShowContainingDirectory(); }),
+        [this] { return RightClickRow != -1; });
+    menuCommands_.Add({cmd::DeleteFromDisk}, withFiles([clicked](IAudioFileActions& files) {
+                          if (CAudioDataRecord* record = clicked()) files.DeleteRecordFromDisk(record);
+                      }));
+    menuCommands_.Add({cmd::EnterComment}, withFiles([this](IAudioFileActions&) {
+                          if (RightClickRow != -1) EditComment(RightClickRow);
+                      }));
 }
 
 void CWavoriaView::ShowContainingDirectory()

@@ -13,6 +13,7 @@
 #include "core/AudioRecords.h"
 #include "core/WavoriaDoc.h"
 #include "extras/Editor.h"
+#include "resources/CommandTable.h"
 
 class QMenu;
 
@@ -59,8 +60,10 @@ public:
     void EditComment(int row);
     CEditor& CommentEditor() { return commentEditor_; }
 
-    // The context menu's commands, on RightClickRow or the selection.
-    void RunListCommand(int command);
+    // The context menu's commands, on RightClickRow or the selection, each
+    // with its enabling rule.
+    const CommandTable& MenuCommands() const { return menuCommands_; }
+    void RunListCommand(int command) { menuCommands_.Run(command); }
     QMenu* PopupMenu() const { return popupMenu_; }
 
     // The records of the dragged rows, in their order.
@@ -99,6 +102,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void AddMenuCommands();
     void OnClicked(const QModelIndex& index);
     void ShowContainingDirectory();
     void StopPlayback();
@@ -109,7 +113,8 @@ private:
     AudioRowsModel* rows_;  // owned by the list (Qt parent)
     WavePictures* pictures_;
     AudioListServices services_;
-    QMenu* popupMenu_ = nullptr;
+    CommandTable menuCommands_;
+    QMenu* popupMenu_ = nullptr;  // built from menuCommands_
     // Pictures finishing within this many milliseconds share one repaint.
     static constexpr int PictureRepaintMs = 16;
     QTimer pictureRepaint_;

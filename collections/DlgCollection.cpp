@@ -119,6 +119,7 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
 CDlgCollection::CDlgCollection(const CollectionServices& services, QWidget* owner)
     : services_(services), owner_(owner), events_(std::make_unique<CollectionWindowEvents>(*this))
 {
+    AddMenuCommands();
     if (services_.Audios.Document)
         docChanges_ = services_.Audios.Document->Changes().Subscribe(
             [this](const DocumentChange& change) { OnDocumentChange(change); });
@@ -201,12 +202,10 @@ void CDlgCollection::BuildWindow()
     window->setWindowIcon(LoadIcon(kIconFolderOpen));
     window_ = window;
 
-    auto run = [this](int command) { RunCommand(command); };
     menuBar_ = new QMenuBar(window);
-    editMenu_ = BuildPopupMenu(CollectionWindowMenu(), window, run);
+    editMenu_ = BuildPopupMenu(CollectionWindowMenu(), window, menuCommands_);
     menuBar_->addMenu(editMenu_);
-    QObject::connect(editMenu_, &QMenu::aboutToShow, editMenu_, [this] { UpdateEditMenu(); });
-    popupMenu_ = BuildPopupMenu(CollectionWindowPopupMenu(), window, run);
+    popupMenu_ = BuildPopupMenu(CollectionWindowPopupMenu(), window, menuCommands_);
 
     list_ = new CCollectionView(
         services_.Pictures, [this] { return Settings().AudioMs; }, window);
@@ -281,11 +280,8 @@ void CDlgCollection::FillList()
 
 void CDlgCollection::UpdateEditMenu()
 {
-    if (!editMenu_ || !list_) return;
-    for (QAction* action : editMenu_->actions()) {
-        if (action->data().toInt() == cmd::RemoveSelectedAudios) action->setEnabled(GetFirstSelectedRow(*list_) != -1);
-        if (action->data().toInt() == cmd::DumpCollectionToDisk) action->setEnabled(list_->RowCount() > 0);
-    }
+    // Also between showings: the menu bar's entries show their state.
+    if (editMenu_ && list_) UpdateMenuEntries(*editMenu_, menuCommands_);
 }
 
 void CDlgCollection::StopPlayback()
@@ -370,46 +366,46 @@ void CDlgCollection::RemoveSelectedAudios()
     }
 }
 
-void CDlgCollection::RunCommand(int command)
+void CDlgCollection::AddMenuCommands()
 {
+    // The row under the last right click, or none.
+    auto clicked = [this] { return list_ && RightClickRow != -1 ? list_->RecordAt(RightClickRow) : nullptr; };
     IAudioFileActions* files = services_.Audios.Files;
-    if (!list_) return;
-    CAudioDataRecord* record = RightClickRow != -1 ? list_->RecordAt(RightClickRow) : nullptr;
-    switch (command) {
-        case cmd::RemoveSelectedAudios:
-        case cmd::CollRemove:
-            RemoveSelectedAudios();
-            break;
-        case cmd::CollSetColor: {
-            std::vector<int> rows;
-            if (GetSelectedRows(*list_, rows) == 0) return;
-            const std::int32_t color = files ? files->PickColor() : -1;
-            if (color == -1 || !list_ || !services_.Audios.Document) return;
-            for (int row : rows)
-                if (CAudioDataRecord* r = list_->RecordAt(row)) services_.Audios.Document->SetColor(*r, color);
-            list_->viewport()->repaint();
-            RepaintAudioList();
-            break;
-        }
-        case cmd::CollEnterComment:
-            if (RightClickRow != -1) StartCommentEdit(RightClickRow);
-            break;
-        case cmd::CollProperties:
-            if (record && files) files->ShowProperties(record);
-            break;
-        case cmd::DumpCollectionToDisk: {
-            if (ShownCollection && services_.Collections) services_.Collections->DumpCollection(ShownCollection);
-            break;
-        }
-        case cmd::CollOpenInExternEditor:
-            if (record && files) files->OpenInExternalEditor(record->Path);
-            break;
-        case cmd::DeleteFromDisk:
-            if (record && files) files->DeleteRecordFromDisk(record);
-            break;
-        default:
-            break;
-    }
+    auto remove = [this] {
+        if (list_) RemoveSelectedAudios();
+    };
+    menuCommands_.Add({cmd::RemoveSelectedAudios}, remove,
+                      [this] { return list_ && GetFirstSelectedRow(*list_) != -1; });
+    menuCommands_.Add({cmd::CollRemove}, remove);
+    menuCommands_.Add({cmd::CollSetColor}, [this, files] {
+        std::vector<int> rows;
+        if (!list_ || GetSelectedRows(*list_, rows) == 0) return;
+        const std::int32_t color = files ? files->PickColor() : -1;
+        if (color == -1 || !list_ || !services_.Audios.Document) return;
+        for (int row : rows)
+            if (CAudioDataRecord* r = list_->RecordAt(row)) services_.Audios.Document->SetColor(*r, color);
+        list_->viewport()->repaint();
+        RepaintAudioList();
+    });
+    menuCommands_.Add({cmd::CollEnterComment}, [this] {
+        if (RightClickRow != -1) StartCommentEdit(RightClickRow);
+    });
+    menuCommands_.Add({cmd::CollProperties}, [clicked, files] {
+        if (CAudioDataRecord* record = clicked(); record && files) files->ShowProperties(record);
+    });
+    menuCommands_.Add(
+        {cmd::DumpCollectionToDisk},
+        [this] {
+            if (list_ && ShownCollection && services_.Collections)
+                services_.Collections->DumpCollection(ShownCollection);
+        },
+        [this] { return list_ && list_->RowCount() > 0; });
+    menuCommands_.Add({cmd::CollOpenInExternEditor}, [clicked, files] {
+        if (CAudioDataRecord* record = clicked(); record && files) files->OpenInExternalEditor(record->Path);
+    });
+    menuCommands_.Add({cmd::DeleteFromDisk}, [clicked, files] {
+        if (CAudioDataRecord* record = clicked(); record && files) files->DeleteRecordFromDisk(record);
+    });
 }
 
 }  // namespace wavoria

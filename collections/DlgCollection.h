@@ -13,6 +13,7 @@
 #include "core/AudioRecords.h"
 #include "core/WavoriaDoc.h"
 #include "extras/Editor.h"
+#include "resources/CommandTable.h"
 
 class QMenu;
 class QMenuBar;
@@ -73,8 +74,10 @@ public:
     void RestorePlacement();
     void SavePlacement();
 
-    // The context menu's and the "Edit" menu's commands.
-    void RunCommand(int command);
+    // The context menu's and the "Edit" menu's commands, with their
+    // enabling rules.
+    const CommandTable& MenuCommands() const { return menuCommands_; }
+    void RunCommand(int command) { menuCommands_.Run(command); }
     void RemoveSelectedAudios();
     void StartCommentEdit(int row);
 
@@ -98,6 +101,7 @@ private:
 
     // Refills for the shown collection's changes, closes when it is gone.
     void OnDocumentChange(const DocumentChange& change);
+    void AddMenuCommands();
     void BuildWindow();
     void WindowGone();
     void UpdateEditMenu();
@@ -128,6 +132,7 @@ private:
     QMenu* editMenu_ = nullptr;        // child of window_
     QMenu* popupMenu_ = nullptr;       // child of window_
     std::unique_ptr<QObject> events_;
+    CommandTable menuCommands_;  // outlives the window's menus
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
     CWavoriaDoc::ChangeListeners::Subscription docChanges_;  // last: cancelled first

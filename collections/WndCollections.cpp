@@ -78,8 +78,9 @@ CWndCollections::CWndCollections(const CollectionServices& services, QWidget* pa
     const int width = std::max(fontMetrics().horizontalAdvance(QString::fromLatin1(HeaderText)),
                                horizontalHeader()->sectionSizeHint(0));
     setColumnWidth(0, static_cast<std::int16_t>(width));
-    rowMenu_ = BuildPopupMenu(CollectionRowMenu(), this, [this](int command) { RunListCommand(command); });
-    spaceMenu_ = BuildPopupMenu(CollectionSpaceMenu(), this, [this](int command) { RunListCommand(command); });
+    AddMenuCommands();
+    rowMenu_ = BuildPopupMenu(CollectionRowMenu(), this, menuCommands_);
+    spaceMenu_ = BuildPopupMenu(CollectionSpaceMenu(), this, menuCommands_);
     collectionWindow_ = std::make_unique<CDlgCollection>(services_, this);
 }
 
@@ -321,31 +322,24 @@ void CWndCollections::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
-void CWndCollections::RunListCommand(int command)
+void CWndCollections::AddMenuCommands()
 {
-    switch (command) {
-        case cmd::OpenCollection: {
-            const int row = GetFirstSelectedRow(*this);
-            if (row != -1) ShowCollection(row);
-            break;
-        }
-        case cmd::RenameCollectionRow:
-            RenameCollection();
-            break;
-        case cmd::RemoveCollectionRow:
-            if (services_.Collections) services_.Collections->RemoveSelectedCollection();
-            break;
-        case cmd::NewCollectionHere:
-            if (services_.Collections) services_.Collections->NewCollection();
-            break;
-        case cmd::DumpCollectionRow: {
-            tag_Folder* collection = SelectedCollection();
-            if (collection && services_.Collections) services_.Collections->DumpCollection(collection);
-            break;
-        }
-        default:
-            break;
-    }
+    ICollectionActions* actions = services_.Collections;
+    menuCommands_.Add({cmd::OpenCollection}, [this] {
+        const int row = GetFirstSelectedRow(*this);
+        if (row != -1) ShowCollection(row);
+    });
+    menuCommands_.Add({cmd::RenameCollectionRow}, [this] { RenameCollection(); });
+    menuCommands_.Add({cmd::RemoveCollectionRow}, [actions] {
+        if (actions) actions->RemoveSelectedCollection();
+    });
+    menuCommands_.Add({cmd::NewCollectionHere}, [actions] {
+        if (actions) actions->NewCollection();
+    });
+    menuCommands_.Add({cmd::DumpCollectionRow}, [this, actions] {
+        tag_Folder* collection = SelectedCollection();
+        if (collection && actions) actions->DumpCollection(collection);
+    });
 }
 
 }  // namespace wavoria

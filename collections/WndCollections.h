@@ -8,6 +8,7 @@
 #include "collections/CollectionRowsModel.h"
 #include "collections/CollectionServices.h"
 #include "core/WavoriaDoc.h"
+#include "resources/CommandTable.h"
 
 class QMenu;
 
@@ -61,7 +62,8 @@ public:
     void AudioDropAt(QPoint point);
 
     // The context menus' commands.
-    void RunListCommand(int command);
+    const CommandTable& MenuCommands() const { return menuCommands_; }
+    void RunListCommand(int command) { menuCommands_.Run(command); }
     QMenu* RowMenu() const { return rowMenu_; }
     QMenu* SpaceMenu() const { return spaceMenu_; }
 
@@ -85,10 +87,12 @@ private:
     void RepaintNow() { viewport()->repaint(); }
 
     void OnDocumentChange(const DocumentChange& change);
+    void AddMenuCommands();
 
     CollectionRowsModel* rows_;  // owned by the list (Qt parent)
     CollectionServices services_;
     CWavoriaDoc* doc_ = nullptr;  // the document shown; outlives the list
+    CommandTable menuCommands_;  // before the menus built from it
     QMenu* rowMenu_ = nullptr;
     QMenu* spaceMenu_ = nullptr;
     std::unique_ptr<CDlgCollection> collectionWindow_;

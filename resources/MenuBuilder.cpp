@@ -6,9 +6,10 @@
 
 namespace wavoria {
 
-QMenu* BuildPopupMenu(const MenuPopup& popup, QWidget* parent, const std::function<void(int command)>& run)
+QMenu* BuildPopupMenu(const MenuPopup& popup, QWidget* parent, const CommandTable& commands)
 {
     auto* menu = new QMenu(QString::fromLatin1(popup.Title), parent);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &commands] { UpdateMenuEntries(*menu, commands); });
     for (const MenuEntry& entry : popup.Entries) {
         if (entry.Command == cmd::Separator) {
             menu->addSeparator();
@@ -16,9 +17,15 @@ QMenu* BuildPopupMenu(const MenuPopup& popup, QWidget* parent, const std::functi
         }
         QAction* action = menu->addAction(QString::fromLatin1(entry.Text));
         action->setData(entry.Command);
-        QObject::connect(action, &QAction::triggered, menu, [run, c = entry.Command] { run(c); });
+        QObject::connect(action, &QAction::triggered, menu, [&commands, c = entry.Command] { commands.Run(c); });
     }
     return menu;
+}
+
+void UpdateMenuEntries(QMenu& menu, const CommandTable& commands)
+{
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator()) action->setEnabled(commands.IsEnabled(action->data().toInt()));
 }
 
 }  // namespace wavoria

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <functional>
-
+#include "resources/CommandTable.h"
 #include "resources/MenuResource.h"
 
 class QMenu;
@@ -11,7 +10,11 @@ namespace wavoria {
 
 // A popup menu made from its table: one action per entry (its command number
 // as the action's data), separators where the table has them. Choosing an
-// entry calls run with its command number. The menu is parent's child.
-QMenu* BuildPopupMenu(const MenuPopup& popup, QWidget* parent, const std::function<void(int command)>& run);
+// entry runs its command through commands, and each time the menu is about
+// to show, every entry is enabled by the command's rule there. The menu is
+// parent's child; commands must outlive it.
+QMenu* BuildPopupMenu(const MenuPopup& popup, QWidget* parent, const CommandTable& commands);
+// Enables each of the menu's entries by its command's rule.
+void UpdateMenuEntries(QMenu& menu, const CommandTable& commands);
 
 }  // namespace wavoria

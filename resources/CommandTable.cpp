@@ -1,4 +1,4 @@
-#include "app/CommandTable.h"
+#include "resources/CommandTable.h"
 
 #include <stdexcept>
 #include <string>
