@@ -127,6 +127,11 @@ void CWavoriaView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && index.column() == CommentColumn) EditComment(index.row());
+    // The second press of a double click arrives here instead of as a press:
+    // audios are dragged from it as from any press on a row, except from the
+    // comment being edited.
+    if (index.isValid() && index.column() != CommentColumn && event->button() == Qt::LeftButton)
+        PressedRow = index.row();
     CReportList::mouseDoubleClickEvent(event);
 }
 

@@ -109,6 +109,11 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex index = list->indexAt(mouse->position().toPoint());
             if (index.isValid() && index.column() == AudioRowsModel::CommentColumn) dlg_.StartCommentEdit(index.row());
+            // The second press of a double click arrives as this event alone:
+            // rows are dragged from it as from any press, except from the
+            // comment being edited.
+            else if (mouse->button() == Qt::LeftButton)
+                dlg_.OnLButtonDown(dlg_.ListToWindow(mouse->position().toPoint()));
             return false;
         }
         default:
