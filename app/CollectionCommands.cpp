@@ -88,8 +88,8 @@ void CollectionCommands::RemoveSelectedCollection()
         return;
     }
     CDlgCollection& window = list->CollectionWindow();
-    if (window.HasWindow() && window.ShownCollection == collection) window.DestroyWindow();
-    if (window.ShownCollection == collection) window.ShownCollection = nullptr;
+    if (window.HasWindow() && window.ShownCollection() == collection) window.DestroyWindow();
+    if (window.ShownCollection() == collection) window.SetShownCollection(nullptr);
     frame_.Document().DeleteCollection(collection);  // the list fills its rows anew
 }
 
@@ -114,7 +114,7 @@ void CollectionCommands::AddSelectedAudiosToCollection()
     frame_.Document().AddToCollection(*collection, records, CWavoriaDoc::Members::MoveToEnd);
     // The window of this collection shows the new rows; one of another closes.
     CDlgCollection& window = list->CollectionWindow();
-    if (window.HasWindow() && window.ShownCollection != collection) window.DestroyWindow();
+    if (window.HasWindow() && window.ShownCollection() != collection) window.DestroyWindow();
 }
 
 void CollectionCommands::OnSaveCollections()
@@ -181,7 +181,7 @@ bool CollectionCommands::OpenCollectionsFile(const std::string& path)
     CWndCollections* list = frame_.GetCollectionsList();
     CWavoriaDoc& doc = frame_.Document();
     if (list->CollectionWindow().HasWindow()) list->CollectionWindow().DestroyWindow();
-    list->CollectionWindow().ShownCollection = nullptr;
+    list->CollectionWindow().SetShownCollection(nullptr);
     doc.SetTitle(fs::path(path).stem().string());
     doc.RemoveAllCollections();
     const bool loaded = LoadCollections(doc, path, &frame_.Folders(), frame_.Boxes());

@@ -48,7 +48,7 @@ bool PaneDragFilter::eventFilter(QObject* watched, QEvent* event)
     // An audio drag's move over the window ends there: the audio list would
     // put its own drag cursor back.
     CWavoriaView* audios = frame_->GetAudioList();
-    if (toWindow && type == QEvent::MouseMove && audios && audios->DragActive == 1 && watched == audios->viewport())
+    if (toWindow && type == QEvent::MouseMove && audios && audios->Drag().Active() && watched == audios->viewport())
         return true;
     if ((type != QEvent::MouseMove || (mouse->buttons() & Qt::LeftButton)) &&
         AudioDragOverCollections(watched, type, global))
@@ -60,7 +60,7 @@ bool PaneDragFilter::AudioDragOverCollections(QObject* watched, QEvent::Type typ
 {
     CWavoriaView* audios = frame_->GetAudioList();
     CWndCollections* collections = frame_->GetCollectionsList();
-    if (!audios || watched != audios->viewport() || audios->DragActive == 0) return false;
+    if (!audios || watched != audios->viewport() || !audios->Drag().Active()) return false;
     QWidget* target = collections->viewport();
     if (!ContainsGlobal(target, global)) return false;
     const QPoint point = target->mapFromGlobal(global.toPoint());

@@ -31,7 +31,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/EventLoopGapMeter.h"
 #include "browse/WavePictures.h"
-#include "collections/CollectionView.h"
+#include "browse/WavoriaView.h"
 #include "collections/DlgCollection.h"
 #include "collections/WndCollections.h"
 #include "core/AudioFile.h"
@@ -96,7 +96,7 @@ public:
     {
         if (event->type() != QEvent::Paint || FirstPaintNs >= 0) return QObject::eventFilter(watched, event);
         // The rows' viewport, not the scroll bars beside it.
-        if (auto* view = qobject_cast<CCollectionView*>(watched->parent()); view && view->viewport() == watched)
+        if (auto* view = qobject_cast<CWavoriaView*>(watched->parent()); view && view->viewport() == watched)
             FirstPaintNs = clock_.nsecsElapsed();
         return QObject::eventFilter(watched, event);
     }
@@ -115,7 +115,7 @@ bool AllPicturesDone(const WavePictures& pictures, const tag_Folder& collection)
 
 // True when the last row is not yet in view and every row in view has its
 // picture or a job drawing it.
-bool ReadyToPage(const CCollectionView& view, const tag_Folder& collection)
+bool ReadyToPage(const CWavoriaView& view, const tag_Folder& collection)
 {
     const int first = view.RowAt(QPoint(1, 0)), last = view.RowAt(QPoint(1, view.viewport()->height() - 1));
     if (first < 0 || last < 0 || last >= Members - 1) return false;
@@ -159,7 +159,7 @@ WindowRun TimeWindow(CMainFrame& frame, CWavoriaDoc& doc, WavePictures& pictures
     qApp->removeEventFilter(&watch);
 
     CDlgCollection& window = list->CollectionWindow();
-    CCollectionView* view = window.List();
+    CWavoriaView* view = window.List();
     run.WindowSize = window.Window()->size();
     run.RowsInView = view->viewport()->height() / std::max(1, frame.CurrentOptions().ItemHeight);
 

@@ -112,7 +112,7 @@ void ScanAndWait(CMainFrame& frame, const std::string& root)
 
 void ClearCollections(CMainFrame& frame, CWavoriaDoc& doc)
 {
-    frame.GetCollectionsList()->CollectionWindow().ShownCollection = nullptr;
+    frame.GetCollectionsList()->CollectionWindow().SetShownCollection(nullptr);
     doc.RemoveAllCollections();
     frame.GetCollectionsList()->FillCollections();
     doc.SetModifiedFlag(false);
@@ -261,9 +261,10 @@ int BenchAdd(CMainFrame& frame, CWavoriaDoc& doc, int runs)
         return s;
     };
     auto addByDrop = [&](tag_Folder* c) {
-        audios->DraggedRows = allRows;
+        audios->Drag().Start();  // the selection: every row
         const double s = bench::TimeSeconds([&] { list->AddDraggedAudios(c); });
-        complete = complete && c->Records.size() == Audios;
+        audios->Drag().End();
+        complete = complete && c->Records.size() == Audios && audios->Drag().Rows() == allRows;
         return s;
     };
     // The least any add can cost, in the standard library alone: one
@@ -306,7 +307,6 @@ int BenchAdd(CMainFrame& frame, CWavoriaDoc& doc, int runs)
     PrintSeconds("drop, empty collection", dropFresh);
     PrintSeconds("drop, all already members", dropAgain);
     PrintSeconds("append references and links (floor)", floors);
-    audios->DraggedRows.clear();
     audios->clearSelection();
     ClearCollections(frame, doc);
     return 0;

@@ -26,6 +26,21 @@ void CReportList::SetRowHeight(int height)
     verticalHeader()->setDefaultSectionSize(std::max(height, fontMetrics().height()));
 }
 
+QRect CReportList::RowRect(int row) const
+{
+    if (row < 0 || row >= RowCount()) return {};
+    const int last = model()->columnCount() - 1;
+    const int left = columnViewportPosition(0);
+    const int right = columnViewportPosition(last) + columnWidth(last);
+    return QRect(left, rowViewportPosition(row), right - left, rowHeight(row));
+}
+
+int CReportList::RowAt(QPoint point) const
+{
+    const QModelIndex index = indexAt(point);
+    return index.isValid() ? index.row() : -1;
+}
+
 QModelIndex CReportList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     if ((action == MoveHome || action == MoveEnd) && model()->rowCount() > 0) {

@@ -21,6 +21,11 @@ public:
     void DeleteAllRows() { rows_->Clear(); }
     // Rows are height pixels high, or higher where the font needs more.
     void SetRowHeight(int height);
+    // The whole row (every column) in the viewport's coordinates; empty for
+    // a row the list does not have.
+    QRect RowRect(int row) const;
+    // The row at a point of the viewport, or -1.
+    int RowAt(QPoint point) const;
 
     // The lists of one window and its child windows share one cursor, as
     // list windows of one class do: it is set on every one of them.

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 
 #include "browse/AudioRowDelegate.h"
@@ -14,7 +15,6 @@
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
 #include "resources/CommandIds.h"
-#include "resources/Cursors.h"
 #include "resources/MenuBuilder.h"
 
 namespace wavoria {
@@ -25,33 +25,35 @@ constexpr int CommentColumn = AudioRowsModel::CommentColumn;
 
 }  // namespace
 
-CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent)
-    : CReportList(new AudioRowsModel, parent), pictures_(pictures)
+CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent, Place place)
+    : CReportList(new AudioRowsModel, parent),
+      place_(place),
+      pictures_(pictures),
+      backColor_(place == Place::Browser ? QColor(238, 238, 238) : QColor(218, 251, 254)),
+      drag_(*this)
 {
     rows_ = static_cast<AudioRowsModel*>(Rows());
-    setObjectName(QStringLiteral("AudioList"));
-    NormalCursor = viewport()->cursor();
-    DragCursor = LoadCursor(344);
-    DropCursor = LoadCursor(345);
-    CurrentCursor = NormalCursor;
-
-    AddMenuCommands();
-    popupMenu_ = BuildPopupMenu(AudioListPopupMenu(), this, menuCommands_);
+    setObjectName(place_ == Place::Browser ? QStringLiteral("AudioList") : QStringLiteral("CollectionList"));
+    if (place_ == Place::Browser) {
+        AddMenuCommands();
+        popupMenu_ = BuildPopupMenu(AudioListPopupMenu(), this, menuCommands_);
+    }
     connect(this, &QAbstractItemView::clicked, this, &CWavoriaView::OnClicked);
 
     pictureRepaint_.setSingleShot(true);
     pictureRepaint_.setInterval(PictureRepaintMs);
     connect(&pictureRepaint_, &QTimer::timeout, this, [this] { viewport()->update(); });
 
+    // The collection window's rows show the focused selection colour always.
     setItemDelegate(new AudioRowDelegate(
-        this, pictures_, BackColor, [this] { return HasFocus == 1; },
+        this, pictures_, backColor_, [this] { return place_ == Place::Collection || hasFocus_; },
         [this] { return services_.Settings ? services_.Settings->AudioMs : Options().AudioMs; }, this));
 }
 
 CWavoriaView::~CWavoriaView()
 {
     commentEditor_.EndEdit();
-    if (pictures_) pictures_->DestroyAll();
+    if (pictures_ && place_ == Place::Browser) pictures_->DestroyAll();
 }
 
 void CWavoriaView::SetServices(const AudioListServices& services)
@@ -107,6 +109,14 @@ void CWavoriaView::resizeEvent(QResizeEvent* event)
     SetColumnWidths();
 }
 
+void CWavoriaView::paintEvent(QPaintEvent* event)
+{
+    CReportList::paintEvent(event);
+    if (!overlay_) return;
+    QPainter painter(viewport());
+    overlay_(painter);
+}
+
 void CWavoriaView::StopPlayback()
 {
     if (player_) player_->StopPlayback();
@@ -115,12 +125,13 @@ void CWavoriaView::StopPlayback()
 void CWavoriaView::OnClicked(const QModelIndex& index)
 {
     if (!index.isValid()) return;
+    // An open comment is stored first; every list showing it hears of it.
+    commentEditor_.EndEdit();
     // A click in the comment column never plays: it is where comments are typed.
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), QModelIndex());
     if (player_ && services_.Settings && services_.Settings->PlaybkOnClick != 0 && selected &&
         index.column() != CommentColumn)
         player_->PlayRow(index.row());
-    commentEditor_.EndEdit();
 }
 
 void CWavoriaView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -129,27 +140,28 @@ void CWavoriaView::mouseDoubleClickEvent(QMouseEvent* event)
     if (index.isValid() && index.column() == CommentColumn) EditComment(index.row());
     // The second press of a double click arrives here instead of as a press:
     // audios are dragged from it as from any press on a row, except from the
-    // comment being edited.
-    if (index.isValid() && index.column() != CommentColumn && event->button() == Qt::LeftButton)
-        PressedRow = index.row();
+    // comment being edited. (The collection window takes its own.)
+    if (place_ == Place::Browser && index.isValid() && index.column() != CommentColumn &&
+        event->button() == Qt::LeftButton)
+        drag_.Press(index.row());
     CReportList::mouseDoubleClickEvent(event);
 }
 
 void CWavoriaView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (place_ != Place::Browser || event->button() != Qt::LeftButton) {
         CReportList::mousePressEvent(event);
         return;
     }
     const QModelIndex index = indexAt(event->position().toPoint());
-    PressedRow = index.isValid() ? index.row() : -1;
-    if (PressedRow == -1) {
+    drag_.Press(index.isValid() ? index.row() : -1);
+    if (!index.isValid()) {
         commentEditor_.EndEdit();
         StopPlayback();
-        if (EmptyClickSeen == 0) {
+        if (!emptyClickSeen_) {
             // The first press on empty space only takes the focus and keeps
             // the selection.
-            EmptyClickSeen = 1;
+            emptyClickSeen_ = true;
             setFocus(Qt::MouseFocusReason);
             return;
         }
@@ -159,75 +171,54 @@ void CWavoriaView::mousePressEvent(QMouseEvent* event)
 
 void CWavoriaView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        DragActive = 0;
-        PressedRow = -1;
-        SetClassCursor(NormalCursor);
-        CurrentCursor = NormalCursor;
-    }
+    if (place_ == Place::Browser && event->button() == Qt::LeftButton) drag_.End();
     CReportList::mouseReleaseEvent(event);
 }
 
 void CWavoriaView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (place_ != Place::Browser) {
+        CReportList::mouseMoveEvent(event);
+        return;
+    }
     if (event->buttons() & Qt::LeftButton) {
-        if (DragActive == 1) setFocus(Qt::MouseFocusReason);
-        if (PressedRow != -1) {
-            if (DragActive == 0) {
-                GetSelectedRows(*this, DraggedRows);
-                DragActive = 1;
-            }
-            if (!DraggedRows.empty()) {
-                SetClassCursor(DragCursor);
-                CurrentCursor = DragCursor;
-            }
+        if (drag_.Active()) setFocus(Qt::MouseFocusReason);
+        if (drag_.PressedRow() != -1) {
+            drag_.Start();
+            if (!drag_.Rows().empty()) drag_.ShowCursor(AudioDrag::Cursor::Drag);
         }
-        if (DragActive == 1 && !DraggedRows.empty() && OutsideOwnWindows(event->globalPosition().toPoint())) {
+        if (drag_.Active() && !drag_.Rows().empty() && OutsideOwnWindows(event->globalPosition().toPoint())) {
             DragOut();
             return;
         }
         // The list's own rubber-band selection and auto-scroll stay off
         // while audios are dragged.
-        if (DragActive == 1) return;
-    } else if (CurrentCursor != NormalCursor) {
-        SetClassCursor(NormalCursor);
-        CurrentCursor = NormalCursor;
+        if (drag_.Active()) return;
+    } else if (drag_.Shown() != AudioDrag::Cursor::Normal) {
+        drag_.ShowCursor(AudioDrag::Cursor::Normal);
     }
     CReportList::mouseMoveEvent(event);
-}
-
-std::vector<CAudioDataRecord*> CWavoriaView::DraggedRecords() const
-{
-    std::vector<CAudioDataRecord*> records;
-    for (int row : DraggedRows)
-        if (CAudioDataRecord* record = RecordAt(row)) records.push_back(record);
-    return records;
 }
 
 void CWavoriaView::DragOut()
 {
     std::vector<std::string> paths;
-    for (int row : DraggedRows)
-        if (const CAudioDataRecord* record = RecordAt(row)) paths.push_back(record->Path);
+    for (const CAudioDataRecord* record : drag_.Records()) paths.push_back(record->Path);
     // The drag ends here as a release outside the windows ends it; the
     // standard drag takes the button's release.
-    DragActive = 0;
-    PressedRow = -1;
-    SetClassCursor(NormalCursor);
-    CurrentCursor = NormalCursor;
+    drag_.End();
     DragFilesOut(viewport(), paths);
 }
 
 void CWavoriaView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QModelIndex index = indexAt(event->pos());
-    RightClickRow = index.isValid() ? index.row() : -1;
-    if (RightClickRow != -1) popupMenu_->popup(event->globalPos());
+    rightClickRow_ = RowAt(event->pos());
+    if (rightClickRow_ != -1 && popupMenu_) popupMenu_->popup(event->globalPos());
 }
 
 void CWavoriaView::focusInEvent(QFocusEvent* event)
 {
-    HasFocus = 1;
+    hasFocus_ = true;
     CReportList::focusInEvent(event);
     viewport()->update();
 }
@@ -239,38 +230,58 @@ void CWavoriaView::focusOutEvent(QFocusEvent* event)
         CReportList::focusOutEvent(event);
         return;
     }
-    HasFocus = 0;
-    EmptyClickSeen = 0;
+    hasFocus_ = false;
+    emptyClickSeen_ = false;
     StopPlayback();
     CReportList::focusOutEvent(event);
     viewport()->update();
 }
 
+bool CWavoriaView::PlaybackKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // In the collection window these keys stop at the list.
+    const bool ownKeys = place_ == Place::Collection;
+    // The main block's keys; the keypad's plus and minus are other keys.
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    switch (key) {
+        case Qt::Key_Escape:
+            if (player_) {
+                player_->StopPlayback();
+                player_->ListActive = 0;
+            }
+            return ownKeys;
+        case Qt::Key_Space:
+            // Space ends a played list, or plays the selection one after another.
+            if (player_ && player_->ListActive == 1) {
+                player_->StopPlayback();
+                player_->ListActive = 0;
+            } else if (player_) {
+                player_->PlaySelection();
+            }
+            return ownKeys;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            if (!keypad && place_ == Place::Browser) emit AddToCollectionRequested();
+            return false;
+        case Qt::Key_Minus:
+            if (keypad || !ownKeys) return false;
+            emit RemoveRequested();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CWavoriaView::keyPressEvent(QKeyEvent* event)
 {
-    if (player_ && event->key() == Qt::Key_Escape) {
-        player_->StopPlayback();
-        player_->ListActive = 0;
-    } else if (player_ && event->key() == Qt::Key_Space) {
-        // Space ends a played list, or plays the selection one after another.
-        if (player_->ListActive == 1) {
-            player_->StopPlayback();
-            player_->ListActive = 0;
-        } else {
-            player_->PlaySelection();
-        }
-    }
-    // The "+" key of the main block; the keypad's plus is another key.
-    const bool plusKey =
-        (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) && !(event->modifiers() & Qt::KeypadModifier);
-    if (plusKey) emit AddToCollectionRequested();
+    if (PlaybackKey(event->key(), event->modifiers())) return;
     CReportList::keyPressEvent(event);
 }
 
 void CWavoriaView::AddMenuCommands()
 {
     // The row under the last right click, or none.
-    auto clicked = [this] { return RightClickRow != -1 ? RecordAt(RightClickRow) : nullptr; };
+    auto clicked = [this] { return rightClickRow_ != -1 ? RecordAt(rightClickRow_) : nullptr; };
     // Each runs only with the program's file commands there.
     auto withFiles = [this](auto run) {
         return [this, run] {
@@ -295,18 +306,18 @@ void CWavoriaView::AddMenuCommands()
     // "Show containing directory" needs a row under the last right click.
     menuCommands_.Add(
         {cmd::ShowContainingDirectory}, withFiles([this](IAudioFileActions&) { ShowContainingDirectory(); }),
-        [this] { return RightClickRow != -1; });
+        [this] { return rightClickRow_ != -1; });
     menuCommands_.Add({cmd::DeleteFromDisk}, withFiles([clicked](IAudioFileActions& files) {
                           if (CAudioDataRecord* record = clicked()) files.DeleteRecordFromDisk(record);
                       }));
     menuCommands_.Add({cmd::EnterComment}, withFiles([this](IAudioFileActions&) {
-                          if (RightClickRow != -1) EditComment(RightClickRow);
+                          if (rightClickRow_ != -1) EditComment(rightClickRow_);
                       }));
 }
 
 void CWavoriaView::ShowContainingDirectory()
 {
-    const CAudioDataRecord* record = RightClickRow != -1 ? RecordAt(RightClickRow) : nullptr;
+    const CAudioDataRecord* record = rightClickRow_ != -1 ? RecordAt(rightClickRow_) : nullptr;
     if (!record) return;
     const std::string ext = CSonderRoutinen::GetExtension(record->Name);
     if (ext.empty()) {

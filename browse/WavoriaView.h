@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QCursor>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "browse/AudioDrag.h"
 #include "browse/AudioListServices.h"
 #include "browse/AudioRowsModel.h"
 #include "browse/ReportList.h"
@@ -16,21 +16,41 @@
 #include "resources/CommandTable.h"
 
 class QMenu;
+class QPainter;
 
 namespace wavoria {
 
 class CWavoriaPlayback;
 class WavePictures;
 
-// The middle pane: one row per audio record of the folder chosen in the tree
-// (an AudioRowsModel; each row holds its record).
+// A list of audios: one row per audio record (an AudioRowsModel; each row
+// holds its record), the Name, Wave and Comment cells painted by the row
+// painters. The same list serves the middle pane of the main window and the
+// collection window; what differs is set by its place:
+//
+// - in the main window (Place::Browser) it shows the folder chosen in the
+//   tree, its rows are dragged onto the collections (AudioDrag) and out to
+//   other programs, its context menu holds the commands on one file, the
+//   first press on empty space only takes the focus, and selected rows show
+//   the unfocused colour while it has no focus;
+// - in the collection window (Place::Collection) it shows one collection on
+//   the collections' background, its selected rows always in the focused
+//   colour; the window owns the row moves, the drags out and the menus, and
+//   Esc, Space and the main block's minus stop at the list.
+//
+// In both, a click on a selected row plays it (not in the Comment column),
+// Space plays the selection in turn and Esc stops, a double click on a
+// Comment cell opens the comment editor, and every edit of the document
+// shows at once.
 class CWavoriaView : public CReportList {
     Q_OBJECT
 
 public:
+    enum class Place { Browser, Collection };
+
     // pictures makes the rows' waveform pictures and must outlive the list;
     // without it the Wave cells keep saying that they are being calculated.
-    explicit CWavoriaView(WavePictures* pictures = nullptr, QWidget* parent = nullptr);
+    explicit CWavoriaView(WavePictures* pictures = nullptr, QWidget* parent = nullptr, Place place = Place::Browser);
     ~CWavoriaView() override;
 
     // The program's services, once they exist; without them the gestures
@@ -38,6 +58,7 @@ public:
     // comment and colour edits of the document as they are made.
     void SetServices(const AudioListServices& services);
     CWavoriaPlayback* Player() const { return player_.get(); }
+    Place ListPlace() const { return place_; }
 
     AudioRowsModel* AudioRows() const { return rows_; }
     // The folder's records as the rows, with one model reset; with a folder
@@ -60,37 +81,46 @@ public:
     void EditComment(int row);
     CEditor& CommentEditor() { return commentEditor_; }
 
-    // The context menu's commands, on RightClickRow or the selection, each
-    // with its enabling rule.
+    // The context menu: by default the commands on one file, each with its
+    // enabling rule, on the row under the last right click or the selection.
     const CommandTable& MenuCommands() const { return menuCommands_; }
     void RunListCommand(int command) { menuCommands_.Run(command); }
     QMenu* PopupMenu() const { return popupMenu_; }
+    // Another place's menu instead (the collection window's); not owned.
+    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+    // The row under the last right click, or -1.
+    int RightClickRow() const { return rightClickRow_; }
+    void SetRightClickRow(int row) { rightClickRow_ = row; }
 
-    // The records of the dragged rows, in their order.
-    std::vector<CAudioDataRecord*> DraggedRecords() const;
+    // The drag of this list's audios towards the collections.
+    AudioDrag& Drag() { return drag_; }
+    const AudioDrag& Drag() const { return drag_; }
+    // True while the list has the keyboard focus (its selected rows show the focused colour).
+    bool ShowsFocus() const { return hasFocus_; }
+    // The background of unselected rows.
+    QColor BackColor() const { return backColor_; }
 
-    // Drag of audios towards a collection; read by the collection lists.
-    std::vector<int> DraggedRows;
-    int DragActive = 0;
-    int PressedRow = -1;
-    int RightClickRow = -1;
-    int HasFocus = 0;
-    int EmptyClickSeen = 0;
-    QColor BackColor{238, 238, 238};
-    QCursor NormalCursor;
-    QCursor DragCursor;
-    QCursor DropCursor;
-    QCursor CurrentCursor;
+    // Esc, Space and the main block's plus and minus, wherever in the
+    // list's window they were pressed; true when the key ends here.
+    bool PlaybackKey(int key, Qt::KeyboardModifiers modifiers);
+
+    // Whatever this paints comes after the rows (the picture of rows being
+    // moved in the collection window).
+    void SetOverlay(std::function<void(QPainter&)> overlay) { overlay_ = std::move(overlay); }
 
 signals:
     // The "+" key of the main block: the selected audios are to go to the
     // selected collection.
     void AddToCollectionRequested();
+    // The "-" key of the main block: the selected audios are to leave the
+    // collection shown.
+    void RemoveRequested();
 
 protected:
     // The columns follow the list's own width, which the splitter settles
     // only after the frame's resize.
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -110,11 +140,18 @@ private:
     // standard file drag to other programs.
     void DragOut();
 
+    const Place place_;
     AudioRowsModel* rows_;  // owned by the list (Qt parent)
     WavePictures* pictures_;
     AudioListServices services_;
+    QColor backColor_;
     CommandTable menuCommands_;
-    QMenu* popupMenu_ = nullptr;  // built from menuCommands_
+    QMenu* popupMenu_ = nullptr;  // the list's own, built from menuCommands_, or another place's
+    int rightClickRow_ = -1;
+    bool hasFocus_ = false;
+    bool emptyClickSeen_ = false;  // the focus-taking first press on empty space happened
+    AudioDrag drag_;
+    std::function<void(QPainter&)> overlay_;
     // Pictures finishing within this many milliseconds share one repaint.
     static constexpr int PictureRepaintMs = 16;
     QTimer pictureRepaint_;

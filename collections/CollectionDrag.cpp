@@ -13,7 +13,6 @@
 #include "browse/ListHelpers.h"
 #include "browse/RowPainters.h"
 #include "browse/WavoriaView.h"
-#include "collections/CollectionView.h"
 #include "collections/DlgCollection.h"
 
 namespace wavoria {
@@ -114,12 +113,12 @@ QRect CDlgCollection::HeaderRect() const
 
 void CDlgCollection::OnLButtonDown(QPoint point)
 {
-    DragPicture = {};
-    Pressed = 0;
+    dragPicture_ = {};
+    pressed_ = false;
     if (!list_ || !window_) return;
     if (ListRect().contains(point) && !HeaderRect().contains(point)) {
-        Pressed = 1;
-        PressPoint = point;
+        pressed_ = true;
+        pressPoint_ = point;
     }
 }
 
@@ -127,29 +126,27 @@ void CDlgCollection::OnMouseMove(Qt::MouseButtons buttons, QPoint point)
 {
     if (!(buttons & Qt::LeftButton) || !list_ || !window_) return;
     CWavoriaView* audio = services_.AudioList;
-    if (audio && audio->DragActive) {
+    if (audio && audio->Drag().Active()) {
         // Audios dragged over the window: releasing here adds them.
         window_->activateWindow();
         list_->setFocus(Qt::MouseFocusReason);
-        audio->SetClassCursor(audio->DropCursor);
-        list_->SetClassCursor(audio->DropCursor);
-        audio->CurrentCursor = audio->DropCursor;
+        audio->Drag().ShowCursor(AudioDrag::Cursor::Drop, list_);
         return;
     }
-    if (Pressed != 1) return;
-    if (DraggedRows.empty()) {
-        GetSelectedRows(*list_, DraggedRows);
-        if (DraggedRows.empty()) return;
+    if (!pressed_) return;
+    if (draggedRows_.empty()) {
+        GetSelectedRows(*list_, draggedRows_);
+        if (draggedRows_.empty()) return;
         BuildDragPicture();
     }
     if (OutsideOwnWindows(window_->mapToGlobal(point))) {
         DragOut();
         return;
     }
-    int dy = point.y() - PressPoint.y();
+    int dy = point.y() - pressPoint_.y();
     const QRect first = list_->RowRect(0);
     const QRect last = list_->RowRect(list_->RowCount() - 1);
-    QRect dragged = list_->RowRect(DraggedRows.front()).united(list_->RowRect(DraggedRows.back()));
+    QRect dragged = list_->RowRect(draggedRows_.front()).united(list_->RowRect(draggedRows_.back()));
     // The picture stays within the span of the rows.
     if (dragged.bottom() + dy > last.bottom()) dy = last.bottom() - dragged.bottom();
     if (dragged.top() + dy < first.top()) dy = first.top() - dragged.top();
@@ -162,10 +159,10 @@ void CDlgCollection::OnMouseMove(Qt::MouseButtons buttons, QPoint point)
         const auto state = index.data(RowStateRole).value<quint32>();
         list_->model()->setData(index, QVariant::fromValue<quint32>(state | DropMark), RowStateRole);
     }
-    const QRect old = DragRect;
-    DragRect = QRect(ListToWindow(dragged.topLeft()), dragged.size());
-    // The picture is drawn 30 pixels to the right of DragRect.
-    const QRect changed = old.united(DragRect).adjusted(0, 0, 30, 0);
+    const QRect old = dragRect_;
+    dragRect_ = QRect(ListToWindow(dragged.topLeft()), dragged.size());
+    // The picture is drawn 30 pixels to the right of dragRect_.
+    const QRect changed = old.united(dragRect_).adjusted(0, 0, 30, 0);
     list_->viewport()->repaint(QRect(WindowToList(changed.topLeft()), changed.size()));
 }
 
@@ -173,44 +170,40 @@ void CDlgCollection::OnLButtonUp(QPoint point)
 {
     (void)point;  // the drop place is where the picture stands
     CWavoriaView* audio = services_.AudioList;
-    if (audio && audio->DragActive) {
+    if (audio && audio->Drag().Active()) {
         // Added as a drop on the collections list adds them; the rows follow.
-        if (ShownCollection && services_.Audios.Document)
-            services_.Audios.Document->AddToCollection(*ShownCollection, audio->DraggedRecords(),
+        if (shown_ && services_.Audios.Document)
+            services_.Audios.Document->AddToCollection(*shown_, audio->Drag().Records(),
                                                        CWavoriaDoc::Members::StayInPlace);
-        audio->DragActive = 0;
-        audio->PressedRow = -1;
-        audio->SetClassCursor(audio->NormalCursor);
-        if (list_) list_->SetClassCursor(audio->NormalCursor);
-        audio->CurrentCursor = audio->NormalCursor;
-    } else if (!DraggedRows.empty() && list_) {
-        const int target = list_->RowAt(WindowToList(DragRect.topLeft()));
+        audio->Drag().End(list_);
+    } else if (!draggedRows_.empty() && list_) {
+        const int target = list_->RowAt(WindowToList(dragRect_.topLeft()));
         if (target != -1) {
-            int offset = target - DraggedRows.front();
+            int offset = target - draggedRows_.front();
             if (offset > 0) --offset;
-            MoveSelectedRows(*list_, offset, DraggedRows);
+            MoveSelectedRows(*list_, offset, draggedRows_);
         }
         ClearDropMarks(*list_);
-        DraggedRows.clear();
-        DragRect = {};
+        draggedRows_.clear();
+        dragRect_ = {};
         list_->viewport()->repaint();
     }
-    Pressed = 0;
-    DragRect = {};
-    DragPicture = {};
+    pressed_ = false;
+    dragRect_ = {};
+    dragPicture_ = {};
 }
 
 void CDlgCollection::DragOut()
 {
     std::vector<std::string> paths;
-    for (int row : DraggedRows)
+    for (int row : draggedRows_)
         if (const CAudioDataRecord* record = list_->RecordAt(row)) paths.push_back(record->Path);
     // The rows stay where they are; the standard drag takes the button's release.
     ClearDropMarks(*list_);
-    DraggedRows.clear();
-    Pressed = 0;
-    DragRect = {};
-    DragPicture = {};
+    draggedRows_.clear();
+    pressed_ = false;
+    dragRect_ = {};
+    dragPicture_ = {};
     list_->viewport()->repaint();
     DragFilesOut(list_->viewport(), paths);
 }
@@ -220,7 +213,7 @@ void CDlgCollection::PaintDraggedRow(QPainter& p, int row, QPoint shift)
     CAudioDataRecord* record = list_->RecordAt(row);
     if (!record) return;
     const bool selected = list_->selectionModel()->isRowSelected(row, QModelIndex());
-    const QColor back = CCollectionView::BackColor;
+    const QColor back = list_->BackColor();
     auto cell = [&](int column) { return list_->visualRect(list_->model()->index(row, column)).translated(shift); };
     p.save();
     PaintNameCell(*record, p, selected, back, true, list_->RowRect(row).translated(shift));
@@ -232,31 +225,31 @@ void CDlgCollection::PaintDraggedRow(QPainter& p, int row, QPoint shift)
 
 void CDlgCollection::BuildDragPicture()
 {
-    DragPicture = {};
-    if (!list_ || DraggedRows.empty()) return;
-    const QRect span = list_->RowRect(DraggedRows.front()).united(list_->RowRect(DraggedRows.back()));
+    dragPicture_ = {};
+    if (!list_ || draggedRows_.empty()) return;
+    const QRect span = list_->RowRect(draggedRows_.front()).united(list_->RowRect(draggedRows_.back()));
     if (span.isEmpty()) return;
     // Black shows nothing under the OR: rows in between that are not
     // dragged stay black.
-    DragPicture = QImage(span.size(), QImage::Format_RGB32);
-    DragPicture.fill(Qt::black);
-    QPainter p(&DragPicture);
+    dragPicture_ = QImage(span.size(), QImage::Format_RGB32);
+    dragPicture_.fill(Qt::black);
+    QPainter p(&dragPicture_);
     p.setFont(list_->font());
     p.setPen(list_->palette().color(QPalette::Text));
-    for (int row : DraggedRows) PaintDraggedRow(p, row, -span.topLeft());
+    for (int row : draggedRows_) PaintDraggedRow(p, row, -span.topLeft());
 }
 
 void CDlgCollection::DrawDragPicture(QPainter& painter)
 {
-    if (DragRect.isEmpty() || !list_) return;
-    const QRect r = QRect(WindowToList(DragRect.topLeft()), DragRect.size()).translated(30, 0);
+    if (dragRect_.isEmpty() || !list_) return;
+    const QRect r = QRect(WindowToList(dragRect_.topLeft()), dragRect_.size()).translated(30, 0);
     painter.save();
     painter.setPen(QPen(QColor(34, 34, 34), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(r.adjusted(0, 0, -1, -1));
-    if (!DragPicture.isNull()) {
+    if (!dragPicture_.isNull()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-        painter.drawImage(r, DragPicture);
+        painter.drawImage(r, dragPicture_);
     }
     painter.restore();
 }

@@ -14,7 +14,6 @@
 #include "browse/ListHelpers.h"
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
-#include "collections/CollectionView.h"
 #include "extras/DialogUnits.h"
 #include "resources/CommandIds.h"
 #include "resources/MenuBuilder.h"
@@ -39,15 +38,16 @@ private:
 
 bool CollectionWindowEvents::eventFilter(QObject* watched, QEvent* event)
 {
-    CCollectionView* list = dlg_.list_;
+    CWavoriaView* list = dlg_.list_;
     if (!list) return false;
     if (watched == dlg_.window_ && event->type() == QEvent::Close) {
         dlg_.WindowGone();  // the window deletes itself once closed
         return false;
     }
-    if ((watched == dlg_.window_ || watched == list) && event->type() == QEvent::KeyPress) {
+    // Keys pressed elsewhere in the window play and stop as in the list.
+    if (watched == dlg_.window_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        return dlg_.OnListKey(key->key(), key->modifiers());
+        return list->PlaybackKey(key->key(), key->modifiers());
     }
     if (watched == list && event->type() == QEvent::FocusIn) {
         if (list->RowAt(list->viewport()->mapFromGlobal(QCursor::pos())) == -1) {
@@ -56,17 +56,13 @@ bool CollectionWindowEvents::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == list && event->type() == QEvent::FocusOut) {
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) dlg_.StopPlayback();
-        return false;
-    }
     if (watched == list->viewport()) return ViewportEvent(event);
     return false;
 }
 
 bool CollectionWindowEvents::ViewportEvent(QEvent* event)
 {
-    CCollectionView* list = dlg_.list_;
+    CWavoriaView* list = dlg_.list_;
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -85,14 +81,14 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
             if (!(mouse->buttons() & Qt::LeftButton)) return false;
             // Rows are moved, not selected, by a move with the button held;
             // also by the move that hands them to a standard file drag.
-            const bool pressed = dlg_.Pressed == 1;
+            const bool pressed = dlg_.pressed_;
             dlg_.OnMouseMove(mouse->buttons(), dlg_.ListToWindow(mouse->position().toPoint()));
             return pressed;
         }
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton) return false;
-            const bool rowDrag = !dlg_.DraggedRows.empty();
+            const bool rowDrag = !dlg_.draggedRows_.empty();
             dlg_.OnLButtonUp(dlg_.ListToWindow(mouse->position().toPoint()));
             if (!rowDrag || !dlg_.list_) return false;
             // The list ends its press, but a release over a selected row
@@ -106,13 +102,13 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
             return true;
         }
         case QEvent::MouseButtonDblClick: {
+            // The list opens the comment editor on a Comment cell. The second
+            // press of a double click arrives as this event alone: rows are
+            // dragged from it as from any press, except from the comment
+            // being edited.
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex index = list->indexAt(mouse->position().toPoint());
-            if (index.isValid() && index.column() == AudioRowsModel::CommentColumn) dlg_.StartCommentEdit(index.row());
-            // The second press of a double click arrives as this event alone:
-            // rows are dragged from it as from any press, except from the
-            // comment being edited.
-            else if (mouse->button() == Qt::LeftButton)
+            if (mouse->button() == Qt::LeftButton && !(index.isValid() && index.column() == AudioRowsModel::CommentColumn))
                 dlg_.OnLButtonDown(dlg_.ListToWindow(mouse->position().toPoint()));
             return false;
         }
@@ -145,7 +141,7 @@ void CDlgCollection::OnDocumentChange(const DocumentChange& change)
             break;
         case Kind::Members:
         case Kind::CollectionRenamed:
-            if (change.Collection == ShownCollection) FillList();
+            if (change.Collection == shown_) FillList();
             break;
         case Kind::CollectionRemoved:
         case Kind::CollectionsReplaced: {
@@ -153,11 +149,11 @@ void CDlgCollection::OnDocumentChange(const DocumentChange& change)
             // must not be followed any more) and closes.
             const auto& all = services_.Audios.Document->Collections;
             const bool kept = change.What == Kind::CollectionRemoved
-                                  ? change.Collection != ShownCollection
+                                  ? change.Collection != shown_
                                   : std::any_of(all.begin(), all.end(),
-                                                [this](const auto& c) { return c.get() == ShownCollection; });
-            if (ShownCollection && !kept) {
-                ShownCollection = nullptr;
+                                                [this](const auto& c) { return c.get() == shown_; });
+            if (shown_ && !kept) {
+                shown_ = nullptr;
                 DestroyWindow();
             }
             break;
@@ -169,8 +165,17 @@ void CDlgCollection::OnDocumentChange(const DocumentChange& change)
 
 CDlgCollection::~CDlgCollection()
 {
-    commentEditor_.EndEdit();
     DestroyWindow();
+}
+
+CWavoriaPlayback* CDlgCollection::Player() const
+{
+    return list_ ? list_->Player() : nullptr;
+}
+
+CEditor& CDlgCollection::CommentEditor() const
+{
+    return list_->CommentEditor();
 }
 
 bool CDlgCollection::HasWindow() const
@@ -212,17 +217,12 @@ void CDlgCollection::BuildWindow()
     menuBar_->addMenu(editMenu_);
     popupMenu_ = BuildPopupMenu(CollectionWindowPopupMenu(), window, menuCommands_);
 
-    list_ = new CCollectionView(
-        services_.Pictures, [this] { return Settings().AudioMs; }, window);
+    list_ = new CWavoriaView(services_.Pictures, window, CWavoriaView::Place::Collection);
+    list_->SetServices(services_.Audios);
     list_->SetRowHeight(Settings().ItemHeight);
-    list_->Overlay = [this](QPainter& painter) { DrawDragPicture(painter); };
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(list_, &QWidget::customContextMenuRequested, list_, [this](const QPoint& pos) {
-        RightClickRow = list_->RowAt(pos);
-        if (RightClickRow != -1) popupMenu_->popup(list_->viewport()->mapToGlobal(pos));
-    });
-    QObject::connect(list_, &QAbstractItemView::clicked, list_,
-                     [this](const QModelIndex& index) { OnClicked(index.row(), index.column()); });
+    list_->SetOverlay([this](QPainter& painter) { DrawDragPicture(painter); });
+    list_->SetPopupMenu(popupMenu_);
+    QObject::connect(list_, &CWavoriaView::RemoveRequested, list_, [this] { RemoveSelectedAudios(); });
     QObject::connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, list_,
                      [this] { UpdateEditMenu(); });
     QObject::connect(list_->model(), &QAbstractItemModel::modelReset, list_, [this] { UpdateEditMenu(); });
@@ -239,12 +239,6 @@ void CDlgCollection::BuildWindow()
     list_->installEventFilter(events_.get());
     list_->viewport()->installEventFilter(events_.get());
 
-    if (services_.Audios.Playback) {
-        player_ = std::make_unique<CWavoriaPlayback>(list_, services_.Audios.Playback);
-        player_->FollowKeyboard([this] { return &Settings(); });
-    }
-    commentEditor_.SetDocument(services_.Audios.Document, services_.Audios.Boxes);
-    RightClickRow = -1;
     UpdateEditMenu();
 }
 
@@ -260,27 +254,28 @@ void CDlgCollection::WindowGone()
 {
     if (!window_) return;
     SavePlacement();
-    commentEditor_.EndEdit();
-    if (player_) player_->StopPlayback();
-    player_.reset();
-    if (ShownCollection) ShownCollection->IsShown = 0;
+    if (list_) {
+        list_->CommentEditor().EndEdit();
+        if (list_->Player()) list_->Player()->StopPlayback();
+    }
+    if (shown_) shown_->IsShown = 0;
     if (owner_) owner_->repaint();
     list_ = nullptr;
     menuBar_ = nullptr;
     editMenu_ = nullptr;
     popupMenu_ = nullptr;
     window_ = nullptr;
-    Pressed = 0;
-    DraggedRows.clear();
-    DragRect = {};
-    DragPicture = {};
+    pressed_ = false;
+    draggedRows_.clear();
+    dragRect_ = {};
+    dragPicture_ = {};
 }
 
 void CDlgCollection::FillList()
 {
-    if (!window_ || !list_ || !ShownCollection) return;
-    list_->AudioRows()->ShowFolder(*ShownCollection);
-    window_->setWindowTitle(QString::fromStdString(ShownCollection->Name));
+    if (!window_ || !list_ || !shown_) return;
+    list_->AudioRows()->ShowFolder(*shown_);
+    window_->setWindowTitle(QString::fromStdString(shown_->Name));
 }
 
 void CDlgCollection::UpdateEditMenu()
@@ -291,66 +286,17 @@ void CDlgCollection::UpdateEditMenu()
 
 void CDlgCollection::StopPlayback()
 {
-    if (player_) player_->StopPlayback();
+    if (list_ && list_->Player()) list_->Player()->StopPlayback();
 }
 
 void CDlgCollection::EndEditing()
 {
-    commentEditor_.EndEdit();
+    if (list_) list_->CommentEditor().EndEdit();
 }
 
 void CDlgCollection::RepaintAudioList()
 {
     if (CWavoriaView* audio = services_.AudioList) audio->viewport()->repaint();
-}
-
-void CDlgCollection::OnClicked(int row, int column)
-{
-    if (!list_ || row < 0) return;
-    if (commentEditor_.IsOpen) {
-        EndEditing();
-        RepaintAudioList();
-    }
-    const bool selected = list_->selectionModel()->isRowSelected(row, QModelIndex());
-    if (player_ && Settings().PlaybkOnClick != 0 && column != AudioRowsModel::CommentColumn && selected)
-        player_->PlayRow(row);
-}
-
-void CDlgCollection::StartCommentEdit(int row)
-{
-    if (!list_) return;
-    CAudioDataRecord* record = list_->RecordAt(row);
-    if (!record) return;
-    const QRect cell = list_->visualRect(list_->model()->index(row, AudioRowsModel::CommentColumn));
-    if (commentEditor_.StartEdit(list_->viewport(), cell, record) && commentEditor_.Window())
-        commentEditor_.Window()->setFocus(Qt::OtherFocusReason);
-}
-
-bool CDlgCollection::OnListKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    switch (key) {
-        case Qt::Key_Escape:
-            if (player_) {
-                player_->StopPlayback();
-                player_->ListActive = 0;
-            }
-            return true;
-        case Qt::Key_Space:
-            if (player_ && player_->ListActive == 0) {
-                player_->PlaySelection();
-            } else if (player_) {
-                player_->StopPlayback();
-                player_->ListActive = 0;
-            }
-            return true;
-        case Qt::Key_Minus:
-            // The main block's minus; the keypad's is another key.
-            if (modifiers & Qt::KeypadModifier) return false;
-            RemoveSelectedAudios();
-            return true;
-        default:
-            return false;
-    }
 }
 
 void CDlgCollection::RemoveSelectedAudios()
@@ -362,19 +308,21 @@ void CDlgCollection::RemoveSelectedAudios()
         if (services_.Audios.Boxes) services_.Audios.Boxes->Show("no selection", MessageButtons::Ok);
         return;
     }
-    if (ShownCollection && services_.Audios.Document) {
+    if (shown_ && services_.Audios.Document) {
         // The rows hold their records, so each stays valid while detached.
         std::vector<CAudioDataRecord*> records;
         for (int row : rows)
             if (CAudioDataRecord* record = list_->RecordAt(row)) records.push_back(record);
-        services_.Audios.Document->RemoveFromCollection(*ShownCollection, records);  // the rows follow
+        services_.Audios.Document->RemoveFromCollection(*shown_, records);  // the rows follow
     }
 }
 
 void CDlgCollection::AddMenuCommands()
 {
     // The row under the last right click, or none.
-    auto clicked = [this] { return list_ && RightClickRow != -1 ? list_->RecordAt(RightClickRow) : nullptr; };
+    auto clicked = [this] {
+        return list_ && list_->RightClickRow() != -1 ? list_->RecordAt(list_->RightClickRow()) : nullptr;
+    };
     IAudioFileActions* files = services_.Audios.Files;
     auto remove = [this] {
         if (list_) RemoveSelectedAudios();
@@ -393,7 +341,7 @@ void CDlgCollection::AddMenuCommands()
         RepaintAudioList();
     });
     menuCommands_.Add({cmd::CollEnterComment}, [this] {
-        if (RightClickRow != -1) StartCommentEdit(RightClickRow);
+        if (list_ && list_->RightClickRow() != -1) list_->EditComment(list_->RightClickRow());
     });
     menuCommands_.Add({cmd::CollProperties}, [clicked, files] {
         if (CAudioDataRecord* record = clicked(); record && files) files->ShowProperties(record);
@@ -401,8 +349,8 @@ void CDlgCollection::AddMenuCommands()
     menuCommands_.Add(
         {cmd::DumpCollectionToDisk},
         [this] {
-            if (list_ && ShownCollection && services_.Collections)
-                services_.Collections->DumpCollection(ShownCollection);
+            if (list_ && shown_ && services_.Collections)
+                services_.Collections->DumpCollection(shown_);
         },
         [this] { return list_ && list_->RowCount() > 0; });
     menuCommands_.Add({cmd::CollOpenInExternEditor}, [clicked, files] {

@@ -23,8 +23,8 @@ class QWidget;
 
 namespace wavoria {
 
-class CCollectionView;
 class CWavoriaPlayback;
+class CWavoriaView;
 
 // The collection window: a modeless, resizable window of one collection's
 // audios. The collections list owns the one object for the whole run; the
@@ -38,12 +38,14 @@ public:
     CDlgCollection(const CDlgCollection&) = delete;
     CDlgCollection& operator=(const CDlgCollection&) = delete;
 
-    // The collection shown; kept after the window closes.
-    tag_Folder* ShownCollection = nullptr;
+    // The collection shown; kept after the window closes, forgotten when
+    // the document lets it go.
+    tag_Folder* ShownCollection() const { return shown_; }
+    void SetShownCollection(tag_Folder* collection) { shown_ = collection; }
 
     // Makes the window anew at its stored place and shows it, filled with
-    // ShownCollection and titled with its name. A window already there is
-    // destroyed first.
+    // the shown collection and titled with its name. A window already there
+    // is destroyed first.
     void Create();
     bool HasWindow() const;
     QWidget* Window() const;
@@ -79,22 +81,22 @@ public:
     const CommandTable& MenuCommands() const { return menuCommands_; }
     void RunCommand(int command) { menuCommands_.Run(command); }
     void RemoveSelectedAudios();
-    void StartCommentEdit(int row);
 
-    CCollectionView* List() const { return list_; }
-    CWavoriaPlayback* Player() const { return player_.get(); }
+    // The window's list, its player and its comment editor: while the window exists.
+    CWavoriaView* List() const { return list_; }
+    CWavoriaPlayback* Player() const;
+    CEditor& CommentEditor() const;
     QMenu* PopupMenu() const { return popupMenu_; }
     QMenu* EditMenu() const { return editMenu_; }
-    CEditor& CommentEditor() { return commentEditor_; }
 
-    // Drag state (window coordinates); DragPicture is the dragged rows'
-    // picture, DragRect where it stands before the 30-pixel shift right.
-    int Pressed = 0;
-    QPoint PressPoint;
-    QRect DragRect;
-    QImage DragPicture;
-    std::vector<int> DraggedRows;
-    int RightClickRow = -1;
+    // A row move (window coordinates): the dragged rows' picture, and where
+    // it stands before the 30-pixel shift right.
+    const QImage& DragPicture() const { return dragPicture_; }
+    QRect DragRect() const { return dragRect_; }
+    // True from a press on a row (moving the rows may follow) to the release.
+    bool RowPressed() const { return pressed_; }
+    // The rows being moved, ascending; none while no row move runs.
+    const std::vector<int>& DraggedRows() const { return draggedRows_; }
 
 private:
     friend class CollectionWindowEvents;
@@ -105,11 +107,9 @@ private:
     void BuildWindow();
     void WindowGone();
     void UpdateEditMenu();
-    void OnClicked(int row, int column);
     void EndEditing();
     void StopPlayback();
     void RepaintAudioList();
-    bool OnListKey(int key, Qt::KeyboardModifiers modifiers);
     void BuildDragPicture();
     // The dragged rows left every window of the program: their files go on
     // as a standard file drag to other programs.
@@ -127,14 +127,19 @@ private:
     CollectionServices services_;
     QPointer<QWidget> owner_;
     QPointer<QWidget> window_;
-    CCollectionView* list_ = nullptr;  // child of window_
-    QMenuBar* menuBar_ = nullptr;      // child of window_
-    QMenu* editMenu_ = nullptr;        // child of window_
-    QMenu* popupMenu_ = nullptr;       // child of window_
+    tag_Folder* shown_ = nullptr;
+    CWavoriaView* list_ = nullptr;  // child of window_
+    QMenuBar* menuBar_ = nullptr;   // child of window_
+    QMenu* editMenu_ = nullptr;     // child of window_
+    QMenu* popupMenu_ = nullptr;    // child of window_
     std::unique_ptr<QObject> events_;
     CommandTable menuCommands_;  // outlives the window's menus
-    CEditor commentEditor_;
-    std::unique_ptr<CWavoriaPlayback> player_;
+    // A row move: pressed on a row (window coordinates), the rows taken along.
+    bool pressed_ = false;
+    QPoint pressPoint_;
+    QRect dragRect_;
+    QImage dragPicture_;
+    std::vector<int> draggedRows_;
     CWavoriaDoc::ChangeListeners::Subscription docChanges_;  // last: cancelled first
 };
 

@@ -39,7 +39,7 @@ public:
         const QRect row = option.rect;
         const bool selected = option.state & QStyle::State_Selected;
         painter->save();
-        painter->fillRect(row, selected ? SelectionColor(list_->HasFocus == 1) : list_->BackColor);
+        painter->fillRect(row, selected ? SelectionColor(list_->ShowsFocus()) : list_->BackColor());
         const int size = list_->style()->pixelMetric(QStyle::PM_LargeIconSize);
         const QPixmap icon =
             LoadIcon(collection && collection->IsShown ? OpenFolderIcon : ClosedFolderIcon).pixmap(size, size);
@@ -137,15 +137,9 @@ tag_Folder* CWndCollections::SelectedCollection() const
     return CollectionAt(GetFirstSelectedRow(*this));
 }
 
-int CWndCollections::RowAt(QPoint point) const
-{
-    const QModelIndex index = indexAt(point);
-    return index.isValid() ? index.row() : -1;
-}
-
 bool CWndCollections::AudioDragActive() const
 {
-    return services_.AudioList && services_.AudioList->DragActive != 0;
+    return services_.AudioList && services_.AudioList->Drag().Active();
 }
 
 void CWndCollections::ShowCollection(int row)
@@ -156,7 +150,7 @@ void CWndCollections::ShowCollection(int row)
     tag_Folder* collection = CollectionAt(row);
     if (collection) {
         collection->IsShown = 1;
-        collectionWindow_->ShownCollection = collection;
+        collectionWindow_->SetShownCollection(collection);
         collectionWindow_->Create();  // filled and titled as it is made
     }
     viewport()->update();
@@ -180,9 +174,9 @@ void CWndCollections::AddDraggedAudios(tag_Folder* collection)
 {
     CWavoriaView* audios = services_.AudioList;
     if (!collection || !audios || !doc_) return;
-    doc_->AddToCollection(*collection, audios->DraggedRecords(), CWavoriaDoc::Members::StayInPlace);
+    doc_->AddToCollection(*collection, audios->Drag().Records(), CWavoriaDoc::Members::StayInPlace);
     // The window of this collection shows the new rows; one of another closes.
-    if (collectionWindow_->HasWindow() && collectionWindow_->ShownCollection != collection)
+    if (collectionWindow_->HasWindow() && collectionWindow_->ShownCollection() != collection)
         collectionWindow_->DestroyWindow();
 }
 
@@ -191,17 +185,16 @@ void CWndCollections::AudioDragMoveAt(QPoint point)
     CWavoriaView* audios = services_.AudioList;
     if (!audios) return;
     const int row = RowAt(point);
-    QCursor cursor = audios->DragCursor;
+    AudioDrag::Cursor cursor = AudioDrag::Cursor::Drag;
     if (row != -1) {
-        if (CollectionAt(row)) cursor = audios->DropCursor;
+        if (CollectionAt(row)) cursor = AudioDrag::Cursor::Drop;
         selectionModel()->select(model()->index(row, 0),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         setFocus(Qt::MouseFocusReason);
     } else {
         clearSelection();
     }
-    audios->SetClassCursor(cursor);
-    audios->CurrentCursor = cursor;
+    audios->Drag().ShowCursor(cursor);
 }
 
 void CWndCollections::AudioDropAt(QPoint /*point*/)
@@ -212,10 +205,7 @@ void CWndCollections::AudioDropAt(QPoint /*point*/)
         AddDraggedAudios(target);
         RepaintNow();
     }
-    audios->DragActive = 0;
-    audios->PressedRow = -1;
-    audios->SetClassCursor(audios->NormalCursor);
-    audios->CurrentCursor = audios->NormalCursor;
+    audios->Drag().End();
 }
 
 void CWndCollections::mousePressEvent(QMouseEvent* event)
@@ -227,8 +217,8 @@ void CWndCollections::mousePressEvent(QMouseEvent* event)
     const int row = RowAt(event->position().toPoint());
     if (row == -1) {
         ShowCollection(-1);
-        if (EmptyClickSeen == 0) {
-            EmptyClickSeen = 1;
+        if (!emptyClickSeen_) {
+            emptyClickSeen_ = true;
             return;
         }
         CReportList::mousePressEvent(event);
@@ -254,8 +244,8 @@ void CWndCollections::mouseMoveEvent(QMouseEvent* event)
         AudioDragMoveAt(point);
         return;
     }
-    if (DraggedRows.empty()) GetSelectedRows(*this, DraggedRows);
-    if (DraggedRows.empty()) return;
+    if (draggedRows_.empty()) GetSelectedRows(*this, draggedRows_);
+    if (draggedRows_.empty()) return;
     const int row = RowAt(point);
     if (row != -1) {
         ClearDropMarks(*this);
@@ -271,17 +261,17 @@ void CWndCollections::mouseReleaseEvent(QMouseEvent* event)
         const QPoint point = event->position().toPoint();
         if (AudioDragActive()) {
             AudioDropAt(point);
-        } else if (!DraggedRows.empty()) {
+        } else if (!draggedRows_.empty()) {
             const int r = RowAt(point);
-            const int f = DraggedRows.front();
+            const int f = draggedRows_.front();
             if (r != -1) {
                 // The dragged rows go in front of the row they were dropped on.
                 const int offset = r - f - (r > f ? 1 : 0);
-                MoveSelectedRows(*this, offset, DraggedRows);
+                MoveSelectedRows(*this, offset, draggedRows_);
                 RepaintNow();
             }
         }
-        DraggedRows.clear();
+        draggedRows_.clear();
         ClearDropMarks(*this);
     }
     CReportList::mouseReleaseEvent(event);
@@ -309,15 +299,15 @@ void CWndCollections::contextMenuEvent(QContextMenuEvent* event)
 
 void CWndCollections::focusInEvent(QFocusEvent* event)
 {
-    HasFocus = 1;
-    EmptyClickSeen = 0;
+    hasFocus_ = true;
+    emptyClickSeen_ = false;
     CReportList::focusInEvent(event);
     viewport()->update();
 }
 
 void CWndCollections::focusOutEvent(QFocusEvent* event)
 {
-    if (event->reason() != Qt::PopupFocusReason) HasFocus = 0;
+    if (event->reason() != Qt::PopupFocusReason) hasFocus_ = false;
     CReportList::focusOutEvent(event);
     viewport()->update();
 }

@@ -67,10 +67,10 @@ public:
     QMenu* RowMenu() const { return rowMenu_; }
     QMenu* SpaceMenu() const { return spaceMenu_; }
 
-    QColor BackColor{218, 251, 254};
-    int HasFocus = 0;
-    int EmptyClickSeen = 0;
-    std::vector<int> DraggedRows;  // collection rows being moved
+    // The background of unselected rows.
+    QColor BackColor() const { return QColor(218, 251, 254); }
+    // True while the list has the keyboard focus (its selected row shows the focused colour).
+    bool ShowsFocus() const { return hasFocus_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -82,7 +82,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    int RowAt(QPoint point) const;
     bool AudioDragActive() const;
     void RepaintNow() { viewport()->repaint(); }
 
@@ -92,6 +91,9 @@ private:
     CollectionRowsModel* rows_;  // owned by the list (Qt parent)
     CollectionServices services_;
     CWavoriaDoc* doc_ = nullptr;  // the document shown; outlives the list
+    bool hasFocus_ = false;
+    bool emptyClickSeen_ = false;  // the first press on empty space only closes the window
+    std::vector<int> draggedRows_;  // collection rows being moved
     CommandTable menuCommands_;  // before the menus built from it
     QMenu* rowMenu_ = nullptr;
     QMenu* spaceMenu_ = nullptr;

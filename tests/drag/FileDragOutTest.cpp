@@ -21,7 +21,6 @@
 #include "browse/FileDrag.h"
 #include "browse/ListHelpers.h"
 #include "browse/WavoriaView.h"
-#include "collections/CollectionView.h"
 #include "collections/DlgCollection.h"
 #include "collections/WndCollections.h"
 #include "tests/gui/GuiFakes.h"
@@ -196,8 +195,8 @@ TEST_F(FileDragOut, AudioListRowsLeavingEveryWindowAreDroppedAsFileUrlsInRowOrde
     const QPoint press = audios->visualRect(audios->model()->index(rows.front(), 0)).center();
     QTest::mousePress(audios->viewport(), Qt::LeftButton, {}, press);
     QTest::mouseMove(audios->viewport(), press + QPoint(0, 5));
-    ASSERT_EQ(audios->DragActive, 1);
-    ASSERT_EQ(audios->DraggedRows, rows);
+    ASSERT_TRUE(audios->Drag().Active());
+    ASSERT_EQ(audios->Drag().Rows(), rows);
 
     DropOnTargetOnceDragging(audios->viewport());
     QTest::mouseMove(audios->viewport(), audios->viewport()->mapFromGlobal(gap));
@@ -207,9 +206,9 @@ TEST_F(FileDragOut, AudioListRowsLeavingEveryWindowAreDroppedAsFileUrlsInRowOrde
     EXPECT_EQ(target.PlainText.toStdString(), Lines(expected));
     EXPECT_EQ(target.Action, Qt::CopyAction);
     // The program's own drag is over; nothing of it changed.
-    EXPECT_EQ(audios->DragActive, 0);
-    EXPECT_EQ(audios->PressedRow, -1);
-    EXPECT_EQ(audios->CurrentCursor.shape(), audios->NormalCursor.shape());
+    EXPECT_FALSE(audios->Drag().Active());
+    EXPECT_EQ(audios->Drag().PressedRow(), -1);
+    EXPECT_EQ(audios->Drag().Shown(), AudioDrag::Cursor::Normal);
     EXPECT_TRUE(collection->Records.empty());
     EXPECT_FALSE(doc.IsModified());
     std::vector<int> selected;
@@ -222,11 +221,11 @@ TEST_F(FileDragOut, CollectionWindowRowsLeavingEveryWindowAreDroppedInTheWindows
     // The collection holds the files in an order of its own.
     for (int i : {3, 1, 2, 0}) AttachRecord(*collection, *audios->RecordAt(AudioRow(Names[static_cast<size_t>(i)])));
     CDlgCollection& dlg = frame->GetCollectionsList()->CollectionWindow();
-    dlg.ShownCollection = collection;
+    dlg.SetShownCollection(collection);
     dlg.Create();
     ASSERT_TRUE(dlg.HasWindow());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.Window()));
-    CCollectionView* list = dlg.List();
+    CWavoriaView* list = dlg.List();
     const QPoint gap = PlaceTargetAndFindGap();
 
     const std::vector<int> rows = {1, 3};
@@ -237,7 +236,7 @@ TEST_F(FileDragOut, CollectionWindowRowsLeavingEveryWindowAreDroppedInTheWindows
     const QPoint press = list->visualRect(list->model()->index(1, 0)).center();
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, press);
     QTest::mouseMove(list->viewport(), press + QPoint(0, 5));
-    ASSERT_EQ(dlg.DraggedRows, rows);
+    ASSERT_EQ(dlg.DraggedRows(), rows);
 
     DropOnTargetOnceDragging(list->viewport());
     QTest::mouseMove(list->viewport(), list->viewport()->mapFromGlobal(gap));
@@ -251,8 +250,8 @@ TEST_F(FileDragOut, CollectionWindowRowsLeavingEveryWindowAreDroppedInTheWindows
     for (int r = 0; r < list->RowCount(); ++r) order.push_back(list->RecordAt(r)->Name);
     EXPECT_EQ(order, (std::vector<std::string>{Names[3], Names[1], Names[2], Names[0]}));
     for (int r = 0; r < list->RowCount(); ++r) EXPECT_EQ(list->Rows()->State(r) & DropMark, 0u) << r;
-    EXPECT_TRUE(dlg.DraggedRows.empty());
-    EXPECT_EQ(dlg.Pressed, 0);
+    EXPECT_TRUE(dlg.DraggedRows().empty());
+    EXPECT_FALSE(dlg.RowPressed());
     std::vector<int> selected;
     GetSelectedRows(*list, selected);
     EXPECT_EQ(selected, rows);
@@ -273,7 +272,7 @@ TEST_F(FileDragOut, ADragThatStaysInsideTheProgramNeverBecomesAFileDrag)
     QTest::mouseMove(audios->viewport(), press + QPoint(0, 5));
     // Across the main window's toolbar and menu bar: still the program's.
     QTest::mouseMove(audios->viewport(), audios->viewport()->mapFromGlobal(frame->mapToGlobal(QPoint(5, 5))));
-    EXPECT_EQ(audios->DragActive, 1);
+    EXPECT_TRUE(audios->Drag().Active());
     QTest::mouseMove(audios->viewport(), over);
     EXPECT_EQ(collections->SelectedCollection(), collection);
     QTest::mouseRelease(audios->viewport(), Qt::LeftButton, {}, over);

@@ -141,13 +141,11 @@ TEST_F(AudioListTest, TheFirstPressOnEmptySpaceOnlyTakesTheFocus)
     other.setFocus();
     QApplication::setActiveWindow(&list);
     list.clearFocus();
-    ASSERT_EQ(list.HasFocus, 0);
-    ASSERT_EQ(list.EmptyClickSeen, 0);
+    ASSERT_FALSE(list.ShowsFocus());
 
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, EmptySpace());
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, EmptySpace());
-    EXPECT_EQ(list.EmptyClickSeen, 1);
-    EXPECT_EQ(list.PressedRow, -1);
+    EXPECT_EQ(list.Drag().PressedRow(), -1);
     EXPECT_EQ(Selected(), (std::vector<int>{0, 1})) << "the first press keeps the selection";
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, EmptySpace());
     EXPECT_TRUE(Selected().empty()) << "the second press is the list's own";
@@ -157,12 +155,12 @@ TEST_F(AudioListTest, RightClickChoosesTheRowTheMenuActsOn)
 {
     QContextMenuEvent onRow(QContextMenuEvent::Mouse, RowCenter(2), list.viewport()->mapToGlobal(RowCenter(2)));
     QApplication::sendEvent(list.viewport(), &onRow);
-    EXPECT_EQ(list.RightClickRow, 2);
+    EXPECT_EQ(list.RightClickRow(), 2);
     list.PopupMenu()->close();
 
     QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, EmptySpace(), list.viewport()->mapToGlobal(EmptySpace()));
     QApplication::sendEvent(list.viewport(), &onEmpty);
-    EXPECT_EQ(list.RightClickRow, -1);
+    EXPECT_EQ(list.RightClickRow(), -1);
     EXPECT_FALSE(list.PopupMenu()->isVisible());
     // Row commands do nothing without a row.
     for (int c : {cmd::Properties, cmd::OpenInExternEditor, cmd::ShowContainingDirectory, cmd::DeleteFromDisk})
@@ -192,7 +190,7 @@ TEST_F(AudioListTest, ShowContainingDirectoryUsesTheEndingAfterTheFirstDot)
     for (const auto& c : cases) {
         host.fileDialogs.clear();
         host.boxes.Texts.clear();
-        list.RightClickRow = c.Row;
+        list.SetRightClickRow(c.Row);
         list.RunListCommand(cmd::ShowContainingDirectory);
         EXPECT_EQ(host.fileDialogs.empty() ? std::string() : host.fileDialogs.front(), c.Dialog) << c.Row;
         EXPECT_EQ(host.boxes.Texts.empty() ? std::string() : host.boxes.Texts.front(), c.Message) << c.Row;
@@ -201,7 +199,7 @@ TEST_F(AudioListTest, ShowContainingDirectoryUsesTheEndingAfterTheFirstDot)
 
 TEST_F(AudioListTest, RowCommandsReachTheHostWithTheRightClickedRecord)
 {
-    list.RightClickRow = 1;
+    list.SetRightClickRow(1);
     list.RunListCommand(cmd::Properties);
     list.RunListCommand(cmd::OpenInExternEditor);
     list.RunListCommand(cmd::DeleteFromDisk);
@@ -217,7 +215,7 @@ TEST_F(AudioListTest, SetColorActsOnTheSelectionAndACancelChangesNothing)
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(0));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, RowCenter(2));
-    list.RightClickRow = 1;  // not what the command acts on
+    list.SetRightClickRow(1);  // not what the command acts on
     list.RunListCommand(cmd::SetColor);
     EXPECT_EQ(folder.Records[0]->Color, 0x00336699);
     EXPECT_EQ(folder.Records[1]->Color, -1);
@@ -234,25 +232,25 @@ TEST_F(AudioListTest, DraggingTakesTheSelectedRowsUntilTheButtonIsReleased)
     CReportList& otherList = *new CReportList(new AudioRowsModel, &list);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
-    EXPECT_EQ(list.PressedRow, 1);
-    EXPECT_EQ(list.DragActive, 0);
+    EXPECT_EQ(list.Drag().PressedRow(), 1);
+    EXPECT_FALSE(list.Drag().Active());
     QMouseEvent move(QEvent::MouseMove, RowCenter(2), list.viewport()->mapToGlobal(RowCenter(2)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(list.viewport(), &move);
-    EXPECT_EQ(list.DragActive, 1);
-    EXPECT_EQ(list.DraggedRows, std::vector<int>{1});
-    EXPECT_EQ(list.CurrentCursor.pixmap().cacheKey(), list.DragCursor.pixmap().cacheKey());
-    EXPECT_EQ(list.viewport()->cursor().pixmap().cacheKey(), list.DragCursor.pixmap().cacheKey());
-    EXPECT_EQ(otherList.viewport()->cursor().pixmap().cacheKey(), list.DragCursor.pixmap().cacheKey())
+    EXPECT_TRUE(list.Drag().Active());
+    EXPECT_EQ(list.Drag().Rows(), std::vector<int>{1});
+    EXPECT_EQ(list.Drag().Shown(), AudioDrag::Cursor::Drag);
+    EXPECT_EQ(list.viewport()->cursor().pixmap().cacheKey(), list.Drag().CursorOf(AudioDrag::Cursor::Drag).pixmap().cacheKey());
+    EXPECT_EQ(otherList.viewport()->cursor().pixmap().cacheKey(), list.Drag().CursorOf(AudioDrag::Cursor::Drag).pixmap().cacheKey())
         << "the lists share one cursor";
     EXPECT_EQ(Selected(), std::vector<int>{1}) << "dragging does not change the selection";
 
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, RowCenter(2));
-    EXPECT_EQ(list.DragActive, 0);
-    EXPECT_EQ(list.PressedRow, -1);
-    EXPECT_EQ(list.CurrentCursor.shape(), list.NormalCursor.shape());
-    EXPECT_EQ(list.viewport()->cursor().shape(), list.NormalCursor.shape());
-    EXPECT_EQ(otherList.viewport()->cursor().shape(), list.NormalCursor.shape());
+    EXPECT_FALSE(list.Drag().Active());
+    EXPECT_EQ(list.Drag().PressedRow(), -1);
+    EXPECT_EQ(list.Drag().Shown(), AudioDrag::Cursor::Normal);
+    EXPECT_EQ(list.viewport()->cursor().shape(), list.Drag().CursorOf(AudioDrag::Cursor::Normal).shape());
+    EXPECT_EQ(otherList.viewport()->cursor().shape(), list.Drag().CursorOf(AudioDrag::Cursor::Normal).shape());
 }
 
 TEST_F(AudioListTest, ThePlusKeyAddsTheSelectionToACollection)
@@ -313,12 +311,12 @@ TEST_F(AudioListTest, StartingTheEditorOnAnotherRowSwitchesTheRecordOnly)
     EXPECT_EQ(editor.EndEdit(), 1);  // never opened: nothing changes
     EXPECT_EQ(folder.Records[0]->Comment, "");
 
-    list.RightClickRow = 0;
+    list.SetRightClickRow(0);
     list.RunListCommand(cmd::EnterComment);
     ASSERT_EQ(editor.IsOpen, 1);
     const QRect where = editor.Window()->geometry();
     folder.Records[2]->Comment = "third";
-    list.RightClickRow = 2;
+    list.SetRightClickRow(2);
     list.RunListCommand(cmd::EnterComment);
     EXPECT_EQ(editor.Window()->geometry(), where);
     EXPECT_EQ(editor.Window()->toPlainText(), QStringLiteral("third"));
@@ -433,7 +431,7 @@ TEST_F(AudioListPlaybackTest, LosingTheFocusInterruptsAPlayedListAndTheNextSpace
     QCoreApplication::processEvents();
     EXPECT_EQ(played.back(), host.dumpDir + "/temp.wav") << "still playing";
     EXPECT_TRUE(list.Player()->Timer().isActive());
-    EXPECT_EQ(list.HasFocus, 1);
+    EXPECT_TRUE(list.ShowsFocus());
     list.PopupMenu()->close();
     QCoreApplication::processEvents();
 

@@ -13,7 +13,6 @@
 #include "browse/ListHelpers.h"
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
-#include "collections/CollectionView.h"
 #include "collections/DlgCollection.h"
 #include "resources/CommandIds.h"
 #include "tests/gui/GuiFakes.h"
@@ -46,7 +45,7 @@ protected:
         host.doc.SetModifiedFlag(false);
         owner.resize(300, 200);
         owner.show();
-        dlg.ShownCollection = kit;
+        dlg.SetShownCollection(kit);
         dlg.Create();
         ASSERT_TRUE(dlg.HasWindow());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.Window()));
@@ -72,7 +71,7 @@ protected:
     tag_Folder* kit = host.doc.AddCollection("Kit");
     QWidget owner;
     CDlgCollection dlg{host.Collections(), &owner};
-    CCollectionView* list = nullptr;
+    CWavoriaView* list = nullptr;
 };
 
 TEST_F(CollectionWindowTest, ShowsTheCollectionTitledWithItsNameInRowsOfTheOptionsHeight)
@@ -138,7 +137,7 @@ TEST_F(CollectionWindowTest, FillListFollowsTheCollectionAndClosingEndsTheWindow
     dlg.Window()->close();
     EXPECT_FALSE(dlg.HasWindow());
     EXPECT_EQ(kit->IsShown, 0);
-    EXPECT_EQ(dlg.ShownCollection, kit) << "kept after the window closes";
+    EXPECT_EQ(dlg.ShownCollection(), kit) << "kept after the window closes";
     dlg.FillList();  // no window: nothing
     dlg.Create();
     EXPECT_EQ(dlg.List()->RowCount(), 6);
@@ -179,13 +178,13 @@ TEST_F(CollectionWindowTest, MenusHoldTheirItemsAndEditEnablesByRowsAndSelection
 TEST_F(CollectionWindowTest, CommandsOnTheRightClickedRow)
 {
     CAudioDataRecord* b = list->RecordAt(1);
-    dlg.RightClickRow = -1;
+    dlg.List()->SetRightClickRow(-1);
     for (int c : {cmd::CollProperties, cmd::CollOpenInExternEditor, cmd::DeleteFromDisk, cmd::CollEnterComment})
         dlg.RunCommand(c);
     EXPECT_TRUE(host.properties.empty() && host.editorPaths.empty() && host.deleted.empty());
     EXPECT_EQ(dlg.CommentEditor().IsOpen, 0);
 
-    dlg.RightClickRow = 1;
+    dlg.List()->SetRightClickRow(1);
     dlg.RunCommand(cmd::CollProperties);
     dlg.RunCommand(cmd::CollOpenInExternEditor);
     dlg.RunCommand(cmd::DeleteFromDisk);
@@ -273,7 +272,7 @@ TEST_F(CollectionWindowTest, CommentEditorTakesSpacesAndMinusSignsAndARowClickSt
 
 TEST_F(CollectionWindowTest, ACommentHoldingACollectionTagIsRefusedWithAMessage)
 {
-    dlg.RightClickRow = 1;
+    dlg.List()->SetRightClickRow(1);
     dlg.RunCommand(cmd::CollEnterComment);
     ASSERT_EQ(dlg.CommentEditor().IsOpen, 1);
     QTest::keyClicks(dlg.CommentEditor().Window(), "x</file>y");
@@ -303,25 +302,25 @@ TEST_P(CollectionRowDrag, MovesTheSelectedRowsWhereThePictureIsReleased)
     const int h = list->rowHeight(0);
     const QPoint press = RowCenter(c.Selected.front());
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, press);
-    EXPECT_EQ(dlg.Pressed, 1);
+    EXPECT_TRUE(dlg.RowPressed());
     Move(press + QPoint(0, c.RowsDown * h / 2));
     Move(press + QPoint(0, c.RowsDown * h));
-    EXPECT_EQ(dlg.DraggedRows, c.Selected);
+    EXPECT_EQ(dlg.DraggedRows(), c.Selected);
     for (int row = 0; row < list->RowCount(); ++row)
         EXPECT_EQ((list->Rows()->State(row) & DropMark) != 0, row == c.Marked) << row;
 
     // The picture stays within the rows.
     const QRect rows = list->RowRect(0).united(list->RowRect(5));
-    const QRect picture(dlg.DragRect.topLeft() - list->viewport()->mapTo(dlg.Window(), QPoint(0, 0)),
-                        dlg.DragRect.size());
+    const QRect picture(dlg.DragRect().topLeft() - list->viewport()->mapTo(dlg.Window(), QPoint(0, 0)),
+                        dlg.DragRect().size());
     EXPECT_TRUE(rows.contains(picture)) << picture.y() << " " << picture.height();
     EXPECT_EQ(picture.top(), list->RowRect(c.Marked).top());
 
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, press + QPoint(0, c.RowsDown * h));
     EXPECT_EQ(Names(), c.Order);
-    EXPECT_TRUE(dlg.DraggedRows.empty());
-    EXPECT_TRUE(dlg.DragRect.isEmpty());
-    EXPECT_EQ(dlg.Pressed, 0);
+    EXPECT_TRUE(dlg.DraggedRows().empty());
+    EXPECT_TRUE(dlg.DragRect().isEmpty());
+    EXPECT_FALSE(dlg.RowPressed());
     for (int row = 0; row < list->RowCount(); ++row) EXPECT_EQ(list->Rows()->State(row) & DropMark, 0u);
     // The moved rows stay selected; the collection keeps its own order.
     std::vector<int> selected;
@@ -350,12 +349,12 @@ TEST_F(CollectionWindowTest, DragPictureHoldsTheDraggedRowsOnlyAndIsDrawnOverThe
     const QPoint press = RowCenter(1);
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, press);
     Move(press + QPoint(0, 2 * h));
-    ASSERT_FALSE(dlg.DragPicture.isNull());
-    EXPECT_EQ(dlg.DragPicture.size(), QSize(list->RowRect(1).width(), 3 * h));
+    ASSERT_FALSE(dlg.DragPicture().isNull());
+    EXPECT_EQ(dlg.DragPicture().size(), QSize(list->RowRect(1).width(), 3 * h));
     // B and D in the selection colour, C between them not painted (black).
-    EXPECT_EQ(dlg.DragPicture.pixelColor(2, 2), QColor(7, 129, 238));
-    EXPECT_EQ(dlg.DragPicture.pixelColor(2, h + 2), QColor(Qt::black));
-    EXPECT_EQ(dlg.DragPicture.pixelColor(2, 2 * h + 2), QColor(7, 129, 238));
+    EXPECT_EQ(dlg.DragPicture().pixelColor(2, 2), QColor(7, 129, 238));
+    EXPECT_EQ(dlg.DragPicture().pixelColor(2, h + 2), QColor(Qt::black));
+    EXPECT_EQ(dlg.DragPicture().pixelColor(2, 2 * h + 2), QColor(7, 129, 238));
 
     // The frame and the OR-ed picture, 30 pixels right of the row span.
     const QImage shown = list->viewport()->grab().toImage();
@@ -379,7 +378,7 @@ TEST_F(CollectionWindowTest, AudiosDraggedFromTheAudioListAreAddedOnRelease)
     // A window that hears of this list's drags, as the collections list's does.
     dlg.DestroyWindow();
     CDlgCollection dropDlg{host.Collections(&audio), &owner};
-    dropDlg.ShownCollection = kit;
+    dropDlg.SetShownCollection(kit);
     dropDlg.Create();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dropDlg.Window()));
     list = dropDlg.List();
@@ -393,20 +392,20 @@ TEST_F(CollectionWindowTest, AudiosDraggedFromTheAudioListAreAddedOnRelease)
     QMouseEvent move(QEvent::MouseMove, row0 + QPoint(0, 5), audio.viewport()->mapToGlobal(row0 + QPoint(0, 5)),
                      Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(audio.viewport(), &move);
-    ASSERT_EQ(audio.DragActive, 1);
+    ASSERT_TRUE(audio.Drag().Active());
 
     // What the application's filter hands over while the pointer is over the window.
     const QPoint over = list->viewport()->mapTo(dropDlg.Window(), RowCenter(2));
     dropDlg.OnMouseMove(Qt::LeftButton, over);
-    EXPECT_EQ(audio.CurrentCursor, audio.DropCursor);
-    EXPECT_EQ(list->viewport()->cursor().shape(), audio.DropCursor.shape());
-    EXPECT_EQ(dropDlg.DragRect, QRect()) << "no row picture for audios from elsewhere";
+    EXPECT_EQ(audio.Drag().Shown(), AudioDrag::Cursor::Drop);
+    EXPECT_EQ(list->viewport()->cursor().shape(), audio.Drag().CursorOf(AudioDrag::Cursor::Drop).shape());
+    EXPECT_EQ(dropDlg.DragRect(), QRect()) << "no row picture for audios from elsewhere";
     dropDlg.OnLButtonUp(over);
     EXPECT_EQ(Names(), "ABCDEFGH");
     EXPECT_TRUE(host.doc.IsModified());
-    EXPECT_EQ(audio.DragActive, 0);
-    EXPECT_EQ(audio.PressedRow, -1);
-    EXPECT_EQ(audio.CurrentCursor, audio.NormalCursor);
+    EXPECT_FALSE(audio.Drag().Active());
+    EXPECT_EQ(audio.Drag().PressedRow(), -1);
+    EXPECT_EQ(audio.Drag().Shown(), AudioDrag::Cursor::Normal);
     QTest::mouseRelease(audio.viewport(), Qt::LeftButton, {}, row0);
     dropDlg.DestroyWindow();
     list = nullptr;

@@ -134,18 +134,18 @@ TEST_F(CollectionsListTest, AudioDragsDropOnTheOpenCollectionWindow)
     SelectAudios({0, 2});
     QTest::mousePress(audios->viewport(), Qt::LeftButton, {}, RowCenter(audios, 0));
     QTest::mouseMove(audios->viewport(), RowCenter(audios, 2));
-    ASSERT_EQ(audios->DragActive, 1);
+    ASSERT_TRUE(audios->Drag().Active());
     QTest::mouseMove(audios->viewport(), there);
-    EXPECT_TRUE(audios->CurrentCursor == audios->DropCursor);
-    EXPECT_TRUE(rows->viewport()->cursor() == audios->DropCursor) << "the lists share one cursor";
+    EXPECT_TRUE(audios->Drag().Shown() == AudioDrag::Cursor::Drop);
+    EXPECT_TRUE(rows->viewport()->cursor() == audios->Drag().CursorOf(AudioDrag::Cursor::Drop)) << "the lists share one cursor";
     QTest::mouseRelease(audios->viewport(), Qt::LeftButton, {}, there);
 
     tag_Folder* b = list->CollectionAt(1);
     EXPECT_EQ(MemberNames(b), (std::vector<std::string>{audios->RecordAt(0)->Name, audios->RecordAt(2)->Name}));
     EXPECT_EQ(rows->model()->rowCount(), 2) << "the window shows what was dropped";
     EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("B (2)"));
-    EXPECT_EQ(audios->DragActive, 0);
-    EXPECT_TRUE(audios->CurrentCursor == audios->NormalCursor);
+    EXPECT_FALSE(audios->Drag().Active());
+    EXPECT_TRUE(audios->Drag().Shown() == AudioDrag::Cursor::Normal);
 }
 
 TEST_F(CollectionsListTest, AudioDragsDropOnTheCollectionUnderThePointer)
@@ -174,19 +174,19 @@ TEST_F(CollectionsListTest, AudioDragsDropOnTheCollectionUnderThePointer)
         const QPoint over = c.Target >= 0 ? RowCenter(list, c.Target) : QPoint(5, list->viewport()->height() - 3);
         QTest::mousePress(audios->viewport(), Qt::LeftButton, {}, RowCenter(audios, 0));
         QTest::mouseMove(audios->viewport(), RowCenter(audios, 1));  // the drag starts
-        EXPECT_EQ(audios->DragActive, 1) << c.Case;
-        EXPECT_TRUE(audios->CurrentCursor == audios->DragCursor) << c.Case;
+        EXPECT_TRUE(audios->Drag().Active()) << c.Case;
+        EXPECT_TRUE(audios->Drag().Shown() == AudioDrag::Cursor::Drag) << c.Case;
         QTest::mouseMove(audios->viewport(), InAudioList(over));
-        EXPECT_TRUE(audios->CurrentCursor == (c.Target >= 0 ? audios->DropCursor : audios->DragCursor)) << c.Case;
-        EXPECT_TRUE(list->viewport()->cursor() == audios->CurrentCursor) << c.Case;
+        EXPECT_EQ(audios->Drag().Shown(), c.Target >= 0 ? AudioDrag::Cursor::Drop : AudioDrag::Cursor::Drag) << c.Case;
+        EXPECT_TRUE(list->viewport()->cursor() == audios->Drag().CursorOf(audios->Drag().Shown())) << c.Case;
         EXPECT_EQ(list->SelectedCollection(), c.Target >= 0 ? b : nullptr) << c.Case;
         QTest::mouseRelease(audios->viewport(), Qt::LeftButton, {}, InAudioList(over));
 
         EXPECT_EQ(b->DisplayCount, 1 + c.Added) << c.Case;
         EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("B (%1)").arg(1 + c.Added)) << c.Case;
         EXPECT_EQ(list->CollectionWindow().HasWindow(), c.WindowAfter) << c.Case;
-        EXPECT_EQ(audios->DragActive, 0) << c.Case;
-        EXPECT_TRUE(audios->CurrentCursor == audios->NormalCursor) << c.Case;
+        EXPECT_FALSE(audios->Drag().Active()) << c.Case;
+        EXPECT_TRUE(audios->Drag().Shown() == AudioDrag::Cursor::Normal) << c.Case;
         EXPECT_EQ(doc.IsModified(), c.Added > 0) << c.Case << ": the file would lose what was dropped";
         doc.SetModifiedFlag(false);
     }

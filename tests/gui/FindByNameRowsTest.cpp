@@ -57,7 +57,7 @@ TEST_F(FindByNameRowsTest, DraggingAFoundRowOntoACollectionAddsItsRecord)
     audios->selectRow(row);
     QTest::mousePress(audios->viewport(), Qt::LeftButton, {}, RowCenter(audios, row));
     QTest::mouseMove(audios->viewport(), RowCenter(audios, (row + 1) % audios->RowCount()));
-    ASSERT_EQ(audios->DragActive, 1);
+    ASSERT_TRUE(audios->Drag().Active());
     QTest::mouseMove(audios->viewport(), target);
     QTest::mouseRelease(audios->viewport(), Qt::LeftButton, {}, target);
 
@@ -76,7 +76,7 @@ TEST_F(FindByNameRowsTest, ShowContainingDirectoryOpensTheFoundRowsOwnFolder)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, RowCenter(audios, row),
                            audios->viewport()->mapToGlobal(RowCenter(audios, row)));
     QApplication::sendEvent(audios->viewport(), &menu);
-    ASSERT_EQ(audios->RightClickRow, row);
+    ASSERT_EQ(audios->RightClickRow(), row);
     audios->PopupMenu()->close();
 
     QString shownDir, shownFile;

@@ -198,7 +198,7 @@ TEST_F(FindByNameTest, DeletingAFoundFileTakesItsRowAndCountsItNoMore)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, RowCenter(audios, row),
                            audios->viewport()->mapToGlobal(RowCenter(audios, row)));
     QApplication::sendEvent(audios->viewport(), &menu);
-    ASSERT_EQ(audios->RightClickRow, row);
+    ASSERT_EQ(audios->RightClickRow(), row);
     audios->PopupMenu()->close();
     services.Boxes.Answers = {MessageAnswer::Yes, MessageAnswer::Ok};
     audios->RunListCommand(cmd::DeleteFromDisk);

@@ -12,7 +12,6 @@
 #include "browse/ReportList.h"
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
-#include "collections/CollectionView.h"
 #include "collections/DlgCollection.h"
 #include "core/AudioFile.h"
 #include "resources/SilentWave.h"
@@ -293,7 +292,7 @@ protected:
         for (const RecordPtr& r : folder.Records) AttachRecord(*kit, *r);
         owner.resize(300, 200);
         owner.show();
-        dlg.ShownCollection = kit;
+        dlg.SetShownCollection(kit);
         dlg.Create();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.Window()));
         list = dlg.List();
@@ -303,7 +302,7 @@ protected:
     tag_Folder* kit = host.doc.AddCollection("Kit");
     QWidget owner;
     CDlgCollection dlg{host.Collections(), &owner};
-    CCollectionView* list = nullptr;
+    CWavoriaView* list = nullptr;
 };
 
 TEST_F(CollectionWindowKeyTest, KeysPlayTheRowTheyMoveToAndSpaceAndEscKeepTheirWays)

@@ -289,7 +289,7 @@ TEST_F(MainFrameTest, NamesThatAreNotTextReachTheScanAndTheEditorByteForByte)
 
     CWavoriaView* list = frame->GetAudioList();
     ASSERT_EQ(list->RowCount(), 1);
-    list->RightClickRow = 0;
+    list->SetRightClickRow(0);
     list->RunListCommand(cmd::OpenInExternEditor);
     EXPECT_EQ(editor.Output(3), "1\n" + file + "\n" + folder + "\n");
 }
@@ -308,7 +308,7 @@ TEST_F(MainFrameTest, ARelativePathReachesTheEditorAbsoluteNotAsAnOption)
     collections->ShowCollection(0);
     CDlgCollection& window = collections->CollectionWindow();
     ASSERT_TRUE(window.HasWindow());
-    window.RightClickRow = 0;
+    window.List()->SetRightClickRow(0);
     window.RunCommand(cmd::CollOpenInExternEditor);
     const std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(editor.Output(3), "1\n" + cwd + "/-x.wav\n" + cwd + "\n");
