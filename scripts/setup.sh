@@ -11,6 +11,7 @@ WAVORIA_PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core
   desktop-file-utils appstream shared-mime-info python3
+  xvfb xauth xdotool
 )
 
 missing=()
