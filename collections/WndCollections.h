@@ -71,6 +71,8 @@ public:
     QColor BackColor() const { return QColor(218, 251, 254); }
     // True while the list has the keyboard focus (its selected row shows the focused colour).
     bool ShowsFocus() const { return hasFocus_; }
+    // The collection rows being moved; none while no row move runs.
+    const std::vector<int>& DraggedRows() const { return draggedRows_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -28,7 +28,6 @@
 #include "app/PaneDragFilter.h"
 #include "browse/ListHelpers.h"
 #include "browse/WavoriaView.h"
-#include "collections/CollectionView.h"
 #include "collections/DlgCollection.h"
 #include "collections/WndCollections.h"
 #include "tests/gui/GuiFakes.h"
@@ -156,7 +155,7 @@ protected:
         audios->ShowFolder(*frame->Folders().front());
         ASSERT_EQ(audios->RowCount(), 3);
         collections = frame->GetCollectionsList();
-        for (const char* name : {"B", "C"}) collections->AddCollectionRow(doc.AddCollection(name));
+        for (const char* name : {"B", "C"}) doc.AddCollection(name);  // the list appends the rows
         doc.SetModifiedFlag(false);
         // Without a window manager no click activates a window.
         frame->activateWindow();
@@ -207,7 +206,7 @@ protected:
     }
 
     // The row order of a list of audios.
-    static std::vector<CAudioDataRecord*> Order(const CCollectionView* list)
+    static std::vector<CAudioDataRecord*> Order(const CWavoriaView* list)
     {
         std::vector<CAudioDataRecord*> rows;
         for (int r = 0; r < list->RowCount(); ++r) rows.push_back(list->RecordAt(r));
@@ -320,16 +319,16 @@ TEST_P(RealInputDrag, APressSoonAfterAClickDragsTheSelectedAudios)
         case To::CollectionsRow: {
             receiver = Collection(2);
             path = MoveAlong(start, RowPoint(collections, 2), 6);
-            ready = [&] { return audios->DragActive == 1 && collections->SelectedCollection() == receiver; };
-            done = [&] { return audios->DragActive == 0 && !receiver->Records.empty(); };
+            ready = [&] { return audios->Drag().Active() && collections->SelectedCollection() == receiver; };
+            done = [&] { return !audios->Drag().Active() && !receiver->Records.empty(); };
             break;
         }
         case To::CollectionWindow: {
             receiver = collectionB;
-            CCollectionView* window = collections->CollectionWindow().List();
+            CWavoriaView* window = collections->CollectionWindow().List();
             path = MoveAlong(start, window->viewport()->mapToGlobal(window->viewport()->rect().center()), 6);
-            ready = [&] { return audios->DragActive == 1 && audios->CurrentCursor == audios->DropCursor; };
-            done = [&] { return audios->DragActive == 0 && !receiver->Records.empty(); };
+            ready = [&] { return audios->Drag().Active() && audios->Drag().Shown() == AudioDrag::Cursor::Drop; };
+            done = [&] { return !audios->Drag().Active() && !receiver->Records.empty(); };
             break;
         }
     }
@@ -350,11 +349,11 @@ TEST_P(RealInputDrag, APressSoonAfterAClickDragsTheSelectedAudios)
         EXPECT_EQ(Paths(receiver), paths);
     }
     // The program's drag is over.
-    EXPECT_EQ(audios->DragActive, 0);
-    EXPECT_EQ(audios->PressedRow, -1);
+    EXPECT_FALSE(audios->Drag().Active());
+    EXPECT_EQ(audios->Drag().PressedRow(), -1);
     CDlgCollection& dlg = collections->CollectionWindow();
-    EXPECT_EQ(dlg.Pressed, 0);
-    EXPECT_TRUE(dlg.DraggedRows.empty());
+    EXPECT_FALSE(dlg.RowPressed());
+    EXPECT_TRUE(dlg.DraggedRows().empty());
 }
 
 // The collections list moves rows (selected by the press) rather than
@@ -379,9 +378,9 @@ TEST_F(RealInput, APressSoonAfterAClickMovesACollectionRow)
     ASSERT_EQ(missed, "");
     CDlgCollection& dlg = collections->CollectionWindow();
     ASSERT_TRUE(dlg.HasWindow());
-    EXPECT_EQ(dlg.ShownCollection, moved);
+    EXPECT_EQ(dlg.ShownCollection(), moved);
     EXPECT_EQ(collections->SelectedCollection(), moved);
-    EXPECT_TRUE(collections->DraggedRows.empty());
+    EXPECT_TRUE(collections->DraggedRows().empty());
 }
 
 const DragCase DragCases[] = {
@@ -451,12 +450,12 @@ TEST_P(PlainDoubleClick, OpensOnlyTheCommentEditorOnItsColumn)
                   c.List == From::CollectionWindow ? dlg.List()->RecordAt(2) : audios->RecordAt(2));
     }
     EXPECT_EQ(list->viewport()->findChild<QDrag*>(), nullptr);
-    EXPECT_EQ(audios->DragActive, 0);
-    EXPECT_EQ(audios->PressedRow, -1);
-    EXPECT_EQ(audios->CurrentCursor, audios->NormalCursor);
+    EXPECT_FALSE(audios->Drag().Active());
+    EXPECT_EQ(audios->Drag().PressedRow(), -1);
+    EXPECT_EQ(audios->Drag().Shown(), AudioDrag::Cursor::Normal);
     if (c.List == From::CollectionWindow) {
-        EXPECT_EQ(dlg.Pressed, 0);
-        EXPECT_TRUE(dlg.DraggedRows.empty());
+        EXPECT_FALSE(dlg.RowPressed());
+        EXPECT_TRUE(dlg.DraggedRows().empty());
         EXPECT_EQ(Order(dlg.List()), order);
         for (int r = 0; r < dlg.List()->RowCount(); ++r) EXPECT_EQ(dlg.List()->Rows()->State(r) & DropMark, 0u) << r;
     }
@@ -487,10 +486,10 @@ TEST_F(RealInput, PlainDoubleClickOnACollectionRowOpensItAndMovesNothing)
                    QGuiApplication::mouseButtons() == Qt::NoButton;
         },
         StepMs));
-    EXPECT_EQ(dlg.ShownCollection, opened);
+    EXPECT_EQ(dlg.ShownCollection(), opened);
     EXPECT_EQ(collections->SelectedCollection(), opened);
     EXPECT_EQ((std::vector<tag_Folder*>{Collection(0), Collection(1), Collection(2)}), order);
-    EXPECT_TRUE(collections->DraggedRows.empty());
+    EXPECT_TRUE(collections->DraggedRows().empty());
 }
 
 }  // namespace
