@@ -249,16 +249,10 @@ void CWavoriaView::focusOutEvent(QFocusEvent* event)
 void CWavoriaView::keyPressEvent(QKeyEvent* event)
 {
     if (player_ && event->key() == Qt::Key_Escape) {
-        player_->StopPlayback();
-        player_->ListActive = 0;
+        player_->StopList();
     } else if (player_ && event->key() == Qt::Key_Space) {
         // Space ends a played list, or plays the selection one after another.
-        if (player_->ListActive == 1) {
-            player_->StopPlayback();
-            player_->ListActive = 0;
-        } else {
-            player_->PlaySelection();
-        }
+        player_->PlayOrStopSelection();
     }
     // The "+" key of the main block; the keypad's plus is another key.
     const bool plusKey =

@@ -307,7 +307,7 @@ void CDlgCollection::RepaintAudioList()
 void CDlgCollection::OnClicked(int row, int column)
 {
     if (!list_ || row < 0) return;
-    if (commentEditor_.IsOpen) {
+    if (commentEditor_.IsOpen()) {
         EndEditing();
         RepaintAudioList();
     }
@@ -330,18 +330,10 @@ bool CDlgCollection::OnListKey(int key, Qt::KeyboardModifiers modifiers)
 {
     switch (key) {
         case Qt::Key_Escape:
-            if (player_) {
-                player_->StopPlayback();
-                player_->ListActive = 0;
-            }
+            if (player_) player_->StopList();
             return true;
         case Qt::Key_Space:
-            if (player_ && player_->ListActive == 0) {
-                player_->PlaySelection();
-            } else if (player_) {
-                player_->StopPlayback();
-                player_->ListActive = 0;
-            }
+            if (player_) player_->PlayOrStopSelection();
             return true;
         case Qt::Key_Minus:
             // The main block's minus; the keypad's is another key.
