@@ -24,7 +24,7 @@ SoundOutput SoundOutput::FromPlayer(CSoundPlayer* player)
 }
 
 CWavoriaPlayback::CWavoriaPlayback(QAbstractItemView* list, IPlaybackHost* host, QObject* parent)
-    : QObject(parent), List(list), host_(host), sound_(SoundOutput::FromPlayer(host->SoundPlayer()))
+    : QObject(parent), list_(list), host_(host), sound_(SoundOutput::FromPlayer(host->SoundPlayer()))
 {
     // Killed when it fires (or when playback stops), so it fires at most once
     // per preview.
@@ -34,7 +34,13 @@ CWavoriaPlayback::CWavoriaPlayback(QAbstractItemView* list, IPlaybackHost* host,
     moveFrame_.setTimerType(Qt::PreciseTimer);
     connect(&moveFrame_, &QTimer::timeout, this, [this] { PlayPendingMove(); });
     steady_.start();
-    MoveClock = [this] { return static_cast<std::int64_t>(steady_.elapsed()); };
+    SetMoveClock({});
+}
+
+void CWavoriaPlayback::SetMoveClock(std::function<std::int64_t()> clock)
+{
+    if (!clock) clock = [this] { return static_cast<std::int64_t>(steady_.elapsed()); };
+    moveClock_ = std::move(clock);
 }
 
 CWavoriaPlayback::~CWavoriaPlayback() = default;
@@ -50,18 +56,18 @@ void CWavoriaPlayback::PlayRow(int row)
     if (row < 0) return;
 
     // The list may have been refilled since a played list took its rows.
-    const CAudioDataRecord* record = List && List->model() ? RecordOf(List->model()->index(row, 0)) : nullptr;
+    const CAudioDataRecord* record = list_ && list_->model() ? RecordOf(list_->model()->index(row, 0)) : nullptr;
     if (!record) {
-        ListActive = 0;
+        listActive_ = false;
         return;
     }
 
     const int audioMs = host_->AudioMs();
-    TimerId = PreviewTimer;
+    timerId_ = PreviewTimer;
     timer_.start(std::max(0, std::min(record->Info.LengthMs, audioMs) + PauseMs));
     host_->SetStatusBarGreen(true);
     PlayPreview(record->Path);
-    previewDoneMs_ = MoveClock();
+    previewDoneMs_ = moveClock_();
     previewDone_ = true;
 }
 
@@ -89,37 +95,52 @@ void CWavoriaPlayback::StopPlayback()
 
 void CWavoriaPlayback::PlaySelection()
 {
-    if (List) {
-        GetSelectedRows(*List, ListRows);
+    if (list_) {
+        GetSelectedRows(*list_, listRows_);
     } else {
-        ListRows.clear();
+        listRows_.clear();
     }
-    if (ListRows.empty()) {
-        ListActive = 0;
+    if (listRows_.empty()) {
+        listActive_ = false;
         return;
     }
-    ListActive = 1;
-    ListIndex = 0;
+    listActive_ = true;
+    listIndex_ = 0;
     PlayNextInList();
 }
 
 void CWavoriaPlayback::PlayNextInList()
 {
-    if (!ListActive) return;
-    if (ListIndex < 0 || ListIndex >= static_cast<int>(ListRows.size())) {
-        ListActive = 0;
+    if (!listActive_) return;
+    if (listIndex_ < 0 || listIndex_ >= static_cast<int>(listRows_.size())) {
+        listActive_ = false;
         return;
     }
-    PlayRow(ListRows[static_cast<std::size_t>(ListIndex)]);
+    PlayRow(listRows_[static_cast<std::size_t>(listIndex_)]);
+}
+
+void CWavoriaPlayback::StopList()
+{
+    StopPlayback();
+    listActive_ = false;
+}
+
+void CWavoriaPlayback::PlayOrStopSelection()
+{
+    if (listActive_) {
+        StopList();
+    } else {
+        PlaySelection();
+    }
 }
 
 void CWavoriaPlayback::OnTimer(unsigned timerNumber)
 {
-    if (timerNumber != TimerId) return;
+    if (timerNumber != timerId_) return;
     timer_.stop();
     host_->SetStatusBarGreen(false);
-    if (ListActive == 1) {
-        ++ListIndex;
+    if (listActive_) {
+        ++listIndex_;
         PlayNextInList();
     }
 }
@@ -127,7 +148,7 @@ void CWavoriaPlayback::OnTimer(unsigned timerNumber)
 void CWavoriaPlayback::FollowKeyboard(std::function<const Options*()> options)
 {
     moveOptions_ = std::move(options);
-    if (List) List->installEventFilter(this);
+    if (list_) list_->installEventFilter(this);
 }
 
 bool CWavoriaPlayback::IsMoveKey(int key)
@@ -147,7 +168,7 @@ bool CWavoriaPlayback::IsMoveKey(int key)
 
 bool CWavoriaPlayback::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != List || event->type() != QEvent::KeyPress || !List->selectionModel()) return false;
+    if (watched != list_ || event->type() != QEvent::KeyPress || !list_->selectionModel()) return false;
     if (!IsMoveKey(static_cast<QKeyEvent*>(event)->key())) return false;
     const Options* options = moveOptions_ ? moveOptions_() : nullptr;
     if (!options || options->PlaybkOnMove == 0 || options->PlaybkOnClick == 0) return false;
@@ -155,10 +176,10 @@ bool CWavoriaPlayback::eventFilter(QObject* watched, QEvent* event)
     // The list handles the key here rather than after the filter, so that
     // where it moved is known. Whether the key was used stays in the event:
     // an unused one still goes on to the list's parents.
-    const int before = List->currentIndex().row();
-    static_cast<QObject*>(List)->event(event);
-    const QModelIndex now = List->currentIndex();
-    if (now.isValid() && now.row() != before && List->selectionModel()->isRowSelected(now.row(), now.parent()))
+    const int before = list_->currentIndex().row();
+    static_cast<QObject*>(list_)->event(event);
+    const QModelIndex now = list_->currentIndex();
+    if (now.isValid() && now.row() != before && list_->selectionModel()->isRowSelected(now.row(), now.parent()))
         PlayMovedRow(now.row());
     return true;
 }
@@ -166,12 +187,12 @@ bool CWavoriaPlayback::eventFilter(QObject* watched, QEvent* event)
 void CWavoriaPlayback::PlayMovedRow(int row)
 {
     // Walking away from a played list ends it, even while the new row waits.
-    ListActive = 0;
-    if (!List || !List->model()) return;
-    pendingMove_ = QPersistentModelIndex(List->model()->index(row, 0));
+    listActive_ = false;
+    if (!list_ || !list_->model()) return;
+    pendingMove_ = QPersistentModelIndex(list_->model()->index(row, 0));
     // Measured from when the last preview was handed over, not from when it
     // started, so keys that queued up behind a slow preview are coalesced too.
-    const std::int64_t since = previewDone_ ? MoveClock() - previewDoneMs_ : MoveFrameMs;
+    const std::int64_t since = previewDone_ ? moveClock_() - previewDoneMs_ : MoveFrameMs;
     if (since >= MoveFrameMs) {
         PlayPendingMove();
     } else if (!moveFrame_.isActive()) {
@@ -184,8 +205,8 @@ void CWavoriaPlayback::PlayPendingMove()
     moveFrame_.stop();
     const QPersistentModelIndex row = std::exchange(pendingMove_, QPersistentModelIndex());
     // The rows may have been refilled, or the row deselected, while it waited.
-    if (!row.isValid() || !List || !List->selectionModel() ||
-        !List->selectionModel()->isRowSelected(row.row(), row.parent()))
+    if (!row.isValid() || !list_ || !list_->selectionModel() ||
+        !list_->selectionModel()->isRowSelected(row.row(), row.parent()))
         return;
     PlayRow(row.row());
 }

@@ -68,19 +68,37 @@ public:
     // Stops the current preview, then plays the row's; -1 only stops. A row
     // the list no longer has plays nothing and ends a played list.
     void PlayRow(int row);
-    // Stops the preview, its timer and the green status bar. ListActive and
-    // ListIndex stay as they are.
+    // Stops the preview, its timer and the green status bar. A played list
+    // is only interrupted: it keeps its place, and with its timer gone it
+    // does not move on until something plays or ends it.
     void StopPlayback();
-    // Plays the selected rows of List in ascending order, one after another.
+    // Plays the selected rows of List() in ascending order, one after
+    // another; with none selected, plays nothing and ends a played list.
     void PlaySelection();
-    // Plays the played list's entry at ListIndex, or ends the list.
+    // Plays the played list's entry at ListPosition(), or ends the list.
     void PlayNextInList();
+    // Esc: stops the preview and ends a played list.
+    void StopList();
+    // Space: ends a played list (playing or interrupted), or else plays the
+    // selection as PlaySelection does.
+    void PlayOrStopSelection();
     // Writes the preview of the file and plays it; 1 when it plays.
     int PlayPreview(const std::string& path);
-    // A timer with the given number has fired; only TimerId is ours.
+    // A timer with the given number has fired; only LastTimerNumber() is
+    // ours. It restores the status bar and moves a played list on.
     void OnTimer(unsigned timerNumber);
 
-    // Up, Down, Page Up, Page Down, Home and End on List play the row the
+    // Whether a list of rows is being played, including one interrupted by
+    // StopPlayback that nothing has ended yet.
+    bool ListPlaying() const { return listActive_; }
+    // The entry of ListedRows() being played; one past the last once a list
+    // ran out; -1 before any list.
+    int ListPosition() const { return listIndex_; }
+    // The rows of the last played list, taken from the selection when it
+    // started; later changes to the list do not change them.
+    const std::vector<int>& ListedRows() const { return listRows_; }
+
+    // Up, Down, Page Up, Page Down, Home and End on List() play the row the
     // key moved the selection to, whenever options() has PlaybkOnMove and
     // PlaybkOnClick on (no options: never). The list moves first, as
     // without this; a key that leaves the current row where it was, or moves
@@ -96,20 +114,20 @@ public:
     void PlayMovedRow(int row);
     static constexpr int MoveFrameMs = 16;
     bool MovePending() const { return moveFrame_.isActive(); }
-    // Milliseconds on a steady clock, for the frames of key moves; tests may
-    // stop it to make a burst of keys fall into one frame.
-    std::function<std::int64_t()> MoveClock;
+    // Replaces the clock that times the frames of key moves (milliseconds,
+    // steady), so that tests may stop it and make a burst of keys fall into
+    // one frame; an empty function restores the steady clock.
+    void SetMoveClock(std::function<std::int64_t()> clock);
 
     // DumpDir + "/" + "temp.wav"
     std::string PreviewPath() const;
     void SetSoundOutput(SoundOutput output) { sound_ = std::move(output); }
     const QTimer& Timer() const { return timer_; }
-
-    unsigned TimerId = 0;       // the number of the last preview timer set (always PreviewTimer)
-    int ListIndex = -1;         // entry of ListRows being played
-    int ListActive = 0;         // 1 while a list of rows is being played
-    std::vector<int> ListRows;  // rows of the played list, from the selection when it started
-    QAbstractItemView* List;    // not owned
+    // The number of the last preview timer set (always PreviewTimer); 0
+    // before the first preview.
+    unsigned LastTimerNumber() const { return timerId_; }
+    // The list whose rows play; not owned.
+    QAbstractItemView* List() const { return list_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,7 +135,12 @@ protected:
 private:
     void PlayPendingMove();
 
-    IPlaybackHost* host_;  // not owned
+    QAbstractItemView* list_;  // not owned
+    IPlaybackHost* host_;      // not owned
+    unsigned timerId_ = 0;
+    int listIndex_ = -1;
+    bool listActive_ = false;
+    std::vector<int> listRows_;
     SoundOutput sound_;
     // The samples of the last preview, kept so that the next click reuses the
     // pages instead of faulting in megabytes afresh; trimmed after an outlier.
@@ -125,7 +148,8 @@ private:
     QTimer timer_;
     std::function<const Options*()> moveOptions_;
     QElapsedTimer steady_;
-    std::int64_t previewDoneMs_ = 0;     // MoveClock when the last preview was handed over
+    std::function<std::int64_t()> moveClock_;
+    std::int64_t previewDoneMs_ = 0;     // moveClock_ when the last preview was handed over
     bool previewDone_ = false;           // there was one
     QTimer moveFrame_;                   // a coalesced key move waits here
     QPersistentModelIndex pendingMove_;  // the row it plays

@@ -245,19 +245,11 @@ bool CWavoriaView::PlaybackKey(int key, Qt::KeyboardModifiers modifiers)
     const bool keypad = modifiers & Qt::KeypadModifier;
     switch (key) {
         case Qt::Key_Escape:
-            if (player_) {
-                player_->StopPlayback();
-                player_->ListActive = 0;
-            }
+            if (player_) player_->StopList();
             return ownKeys;
         case Qt::Key_Space:
             // Space ends a played list, or plays the selection one after another.
-            if (player_ && player_->ListActive == 1) {
-                player_->StopPlayback();
-                player_->ListActive = 0;
-            } else if (player_) {
-                player_->PlaySelection();
-            }
+            if (player_) player_->PlayOrStopSelection();
             return ownKeys;
         case Qt::Key_Plus:
         case Qt::Key_Equal:

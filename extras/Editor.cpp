@@ -30,13 +30,13 @@ int CEditor::StartEdit(QWidget* parent, const QRect& rect, CAudioDataRecord* rec
 {
     record_ = record ? record->shared_from_this() : nullptr;
     const QString text = record ? ToField(record->Comment) : QString();
-    if (IsOpen == 1 && window_) {
+    if (isOpen_ && window_) {
         window_->setPlainText(text);
         window_->show();
         return 1;
     }
     if (!parent) {
-        IsOpen = 0;
+        isOpen_ = false;
         return 0;
     }
     window_ = new QPlainTextEdit(parent);
@@ -46,7 +46,7 @@ int CEditor::StartEdit(QWidget* parent, const QRect& rect, CAudioDataRecord* rec
     window_->setGeometry(rect);
     window_->setPlainText(text);
     window_->show();
-    IsOpen = 1;
+    isOpen_ = true;
     return 1;
 }
 
@@ -66,7 +66,7 @@ int CEditor::EndEdit()
         if (refusedTag.empty()) doc_->SetComment(*record_, comment);
     }
     record_.reset();
-    IsOpen = 0;
+    isOpen_ = false;
     if (window_) delete window_.data();
     // Told once the field is gone: the box runs an event loop of its own.
     if (!refusedTag.empty() && boxes_) boxes_->Show(RefusedCommentText(refusedTag), MessageButtons::Ok);

@@ -45,7 +45,8 @@ public:
     // The message shown when a comment holding tag is not stored.
     static std::string RefusedCommentText(std::string_view tag);
 
-    int IsOpen = 0;
+    // Whether the field is showing: set by StartEdit, cleared by EndEdit.
+    bool IsOpen() const { return isOpen_; }
     CAudioDataRecord* EditedRecord() const { return record_.get(); }
     QPlainTextEdit* Window() const { return window_; }
 
@@ -53,6 +54,7 @@ private:
     CWavoriaDoc* doc_;      // not owned; outlives the lists
     IMessageBoxes* boxes_;  // not owned; outlives the lists
     RecordPtr record_;
+    bool isOpen_ = false;
     QPointer<QPlainTextEdit> window_;
 };
 

@@ -284,7 +284,7 @@ TEST_F(AudioListTest, ACommentIsTypedInPlaceAndStoredWithWindowsLineBreaks)
     folder.Records[0]->Comment = "old\r\nline";
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCenter(0, 2));
     CEditor& editor = list.CommentEditor();
-    ASSERT_EQ(editor.IsOpen, 1);
+    ASSERT_TRUE(editor.IsOpen());
     ASSERT_NE(editor.Window(), nullptr);
     EXPECT_EQ(editor.Window()->toPlainText(), QStringLiteral("old\nline"));
     EXPECT_EQ(editor.Window()->geometry(), list.visualRect(list.model()->index(0, 2)));
@@ -295,11 +295,11 @@ TEST_F(AudioListTest, ACommentIsTypedInPlaceAndStoredWithWindowsLineBreaks)
     QTest::keyClicks(editor.Window(), "two");
     QTest::keyClick(editor.Window(), Qt::Key_Return);
     QTest::keyClicks(editor.Window(), "three");
-    EXPECT_EQ(editor.IsOpen, 1);
+    EXPECT_TRUE(editor.IsOpen());
 
     // A click on a row ends the editing.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(1));
-    EXPECT_EQ(editor.IsOpen, 0);
+    EXPECT_FALSE(editor.IsOpen());
     EXPECT_EQ(folder.Records[0]->Comment, "one\r\ntwo\r\nthree");
     // What screen readers read of the row follows.
     EXPECT_EQ(list.model()->index(0, 2).data().toString(), QStringLiteral("one\r\ntwo\r\nthree"));
@@ -313,7 +313,7 @@ TEST_F(AudioListTest, StartingTheEditorOnAnotherRowSwitchesTheRecordOnly)
 
     list.SetRightClickRow(0);
     list.RunListCommand(cmd::EnterComment);
-    ASSERT_EQ(editor.IsOpen, 1);
+    ASSERT_TRUE(editor.IsOpen());
     const QRect where = editor.Window()->geometry();
     folder.Records[2]->Comment = "third";
     list.SetRightClickRow(2);
@@ -355,7 +355,7 @@ TEST_F(AudioListTest, ARecordDroppedWhileItsCommentIsOpenIsNotWrittenTo)
     CAudioDataRecord* record = folder.Records[1].get();
     const auto watch = record->weak_from_this();
     list.EditComment(1);
-    ASSERT_EQ(list.CommentEditor().IsOpen, 1);
+    ASSERT_TRUE(list.CommentEditor().IsOpen());
     list.DeleteAllRows();
     DetachRecord(*record, folder);  // its last container: gone
     EXPECT_FALSE(watch.expired()) << "the editor keeps the memory";
@@ -407,9 +407,9 @@ TEST_F(AudioListPlaybackTest, AClickPlaysASelectedRowButNeverInTheCommentColumn)
     // Space still plays the selection, and Esc ends it.
     QTest::keyClick(list.viewport(), Qt::Key_Space);
     EXPECT_EQ(Previews(), 2);
-    EXPECT_EQ(list.Player()->ListActive, 1);
+    EXPECT_TRUE(list.Player()->ListPlaying());
     QTest::keyClick(&list, Qt::Key_Escape);
-    EXPECT_EQ(list.Player()->ListActive, 0);
+    EXPECT_FALSE(list.Player()->ListPlaying());
     EXPECT_EQ(played.back(), "stop");
     EXPECT_EQ(host.greens.back(), false);
 }
@@ -421,7 +421,7 @@ TEST_F(AudioListPlaybackTest, LosingTheFocusInterruptsAPlayedListAndTheNextSpace
     list.setFocus();
     played.clear();
     QTest::keyClick(&list, Qt::Key_Space);
-    ASSERT_EQ(list.Player()->ListActive, 1);
+    ASSERT_TRUE(list.Player()->ListPlaying());
     ASSERT_EQ(Previews(), 1);
 
     // The context menu opening over the list does not take its focus.
@@ -440,14 +440,14 @@ TEST_F(AudioListPlaybackTest, LosingTheFocusInterruptsAPlayedListAndTheNextSpace
     QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
     QApplication::sendEvent(&list, &out);
     EXPECT_EQ(played.back(), "stop");
-    EXPECT_EQ(list.Player()->ListActive, 1) << "interrupted, not ended";
+    EXPECT_TRUE(list.Player()->ListPlaying()) << "interrupted, not ended";
     EXPECT_FALSE(list.Player()->Timer().isActive()) << "its timer is gone: the list does not advance";
 
     QTest::keyClick(&list, Qt::Key_Space);
-    EXPECT_EQ(list.Player()->ListActive, 0) << "the next Space only ends the list";
+    EXPECT_FALSE(list.Player()->ListPlaying()) << "the next Space only ends the list";
     EXPECT_EQ(Previews(), 1);
     QTest::keyClick(&list, Qt::Key_Space);
-    EXPECT_EQ(list.Player()->ListActive, 1) << "and the one after starts a new one";
+    EXPECT_TRUE(list.Player()->ListPlaying()) << "and the one after starts a new one";
     EXPECT_EQ(Previews(), 2);
 }
 

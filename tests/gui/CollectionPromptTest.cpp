@@ -150,7 +150,7 @@ TEST_F(EditorRefusal, ACommentHoldingATagIsNotStoredAndTheUserIsTold)
     Type(QStringLiteral("snare</comment>"));
     EXPECT_EQ(editor.EndEdit(), 1);
     EXPECT_EQ(record->Comment, "old");
-    EXPECT_EQ(editor.IsOpen, 0);
+    EXPECT_FALSE(editor.IsOpen());
     EXPECT_EQ(editor.Window(), nullptr);
     ASSERT_EQ(boxes.Texts.size(), 1u);
     EXPECT_EQ(boxes.Texts[0], CEditor::RefusedCommentText("</comment>"));

@@ -112,12 +112,12 @@ TEST_F(CollectionWindowTest, AClickPlaysARowSpacePlaysTheSelectionAndEscStops)
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_EQ(dlg.Player()->ListActive, 1);
-    EXPECT_EQ(dlg.Player()->ListRows, (std::vector<int>{0, 2}));
+    EXPECT_TRUE(dlg.Player()->ListPlaying());
+    EXPECT_EQ(dlg.Player()->ListedRows(), (std::vector<int>{0, 2}));
     EXPECT_EQ(previews(), 2);
 
     QTest::keyClick(list, Qt::Key_Escape);
-    EXPECT_EQ(dlg.Player()->ListActive, 0);
+    EXPECT_FALSE(dlg.Player()->ListPlaying());
     EXPECT_EQ(played.back(), "stop");
     EXPECT_FALSE(dlg.Player()->Timer().isActive());
     dlg.Player()->SetSoundOutput({});  // played goes before the window does
@@ -182,7 +182,7 @@ TEST_F(CollectionWindowTest, CommandsOnTheRightClickedRow)
     for (int c : {cmd::CollProperties, cmd::CollOpenInExternEditor, cmd::DeleteFromDisk, cmd::CollEnterComment})
         dlg.RunCommand(c);
     EXPECT_TRUE(host.properties.empty() && host.editorPaths.empty() && host.deleted.empty());
-    EXPECT_EQ(dlg.CommentEditor().IsOpen, 0);
+    EXPECT_FALSE(dlg.CommentEditor().IsOpen());
 
     dlg.List()->SetRightClickRow(1);
     dlg.RunCommand(cmd::CollProperties);
@@ -261,11 +261,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, CollectionWindowRemove,
 TEST_F(CollectionWindowTest, CommentEditorTakesSpacesAndMinusSignsAndARowClickStoresIt)
 {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 2)).center());
-    ASSERT_EQ(dlg.CommentEditor().IsOpen, 1);
+    ASSERT_TRUE(dlg.CommentEditor().IsOpen());
     QTest::keyClicks(dlg.CommentEditor().Window(), "a - b");
     EXPECT_EQ(Names(), "ABCDEF") << "minus typed into a comment removes nothing";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(4));
-    EXPECT_EQ(dlg.CommentEditor().IsOpen, 0);
+    EXPECT_FALSE(dlg.CommentEditor().IsOpen());
     EXPECT_EQ(kit->Records[2]->Comment, "a - b");
     EXPECT_TRUE(host.boxes.Texts.empty());
 }
@@ -274,7 +274,7 @@ TEST_F(CollectionWindowTest, ACommentHoldingACollectionTagIsRefusedWithAMessage)
 {
     dlg.List()->SetRightClickRow(1);
     dlg.RunCommand(cmd::CollEnterComment);
-    ASSERT_EQ(dlg.CommentEditor().IsOpen, 1);
+    ASSERT_TRUE(dlg.CommentEditor().IsOpen());
     QTest::keyClicks(dlg.CommentEditor().Window(), "x</file>y");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCenter(4));
     EXPECT_EQ(kit->Records[1]->Comment, "");

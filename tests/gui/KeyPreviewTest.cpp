@@ -60,7 +60,7 @@ protected:
                  sounds.push_back(silent ? "stop" : "other memory sound");
                  return true;
              }});
-        player.MoveClock = [this] { return clockMs; };
+        player.SetMoveClock([this] { return clockMs; });
     }
     static std::string Preview(int row) { return "preview " + std::to_string(100 * (row + 1)); }
 
@@ -222,11 +222,11 @@ TEST_F(KeyMoveTest, AKeyMoveEndsAPlayedList)
         list.selectionModel()->select(list.model()->index(row, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     player.PlaySelection();
-    ASSERT_EQ(player.ListActive, 1);
+    ASSERT_TRUE(player.ListPlaying());
     clockMs += 100;
 
     QTest::keyClick(&list, Qt::Key_Down);
-    EXPECT_EQ(player.ListActive, 0);
+    EXPECT_FALSE(player.ListPlaying());
     EXPECT_EQ(Selected(list), (Rows{1}));
     player.OnTimer(CWavoriaPlayback::PreviewTimer);  // the moved-to row's preview is over
     EXPECT_EQ(sounds, (Sounds{"stop", Preview(0), "stop", Preview(1)})) << "the list does not go on";
@@ -323,11 +323,11 @@ TEST_F(CollectionWindowKeyTest, KeysPlayTheRowTheyMoveToAndSpaceAndEscKeepTheirW
     QTest::keyClick(list, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(sounds.back(), Preview(8));
     QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_EQ(dlg.Player()->ListRows, (Rows{8, 9}));
-    EXPECT_EQ(dlg.Player()->ListActive, 1);
+    EXPECT_EQ(dlg.Player()->ListedRows(), (Rows{8, 9}));
+    EXPECT_TRUE(dlg.Player()->ListPlaying());
     clockMs += 100;
     QTest::keyClick(list, Qt::Key_Home);
-    EXPECT_EQ(dlg.Player()->ListActive, 0);
+    EXPECT_FALSE(dlg.Player()->ListPlaying());
     EXPECT_EQ(sounds.back(), Preview(0));
 
     host.options.PlaybkOnMove = 0;

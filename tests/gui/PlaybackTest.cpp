@@ -125,7 +125,7 @@ protected:
     // The timer fires (the window's timer message with our number).
     void Fire() { player.OnTimer(CWavoriaPlayback::PreviewTimer); }
 
-    bool Idle() const { return !player.Timer().isActive() && !host.Green() && player.ListActive == 0; }
+    bool Idle() const { return !player.Timer().isActive() && !host.Green() && !player.ListPlaying(); }
 
     TempDir tmp;
     tag_Folder folder{"audio", "/audio"};
@@ -146,10 +146,10 @@ TEST_F(PlaybackTest, AClickStopsThenPlaysThePreviewGreenUntilTheTimerFires)
     player.PlayRow(1);
     EXPECT_EQ(sounds, (Sounds{"silence", "preview 200"}));
     EXPECT_EQ(host.colours, (std::vector<bool>{false, true}));
-    EXPECT_EQ(player.TimerId, 7445u);
+    EXPECT_EQ(player.LastTimerNumber(), 7445u);
     EXPECT_TRUE(player.Timer().isActive());
     EXPECT_EQ(player.Timer().interval(), 450);
-    EXPECT_EQ(player.ListActive, 0);
+    EXPECT_FALSE(player.ListPlaying());
 
     // The real timer restores the status bar; the sound is left to end by itself.
     ASSERT_TRUE(test::WaitUntil([&] { return !host.Green(); }));
@@ -202,15 +202,15 @@ TEST_F(PlaybackTest, SpacePlaysTheSelectedRowsInAscendingOrderThenIsIdle)
     Select({3, 0, 2});
 
     player.PlaySelection();
-    EXPECT_EQ(player.ListRows, (std::vector<int>{0, 2, 3}));
-    EXPECT_EQ(player.ListActive, 1);
-    EXPECT_EQ(player.ListIndex, 0);
+    EXPECT_EQ(player.ListedRows(), (std::vector<int>{0, 2, 3}));
+    EXPECT_TRUE(player.ListPlaying());
+    EXPECT_EQ(player.ListPosition(), 0);
     EXPECT_TRUE(host.Green());
 
     // The real timer walks the list: each preview, a pause, the next.
-    ASSERT_TRUE(test::WaitUntil([&] { return player.ListActive == 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !player.ListPlaying(); }));
     EXPECT_EQ(sounds, (Sounds{"silence", "preview 100", "silence", "preview 300", "silence", "preview 400"}));
-    EXPECT_EQ(player.ListIndex, 3);
+    EXPECT_EQ(player.ListPosition(), 3);
     EXPECT_TRUE(Idle());
     EXPECT_EQ(host.colours, (std::vector<bool>{false, true, false, false, true, false, false, true, false}));
 }
@@ -218,20 +218,57 @@ TEST_F(PlaybackTest, SpacePlaysTheSelectedRowsInAscendingOrderThenIsIdle)
 TEST_F(PlaybackTest, SpaceWithoutSelectionPlaysNothingAndEndsAnInterruptedList)
 {
     AddRow(100, 100);
-    player.ListActive = 1;  // a list was interrupted before
+    AddRow(200, 200);
+    Select({0, 1});
     player.PlaySelection();
-    EXPECT_EQ(player.ListActive, 0);
-    EXPECT_TRUE(player.ListRows.empty());
+    player.StopPlayback();  // the list is interrupted, not ended
+    ASSERT_TRUE(player.ListPlaying());
+    list.clearSelection();
+    sounds.clear();
+
+    player.PlaySelection();
+    EXPECT_FALSE(player.ListPlaying());
+    EXPECT_TRUE(player.ListedRows().empty());
     EXPECT_TRUE(sounds.empty());
     EXPECT_FALSE(player.Timer().isActive());
+}
+
+TEST_F(PlaybackTest, SpaceDuringAPlayedListStopsAndEndsItAndTheNextSpaceStartsAfresh)
+{
+    for (int ms : {100, 200, 300}) AddRow(ms, ms);
+    Select({0, 1, 2});
+    player.PlayOrStopSelection();
+    Fire();
+    ASSERT_EQ(player.ListPosition(), 1);
+    sounds.clear();
+
+    player.PlayOrStopSelection();
+    EXPECT_EQ(sounds, (Sounds{"silence"}));
+    EXPECT_TRUE(Idle());
+    Fire();  // a late timer message moves nothing on
+    EXPECT_EQ(sounds, (Sounds{"silence"}));
+
+    player.PlayOrStopSelection();
+    EXPECT_TRUE(player.ListPlaying());
+    EXPECT_EQ(player.ListPosition(), 0);
+    EXPECT_EQ(sounds, (Sounds{"silence", "silence", "preview 100"}));
+}
+
+TEST_F(PlaybackTest, AnEmptyMoveClockFallsBackToTheSteadyClock)
+{
+    AddRow(100, 100);
+    player.SetMoveClock({});
+    EXPECT_NO_THROW(player.PlayRow(0));
+    EXPECT_EQ(sounds, (Sounds{"silence", "preview 100"}));
 }
 
 TEST_F(PlaybackTest, RowMinusOneOnlyStops)
 {
     AddRow(100, 100);
-    player.PlayRow(0);
-    player.ListActive = 1;
-    player.ListIndex = 4;
+    AddRow(200, 200);
+    Select({0, 1});
+    player.PlaySelection();
+    Fire();  // the list's second entry plays
     sounds.clear();
     std::filesystem::remove(player.PreviewPath());
 
@@ -240,8 +277,8 @@ TEST_F(PlaybackTest, RowMinusOneOnlyStops)
     EXPECT_FALSE(player.Timer().isActive());
     EXPECT_FALSE(host.Green());
     EXPECT_FALSE(std::filesystem::exists(player.PreviewPath()));
-    EXPECT_EQ(player.ListActive, 1);  // stopping leaves the list state alone
-    EXPECT_EQ(player.ListIndex, 4);
+    EXPECT_TRUE(player.ListPlaying());  // stopping leaves the list state alone
+    EXPECT_EQ(player.ListPosition(), 1);
 }
 
 TEST_F(PlaybackTest, AClickDuringAListReplacesTheEntryAndTheListGoesOnAfterIt)
@@ -250,18 +287,18 @@ TEST_F(PlaybackTest, AClickDuringAListReplacesTheEntryAndTheListGoesOnAfterIt)
     Select({0, 1, 2});
     player.PlaySelection();
     player.PlayRow(3);  // click
-    EXPECT_EQ(player.ListActive, 1);
-    EXPECT_EQ(player.ListIndex, 0);
+    EXPECT_TRUE(player.ListPlaying());
+    EXPECT_EQ(player.ListPosition(), 0);
     EXPECT_EQ(player.Timer().interval(), 650);
 
     Fire();
     EXPECT_EQ(sounds, (Sounds{"silence", "preview 100", "silence", "preview 400", "silence", "preview 200"}));
-    EXPECT_EQ(player.ListIndex, 1);
+    EXPECT_EQ(player.ListPosition(), 1);
     Fire();
     Fire();
     EXPECT_EQ(sounds.size(), 8u);  // entry 2 played, then the list simply ended
     EXPECT_EQ(sounds.back(), "preview 300");
-    EXPECT_EQ(player.ListIndex, 3);
+    EXPECT_EQ(player.ListPosition(), 3);
     EXPECT_TRUE(Idle());
 }
 
@@ -274,11 +311,11 @@ TEST_F(PlaybackTest, StoppingForAnotherCauseInterruptsTheList)
 
     EXPECT_FALSE(player.Timer().isActive());
     EXPECT_FALSE(host.Green());
-    EXPECT_EQ(player.ListActive, 1);
+    EXPECT_TRUE(player.ListPlaying());
     // No timer is left to move the list on.
     QTest::qWait(400);
     EXPECT_EQ(sounds, (Sounds{"silence", "preview 100", "silence"}));
-    EXPECT_EQ(player.ListIndex, 0);
+    EXPECT_EQ(player.ListPosition(), 0);
 }
 
 TEST_F(PlaybackTest, AnUnreadableFileKeepsTimerAndGreenAndTheListGoesOn)
@@ -316,10 +353,9 @@ TEST_F(PlaybackTest, AHostWithoutASoundPlayerGetsPreviewsMadeAndTimedButNotHeard
     EXPECT_EQ(unheard.PlayPreview(tmp.Sub("audio/row1.wav")), 0);
 
     unheard.OnTimer(CWavoriaPlayback::PreviewTimer);  // the list goes on
-    EXPECT_EQ(unheard.ListIndex, 1);
+    EXPECT_EQ(unheard.ListPosition(), 1);
     EXPECT_EQ(unheard.Timer().interval(), 350);
-    unheard.StopPlayback();
-    unheard.ListActive = 0;
+    unheard.StopList();
     EXPECT_FALSE(unheard.Timer().isActive());
     EXPECT_FALSE(host.Green());
     EXPECT_TRUE(sounds.empty());  // nothing went to the fixture's own output either

@@ -444,7 +444,7 @@ TEST_P(PlainDoubleClick, OpensOnlyTheCommentEditorOnItsColumn)
     GetSelectedRows(*list, selected);
     EXPECT_EQ(selected, (std::vector<int>{0, 2}));
     const bool comment = c.Column == AudioRowsModel::CommentColumn;
-    EXPECT_EQ(editor->IsOpen, comment ? 1 : 0);
+    EXPECT_EQ(editor->IsOpen(), comment);
     if (comment) {
         EXPECT_EQ(editor->EditedRecord(),
                   c.List == From::CollectionWindow ? dlg.List()->RecordAt(2) : audios->RecordAt(2));
