@@ -1,15 +1,14 @@
 #include "collections/DlgCollection.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "browse/ListHelpers.h"
 #include "browse/WavoriaPlayback.h"
@@ -198,10 +197,6 @@ void CDlgCollection::Create()
     window_->show();
     FillList();
 }
-
-namespace {
-
-}  // namespace
 
 void CDlgCollection::BuildWindow()
 {
