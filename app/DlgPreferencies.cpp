@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <algorithm>
+#include <utility>
 
 #include "core/AudioFormats.h"
 #include "extras/DialogUnits.h"
@@ -108,23 +109,28 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
     // Every move of a slider shows its value at once, keys included.
     connect(previewSlider_, &QSlider::valueChanged, this, [this](int value) {
         if (!edited_) return;
-        PreviewSeconds = value;
-        previewText_->setText(QString::number(PreviewSeconds));
+        previewSeconds_ = value;
+        previewText_->setText(QString::number(previewSeconds_));
     });
     connect(heightSlider_, &QSlider::valueChanged, this, [this](int value) {
         if (!edited_) return;
-        HeightSteps = value;
-        heightText_->setText(QString::number(HeightSteps * 10));
+        heightSteps_ = value;
+        heightText_->setText(QString::number(heightSteps_ * 10));
     });
 
-    ChooseEditor = [this] {
+    chooseEditor_ = [this] {
         // Linux programs have no ".exe": the chooser lists every file.
         return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Programs (*)"));
     };
     connect(setPath, &QPushButton::clicked, this, [this] {
-        const QString chosen = ChooseEditor ? ChooseEditor() : QString();
+        const QString chosen = chooseEditor_ ? chooseEditor_() : QString();
         if (!chosen.isEmpty()) editorPath_->setText(chosen);
     });
+}
+
+void CDlgPreferencies::SetEditorChooser(std::function<QString()> choose)
+{
+    chooseEditor_ = std::move(choose);
 }
 
 void CDlgPreferencies::AddFurtherTypes(QGroupBox* typesGroup)
@@ -200,12 +206,12 @@ void CDlgPreferencies::Prepare(Options& options)
 {
     edited_ = nullptr;  // the controls are set without counting as moves
     options.ChangedMask = 0;
-    HeightSteps = options.ItemHeight / 10;
-    PreviewSeconds = options.AudioMs / 1000;
-    previewSlider_->setValue(PreviewSeconds);
-    previewText_->setText(QString::number(PreviewSeconds));
-    heightSlider_->setValue(HeightSteps);
-    heightText_->setText(QString::number(HeightSteps * 10));
+    heightSteps_ = options.ItemHeight / 10;
+    previewSeconds_ = options.AudioMs / 1000;
+    previewSlider_->setValue(previewSeconds_);
+    previewText_->setText(QString::number(previewSeconds_));
+    heightSlider_->setValue(heightSteps_);
+    heightText_->setText(QString::number(heightSteps_ * 10));
     playbackOnClick_->setChecked(options.PlaybkOnClick != 0);
     playbackOnMove_->setChecked(options.PlaybkOnMove != 0);
     onePath_->setChecked(options.Audio1Path != 0);
@@ -239,12 +245,12 @@ void CDlgPreferencies::accept()
             o->Audio1Path = onePath;
             o->ChangedMask |= Audio1PathChanged;
         }
-        if (PreviewSeconds * 1000 != o->AudioMs) {
-            o->AudioMs = PreviewSeconds * 1000;
+        if (previewSeconds_ * 1000 != o->AudioMs) {
+            o->AudioMs = previewSeconds_ * 1000;
             o->ChangedMask |= AudioMsChanged;
         }
-        if (HeightSteps * 10 != o->ItemHeight) {
-            o->ItemHeight = HeightSteps * 10;
+        if (heightSteps_ * 10 != o->ItemHeight) {
+            o->ItemHeight = heightSteps_ * 10;
             o->ChangedMask |= ItemHeightChanged;
         }
         o->ExtEditor = PathBytes(editorPath_->text());

@@ -28,12 +28,17 @@ public:
     // What DoModal does before it runs: fills the controls from options.
     void Prepare(Options& options);
 
-    // Asks for the editor program; empty when cancelled. A file dialog by
-    // default; tests put their answer here.
-    std::function<QString()> ChooseEditor;
+    // Replaces what "Set Path" asks for the editor program with choose: it
+    // returns the program's path, empty when cancelled (the path then stays).
+    // A file dialog over this one until then; an empty function counts as
+    // cancelled. For tests, which cannot answer a native file dialog.
+    void SetEditorChooser(std::function<QString()> choose);
 
-    int HeightSteps = 0;
-    int PreviewSeconds = 0;
+    // The row height in steps of ten pixels and the preview length in whole
+    // seconds: taken from the options by Prepare (rounded down), then moved
+    // by the sliders; OK stores them back.
+    int HeightSteps() const { return heightSteps_; }
+    int PreviewSeconds() const { return previewSeconds_; }
 
     QCheckBox* PlaybackOnClickBox() const { return playbackOnClick_; }
     QCheckBox* PlaybackOnMoveBox() const { return playbackOnMove_; }
@@ -59,6 +64,9 @@ private:
     void FitControlsToTexts(QPushButton* ok, QPushButton* cancel, QPushButton* setPath);
 
     Options* edited_ = nullptr;
+    std::function<QString()> chooseEditor_;
+    int heightSteps_ = 0;
+    int previewSeconds_ = 0;
     QGroupBox* editorGroup_;
     QCheckBox* playbackOnClick_;
     QCheckBox* playbackOnMove_;

@@ -75,7 +75,7 @@ bool QtTextPrompt::Ask(const std::string& title, std::string& answer)
 {
     CDlgPromt prompt(boxes_, QApplication::activeWindow());
     if (prompt.Ask(title) != 1) return false;
-    answer = prompt.Answer;
+    answer = prompt.Answer();
     return true;
 }
 

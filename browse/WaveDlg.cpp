@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "browse/QtDrawSurface.h"
 #include "core/WaveDrawing.h"
@@ -114,18 +115,23 @@ CWaveView::CWaveView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);  // painted whole, never erased first
 }
 
+void CWaveView::SetPainter(Painter paint)
+{
+    paint_ = std::move(paint);
+}
+
 void CWaveView::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    if (Paint)
-        Paint(painter, rect());
+    if (paint_)
+        paint_(painter, rect());
     else
         painter.fillRect(rect(), Qt::black);
 }
 
 CWaveDlg::CWaveDlg()
 {
-    ChooseFile = [this](const WaveFileQuestion& question) { return AskWaveFile(window_, question); };
+    chooseFile_ = [this](const WaveFileQuestion& question) { return AskWaveFile(window_, question); };
     menuCommands_.Add({cmd::WaveOpen}, [this] { OnOpen(); });
     menuCommands_.Add({cmd::WaveSaveAs}, [this] { OnSaveAs(); });
 }
@@ -133,6 +139,11 @@ CWaveDlg::CWaveDlg()
 CWaveDlg::~CWaveDlg()
 {
     delete window_.data();
+}
+
+void CWaveDlg::SetFileChooser(FileChooser choose)
+{
+    chooseFile_ = std::move(choose);
 }
 
 void CWaveDlg::Show(QWidget* parent)
@@ -161,7 +172,7 @@ void CWaveDlg::BuildWindow(QWidget* parent)
     QObject::connect(close_, &QPushButton::clicked, window, &QDialog::reject);
     view_ = new CWaveView(client);
     view_->setObjectName(QStringLiteral("WaveView"));
-    view_->Paint = [this](QPainter& painter, const QRect& rect) { DrawWaveView(painter, rect); };
+    view_->SetPainter([this](QPainter& painter, const QRect& rect) { DrawWaveView(painter, rect); });
     text_ = new QPlainTextEdit(client);
     text_->setObjectName(QStringLiteral("WaveText"));
     text_->setReadOnly(true);
@@ -200,7 +211,7 @@ void CWaveDlg::BuildWindow(QWidget* parent)
 void CWaveDlg::DestroyWindow()
 {
     if (!window_) return;
-    Audio.Release();
+    audio_.Release();
     QDialog* window = window_;
     window_ = nullptr;
     menuBar_ = nullptr;
@@ -214,25 +225,25 @@ void CWaveDlg::DestroyWindow()
 
 void CWaveDlg::OnOpen()
 {
-    const std::string path = ChooseFile ? ChooseFile(Question(false)) : std::string();
+    const std::string path = chooseFile_ ? chooseFile_(Question(false)) : std::string();
     if (path.empty()) return;
     SetText("", false);
     // The result is not used: after a failed read the view stays black and
     // the lines repeat the values of the last file read.
-    ReadAudio(path, ReadLimitMs, Audio.Info, Audio);
+    ReadAudio(path, ReadLimitMs, audio_.Info, audio_);
     if (view_) view_->repaint();
     char lines[160];
     std::snprintf(lines, sizeof lines, "dwType= %08X\r\nSamplerate=%i\r\nChannels=%i\r\nTime(ms)=%i\r\n",
-                  static_cast<unsigned>(Audio.Info.Format), Audio.Info.SampleRate, Audio.Info.Channels,
-                  Audio.Info.LengthMs);
+                  static_cast<unsigned>(audio_.Info.Format), audio_.Info.SampleRate, audio_.Info.Channels,
+                  audio_.Info.LengthMs);
     SetText(lines, true);
 }
 
 void CWaveDlg::OnSaveAs()
 {
-    const std::string path = ChooseFile ? ChooseFile(Question(true)) : std::string();
+    const std::string path = chooseFile_ ? chooseFile_(Question(true)) : std::string();
     if (path.empty()) return;
-    WriteWave(path, Audio.Info, Audio);  // writes nothing without samples; failures stay silent
+    WriteWave(path, audio_.Info, audio_);  // writes nothing without samples; failures stay silent
 }
 
 void CWaveDlg::DrawWaveView(QPainter& painter, const QRect& rect)
@@ -240,26 +251,26 @@ void CWaveDlg::DrawWaveView(QPainter& painter, const QRect& rect)
     QElapsedTimer clock;
     clock.start();
     painter.fillRect(rect, Qt::black);
-    if (Audio.SampleCount == 0 || Audio.Samples.empty()) return;
+    if (audio_.SampleCount == 0 || audio_.Samples.empty()) return;
 
     // A new picture is black, as a new screen bitmap is.
-    Picture = QImage(rect.size(), QImage::Format_RGB32);
-    Picture.fill(Qt::black);
+    picture_ = QImage(rect.size(), QImage::Format_RGB32);
+    picture_.fill(Qt::black);
     {
-        QtDrawSurface surface(Picture);
+        QtDrawSurface surface(picture_);
         const DrawRect area{0, 0, rect.width(), rect.height()};
-        if (Audio.Info.Channels > 2) {
+        if (audio_.Info.Channels > 2) {
             // A fresh surface's text: black on an opaque white ground.
             surface.Painter().setBackgroundMode(Qt::OpaqueMode);
             surface.Painter().setBackground(Qt::white);
             surface.DrawText(10, 1, TooManyChannels);
-        } else if (Audio.Info.Channels == 1) {
-            DrawMono(surface, Audio.Samples.data(), Audio.SampleCount, area);
-        } else if (Audio.Info.Channels == 2) {
-            DrawStereo(Audio, surface, area);
+        } else if (audio_.Info.Channels == 1) {
+            DrawMono(surface, audio_.Samples.data(), audio_.SampleCount, area);
+        } else if (audio_.Info.Channels == 2) {
+            DrawStereo(audio_, surface, area);
         }
     }
-    painter.drawImage(QPoint(0, 0), Picture);
+    painter.drawImage(QPoint(0, 0), picture_);
 
     char line[48];
     std::snprintf(line, sizeof line, "Zeichnen in %i ms", static_cast<int>(clock.elapsed()));

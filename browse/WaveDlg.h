@@ -42,15 +42,21 @@ struct WaveFileQuestion {
 // chosen path, or empty when the user cancels.
 std::string AskWaveFile(QWidget* parent, const WaveFileQuestion& question);
 
-// The wave view: an owner-drawn area; every paint is handed to Paint with
-// the area's rectangle. The area is opaque: nothing is erased before.
+// The wave view: an owner-drawn area; every paint is handed to the painter
+// set by its owner, with the area's rectangle. The area is opaque: nothing is
+// erased before. Without a painter it shows black.
 class CWaveView : public QWidget {
 public:
+    using Painter = std::function<void(QPainter& painter, const QRect& rect)>;
+
     explicit CWaveView(QWidget* parent);
-    std::function<void(QPainter& painter, const QRect& rect)> Paint;
+    void SetPainter(Painter paint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Painter paint_;
 };
 
 // The modeless "Wave Dialog": opens one audio file at a time, draws its
@@ -92,9 +98,12 @@ public:
     // and text to it. Nothing without a window.
     void SetText(const std::string& text, bool append);
 
-    // Asks the user for a file; empty means cancelled. AskWaveFile at first,
-    // over the window.
-    std::function<std::string(const WaveFileQuestion&)> ChooseFile;
+    using FileChooser = std::function<std::string(const WaveFileQuestion&)>;
+    // Replaces how "Open" and "Safe As" ask the user for a file with choose:
+    // it returns the path, empty when cancelled. AskWaveFile over the window
+    // until then; an empty function counts as cancelled. For tests, which
+    // cannot answer the file dialog.
+    void SetFileChooser(FileChooser choose);
 
     // The window's controls; null without a window.
     QMenuBar* MenuBar() const { return menuBar_; }
@@ -102,14 +111,20 @@ public:
     CWaveView* WaveView() const { return view_; }
     QPlainTextEdit* TextBox() const { return text_; }
 
-    // The last painting's picture, as large as the wave view.
-    QImage Picture;
+    // The last picture painted from samples, as large as the wave view; null
+    // before the first.
+    const QImage& Picture() const { return picture_; }
     // The samples and format values of the file last opened; Info keeps the
-    // values of the last successful read, also after the window closed.
-    AudioData Audio;
+    // values of the last successful read, also after the window closed, which
+    // releases the samples.
+    const AudioData& Audio() const { return audio_; }
 
 private:
     void BuildWindow(QWidget* parent);
+
+    FileChooser chooseFile_;
+    QImage picture_;
+    AudioData audio_;
 
     // The menu's commands.
     CommandTable menuCommands_;

@@ -39,12 +39,7 @@ CDlgPromt::CDlgPromt(IMessageBoxes* boxes, QWidget* parent)
 
 int CDlgPromt::Ask(const std::string& prompt)
 {
-    Prompt = prompt;
-    return DoModal();
-}
-
-int CDlgPromt::DoModal()
-{
+    prompt_ = prompt;
     return exec() == QDialog::Accepted ? 1 : 2;
 }
 
@@ -57,7 +52,7 @@ std::string CDlgPromt::RefusedNameText(std::string_view tag)
 
 void CDlgPromt::showEvent(QShowEvent* event)
 {
-    setWindowTitle(QString::fromStdString(Prompt));
+    setWindowTitle(QString::fromStdString(prompt_));
     QDialog::showEvent(event);
     field_->setFocus(Qt::OtherFocusReason);
 }
@@ -72,7 +67,7 @@ void CDlgPromt::accept()
         field_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    Answer = text;
+    answer_ = text;
     QDialog::accept();
 }
 

@@ -11,9 +11,10 @@ class QPushButton;
 
 namespace wavoria {
 
-// A modal one-line prompt: the question is the window's title, the field
-// starts empty. OK takes the text as typed (also an empty one), Cancel and
-// Esc leave Answer as it was. A text holding one of the collection file's
+// A modal one-line prompt: the question is the window's title. A new
+// prompt's field is empty; it keeps its text from one Ask to the next. OK
+// takes the text as typed (also an empty one) as the answer, Cancel and Esc
+// leave the answer as it was. A text holding one of the collection file's
 // tags is refused: the user is told why and the prompt stays open to mend
 // it, since the name would otherwise be cut at the next save and load.
 class CDlgPromt : public QDialog {
@@ -25,10 +26,11 @@ public:
     // boxes: where a refused text is explained; none refuses silently.
     explicit CDlgPromt(IMessageBoxes* boxes = nullptr, QWidget* parent = nullptr);
 
-    // Sets Prompt and runs the dialog modally: 1 (OK) or 2 (Cancel).
+    // Runs the dialog modally with prompt as its title: 1 (OK) or 2 (Cancel).
     virtual int Ask(const std::string& prompt);
-    // Runs the dialog modally with the Prompt set by the caller.
-    int DoModal();
+    // The text last taken by OK; empty before the first. A cancelled Ask
+    // leaves it as it was.
+    const std::string& Answer() const { return answer_; }
 
     // The message shown when a typed name holding tag is refused.
     static std::string RefusedNameText(std::string_view tag);
@@ -37,9 +39,6 @@ public:
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
 
-    std::string Answer;
-    std::string Prompt;
-
     void accept() override;
 
 protected:
@@ -47,6 +46,8 @@ protected:
 
 private:
     IMessageBoxes* boxes_;  // not owned
+    std::string answer_;
+    std::string prompt_;  // the title of the running Ask
     QLineEdit* field_;
     QPushButton* ok_;
     QPushButton* cancel_;

@@ -43,12 +43,24 @@ TEST_P(PromptLeaving, GivesTheResultAndTheAnswer)
     const PromptCase& c = GetParam();
     test::FakeMessageBoxes boxes;
     CDlgPromt dlg(&boxes);
-    dlg.Answer = "before";
-    QString title;
+    // A first prompt, answered, gives the answer a cancel must keep.
     bool fieldEmptyWithFocus = false;
+    ASSERT_EQ(AskWith(dlg, "first name",
+                      [&] {
+                          fieldEmptyWithFocus = dlg.Field()->text().isEmpty() && dlg.focusWidget() == dlg.Field();
+                          QTest::keyClicks(dlg.Field(), QStringLiteral("before"));
+                          QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+                      }),
+              1);
+    ASSERT_EQ(dlg.Answer(), "before");
+    EXPECT_TRUE(fieldEmptyWithFocus);
+    dlg.Field()->clear();  // the field keeps its text from one Ask to the next
+
+    QString title;
+    bool fieldHasFocus = false;
     const int result = AskWith(dlg, "enter new name", [&] {
         title = dlg.windowTitle();
-        fieldEmptyWithFocus = dlg.Field()->text().isEmpty() && dlg.focusWidget() == dlg.Field();
+        fieldHasFocus = dlg.focusWidget() == dlg.Field();
         QTest::keyClicks(dlg.Field(), QString::fromUtf8(c.Typed));
         switch (c.How) {
             case Leave::OkButton:
@@ -65,10 +77,10 @@ TEST_P(PromptLeaving, GivesTheResultAndTheAnswer)
                 break;
         }
     });
-    EXPECT_EQ(title, QStringLiteral("enter new name"));
-    EXPECT_TRUE(fieldEmptyWithFocus);
+    EXPECT_EQ(title, QStringLiteral("enter new name")) << "each Ask shows its own prompt";
+    EXPECT_TRUE(fieldHasFocus);
     EXPECT_EQ(result, c.Result);
-    EXPECT_EQ(dlg.Answer, c.Answer);
+    EXPECT_EQ(dlg.Answer(), c.Answer);
     EXPECT_TRUE(boxes.Texts.empty());
 }
 
@@ -102,7 +114,7 @@ TEST(Prompt, ANameHoldingACollectionTagIsRefusedAndThePromptStaysOpenToMendIt)
     EXPECT_EQ(boxes.Texts[0], CDlgPromt::RefusedNameText("</name>"));
     EXPECT_NE(boxes.Texts[0].find("\"</name>\""), std::string::npos);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(dlg.Answer, "Kicks");
+    EXPECT_EQ(dlg.Answer(), "Kicks");
 }
 
 TEST(Prompt, CancelAfterARefusalLeavesTheAnswerAlone)
@@ -115,7 +127,7 @@ TEST(Prompt, CancelAfterARefusalLeavesTheAnswerAlone)
         QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton);
     });
     EXPECT_EQ(result, 2);
-    EXPECT_EQ(dlg.Answer, "");
+    EXPECT_EQ(dlg.Answer(), "");
     EXPECT_EQ(boxes.Texts.size(), 1u);
 }
 

@@ -154,16 +154,16 @@ TEST(OptionsDialog, SliderKeysAndTheEditorChooserUpdateTheDialog)
     dialog.Prepare(options);
     dialog.show();
     QTest::keyClick(dialog.PreviewSlider(), Qt::Key_Right);
-    EXPECT_EQ(dialog.PreviewSeconds, 6);
+    EXPECT_EQ(dialog.PreviewSeconds(), 6);
     EXPECT_EQ(dialog.PreviewText()->text(), QStringLiteral("6"));
     QTest::keyClick(dialog.HeightSlider(), Qt::Key_Home);
-    EXPECT_EQ(dialog.HeightSteps, 1);
+    EXPECT_EQ(dialog.HeightSteps(), 1);
     EXPECT_EQ(dialog.HeightText()->text(), QStringLiteral("10"));
 
-    dialog.ChooseEditor = [] { return QString(); };  // cancelled: unchanged
+    dialog.SetEditorChooser([] { return QString(); });  // cancelled: unchanged
     QTest::mouseClick(Button(dialog, QStringLiteral("Set Path")), Qt::LeftButton);
     EXPECT_EQ(dialog.EditorPath()->text(), QStringLiteral("TODO"));
-    dialog.ChooseEditor = [] { return QStringLiteral("/opt/editor"); };
+    dialog.SetEditorChooser([] { return QStringLiteral("/opt/editor"); });
     QTest::mouseClick(Button(dialog, QStringLiteral("Set Path")), Qt::LeftButton);
     EXPECT_EQ(dialog.EditorPath()->text(), QStringLiteral("/opt/editor"));
     EXPECT_EQ(options.ExtEditor, "TODO") << "nothing is stored before OK";

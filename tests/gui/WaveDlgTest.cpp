@@ -34,10 +34,10 @@ class WaveDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dialog.ChooseFile = [this](const WaveFileQuestion& question) {
+        dialog.SetFileChooser([this](const WaveFileQuestion& question) {
             Asked.push_back(question);
             return Answer;
-        };
+        });
         dialog.Show(nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Window()));
     }
@@ -181,7 +181,7 @@ TEST_F(WaveDlgTest, OpenDrawsTheFileAndListsItsFormat)
         EXPECT_EQ(lines.mid(2, 4), c.FormatLines);
         EXPECT_EQ(lines[6], QString());
 
-        EXPECT_EQ(dialog.Picture.size(), dialog.WaveView()->size());
+        EXPECT_EQ(dialog.Picture().size(), dialog.WaveView()->size());
         const std::vector<int> red = RedRows();
         if (c.LowestRed < 0) {
             EXPECT_TRUE(red.empty());
@@ -350,15 +350,15 @@ TEST_F(WaveDlgTest, EscAndCloseDestroyTheWindowAndReleaseTheSamplesEnterDoesNoth
         QTest::keyClick(dialog.CloseButton(), Qt::Key_Enter, Qt::KeypadModifier);
         ASSERT_TRUE(dialog.HasWindow()) << "Enter closes nothing";
         ASSERT_TRUE(dialog.Window()->isVisible());
-        EXPECT_EQ(dialog.Audio.SampleCount, 8820);
+        EXPECT_EQ(dialog.Audio().SampleCount, 8820);
 
         QPointer<QDialog> window = dialog.Window();
         close();
         EXPECT_FALSE(dialog.HasWindow());
         EXPECT_FALSE(window->isVisible());
-        EXPECT_TRUE(dialog.Audio.Samples.empty());
-        EXPECT_EQ(dialog.Audio.SampleCount, 0);
-        EXPECT_EQ(dialog.Audio.Info, (AudioInfo{WaveFormat16, 44100, 2, 100})) << "the values stay";
+        EXPECT_TRUE(dialog.Audio().Samples.empty());
+        EXPECT_EQ(dialog.Audio().SampleCount, 0);
+        EXPECT_EQ(dialog.Audio().Info, (AudioInfo{WaveFormat16, 44100, 2, 100})) << "the values stay";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(window.isNull());
 
