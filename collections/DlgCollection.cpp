@@ -21,8 +21,9 @@
 namespace wavoria {
 
 // Routes the window's and its list's events to the collection window: keys
-// before the list sees them, mouse presses, moves and releases of its own
-// rows to the drag handlers, the close box to the window's end.
+// pressed outside the list to the list's playback keys, the list's focus
+// coming back, mouse presses, moves and releases of its rows to the row
+// moves, the close box to the window's end.
 class CollectionWindowEvents : public QObject {
 public:
     explicit CollectionWindowEvents(CDlgCollection& dlg) : dlg_(dlg) {}
