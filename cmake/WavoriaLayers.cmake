@@ -14,7 +14,7 @@
 # build step that checks every layered folder under <dir> on every build,
 # ahead of the given targets, so an include edited in after the last
 # configure is refused before anything compiles. wavoria_check_layer(<dir>)
-# checks one folder when it is called (at configure time). The same file runs
+# checks one folder when it is called. The same file runs
 # as a script, which is what the build step runs and how the tests prove that
 # a back-edge is refused:
 #
