@@ -58,7 +58,6 @@ public:
     // comment and colour edits of the document as they are made.
     void SetServices(const AudioListServices& services);
     CWavoriaPlayback* Player() const { return player_.get(); }
-    Place ListPlace() const { return place_; }
 
     AudioRowsModel* AudioRows() const { return rows_; }
     // The folder's records as the rows, with one model reset; with a folder
@@ -83,7 +82,6 @@ public:
 
     // The context menu: by default the commands on one file, each with its
     // enabling rule, on the row under the last right click or the selection.
-    const CommandTable& MenuCommands() const { return menuCommands_; }
     void RunListCommand(int command) { menuCommands_.Run(command); }
     QMenu* PopupMenu() const { return popupMenu_; }
     // Another place's menu instead (the collection window's); not owned.

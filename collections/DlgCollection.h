@@ -78,7 +78,6 @@ public:
 
     // The context menu's and the "Edit" menu's commands, with their
     // enabling rules.
-    const CommandTable& MenuCommands() const { return menuCommands_; }
     void RunCommand(int command) { menuCommands_.Run(command); }
     void RemoveSelectedAudios();
 

@@ -62,7 +62,6 @@ public:
     void AudioDropAt(QPoint point);
 
     // The context menus' commands.
-    const CommandTable& MenuCommands() const { return menuCommands_; }
     void RunListCommand(int command) { menuCommands_.Run(command); }
     QMenu* RowMenu() const { return rowMenu_; }
     QMenu* SpaceMenu() const { return spaceMenu_; }
