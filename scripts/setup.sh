@@ -5,9 +5,9 @@ set -euo pipefail
 
 WAVORIA_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   qt6-base-dev qt6-qpa-plugins
-  libsndfile1-dev portaudio19-dev
+  libsndfile1-dev portaudio19-dev libsqlite3-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core
   desktop-file-utils appstream shared-mime-info python3

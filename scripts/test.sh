@@ -15,10 +15,17 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 # Any report fails the test that printed it (exit code 66).
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1"
 
+# A test run needs line numbers in its reports (failures, sanitizers) and no
+# more: line tables alone take a third less compile time than full debug
+# information, and lld links the large test programs in a fraction of the
+# time of the default linker.
+line_tables=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_DEBUG="-g1"
+             -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+
 run_suite() {
   local dir=$1; shift
   echo "== $dir"
-  cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$root/$dir" -G Ninja "${line_tables[@]}" "$@" >/dev/null
   cmake --build "$root/$dir"
   (cd "$root/$dir" && ctest --output-on-failure --timeout 600 -j "$jobs")
 }
