@@ -21,6 +21,7 @@
 #include "browse/AudioPane.h"
 #include "browse/LeftView.h"
 #include "browse/WaveDlg.h"
+#include "app/RemarkKeeper.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
 #include "collections/DlgCollection.h"
@@ -60,8 +61,9 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     collectionCommands_ = std::make_unique<CollectionCommands>(*this);
     CreatePanes();
     scan_ = std::make_unique<ScanController>(
-        ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections,
+        ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections, services_.Index,
                                [this](const QString& text) { SetStatusText(text); }, [this] { UpdateCommandUi(); }});
+    if (services_.Index) remarks_ = std::make_unique<RemarkKeeper>(doc_, *services_.Index);
     audioPane_->SetSearchSources(AudioSearch::Sources{
         [this]() -> const tag_Folder* {
             const QList<QTreeWidgetItem*> selected = tree_->selectedItems();

@@ -23,6 +23,7 @@ class CAudioPane;
 class CollectionCommands;
 class FileCommands;
 class RecentCommands;
+class RemarkKeeper;
 class CDlgDataRecordProperty;
 class CDlgPreferencies;
 class CWaveDlg;
@@ -167,6 +168,7 @@ private:
     // Made once the panes exist; declared last: destroyed first, so the walk
     // stops before the panes and the progress window go.
     std::unique_ptr<ScanController> scan_;
+    std::unique_ptr<RemarkKeeper> remarks_;  // with an index only
 };
 
 }  // namespace wavoria

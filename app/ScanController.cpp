@@ -49,6 +49,7 @@ void ScanController::Start(std::string path, const Options& options)
     if (splash.HasWindow()) splash.Show();
     splash.SetTopLine(QStringLiteral("Scanning - press ESC to cancel"));
     running_ = true;
+    if (window_.Index) remarks_ = window_.Index->LoadRemarks();
     window_.StateChanged();
     if (!worker_.Start(path, options.FileTypes, options.Audio1Path != 0, this)) EndWithoutWorker();
 }
@@ -149,15 +150,22 @@ void ScanController::HandleFile(ScanReport& report)
 {
     if (!report.Folder) return;
     CAudioDataRecord* record = FindRecordByPath(*window_.Collections, report.Path);
-    if (record)
+    if (record) {
         AttachRecord(*report.Folder, *record);  // one record, with its comment and colour, in both
-    else  // the name is copied, not moved: the progress window shows it after the round
+    } else {
+        // The name is copied, not moved: the progress window shows it after the round.
         record = CreateRecord(std::move(report.Path), report.Name, *report.Folder);
+        if (const auto found = remarks_.find(record->Path); found != remarks_.end()) {
+            record->Comment = found->second.Comment;
+            record->Color = found->second.Color;
+        }
+    }
     if (report.HasDates) SetRecordDates(report.Dates, *record);
 }
 
 void ScanController::HandleDone()
 {
+    remarks_.clear();
     pollTimer_.stop();
     worker_.Join();
     running_ = false;

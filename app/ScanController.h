@@ -5,18 +5,21 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "app/RecordReleaser.h"
 #include "app/ScanWorker.h"
 #include "core/AudioRecords.h"
 #include "core/MessageBoxes.h"
 #include "core/Options.h"
+#include "index/LibraryIndex.h"
 
 class QTreeWidgetItem;
 
 namespace wavoria {
 
 class CDlgSplash;
+class LibraryIndex;
 class CLeftView;
 class CWavoriaView;
 
@@ -40,6 +43,7 @@ public:
         CDlgSplash* Splash = nullptr;
         IMessageBoxes* Boxes = nullptr;
         const FolderList* Collections = nullptr;  // records found there are reused
+        LibraryIndex* Index = nullptr;            // gives new records their comments and colours
         std::function<void(const QString&)> SetStatusText;
         std::function<void()> StateChanged;  // a scan started or ended
     };
@@ -83,6 +87,8 @@ private:
     Window window_;
     bool running_ = false;
     FolderList folders_;
+    // The comments and colours the index keeps, read when a scan starts.
+    std::unordered_map<std::string, FileRemark> remarks_;
     RecordReleaser releaser_;
     QTimer pollTimer_;  // looks at the queue again while the walk is slower than this thread
     QHash<const tag_Folder*, QTreeWidgetItem*> items_;  // tree item of each folder of the running scan

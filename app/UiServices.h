@@ -8,6 +8,7 @@ namespace wavoria {
 
 class WavePictures;
 class CSoundPlayer;
+class LibraryIndex;
 
 class IFolderPicker {
 public:
@@ -46,6 +47,7 @@ struct UiServices {
     CSoundPlayer* Player = nullptr;  // the application's; previews play through it (none: nothing is heard)
     IFileDialogs* Files = nullptr;   // none: every file dialog counts as cancelled
     ITextPrompt* Prompt = nullptr;   // none: every prompt counts as cancelled
+    LibraryIndex* Index = nullptr;   // none: nothing is remembered between runs but the collections
 };
 
 }  // namespace wavoria

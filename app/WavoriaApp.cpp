@@ -14,6 +14,7 @@
 #include "browse/WavePictures.h"
 #include "collections/WndCollections.h"
 #include "extras/PathText.h"
+#include "index/LibraryIndex.h"
 
 namespace wavoria {
 
@@ -52,6 +53,15 @@ CWavoriaApp::~CWavoriaApp()
     paneDrag_.reset();
     frame_.reset();
     doc_.reset();
+    if (ownIndex_) {
+        ownIndex_->SetTroubleReporter({});
+        // Workers that are not ours may outlive the index: they stop using it
+        // (a job they run now finishes first).
+        if (!ownPictures_ && services_.Pictures) {
+            services_.Pictures->Shutdown();
+            services_.Pictures->SetStore(nullptr);
+        }
+    }
     ownPictures_.reset();
 }
 
@@ -60,6 +70,26 @@ bool CWavoriaApp::InitInstance(const CommandLine& line)
     RegistryKeyName = "V.E.L.D.";
     QCoreApplication::setOrganizationName(QString::fromStdString(RegistryKeyName));
     QCoreApplication::setApplicationName(QStringLiteral("Wavoria"));
+
+    std::string indexMessage;
+    if (!services_.Index) {
+        const QString dataDir = line.WorkingDir.isEmpty() ? DesktopWorkingDir() : line.WorkingDir;
+        auto opened = LibraryIndex::Open(PathBytes(dataDir));
+        ownIndex_ = std::move(opened.Index);
+        indexMessage = std::move(opened.Message);
+        services_.Index = ownIndex_.get();
+    }
+    if (services_.Index) {
+        // Trouble met later, on whichever thread, is told on this one.
+        services_.Index->SetTroubleReporter([this](const std::string& message) {
+            QMetaObject::invokeMethod(
+                this, [this, message] { services_.Boxes->Show(message, MessageButtons::Ok); }, Qt::QueuedConnection);
+        });
+        services_.Pictures->SetStore(services_.Index);
+        indexFlush_.setInterval(1000);
+        connect(&indexFlush_, &QTimer::timeout, this, [this] { services_.Index->Flush(); });
+        indexFlush_.start();
+    }
 
     doc_ = std::make_unique<CWavoriaDoc>();
     frame_ = std::make_unique<CMainFrame>(*doc_, services_);
@@ -77,6 +107,7 @@ bool CWavoriaApp::InitInstance(const CommandLine& line)
     paneDrag_ = std::make_unique<PaneDragFilter>(frame_.get());
     qApp->installEventFilter(paneDrag_.get());
     frame_->show();
+    if (!indexMessage.empty()) services_.Boxes->Show(indexMessage, MessageButtons::Ok);
 
     // The collections first: a scan reuses the records they hold.
     if (!line.CollectionsFile.isEmpty()) frame_->Collections().OpenCollectionsFile(PathBytes(line.CollectionsFile));
@@ -89,6 +120,7 @@ bool CWavoriaApp::InitInstance(const CommandLine& line)
 
 int CWavoriaApp::ExitInstance(int loopExitCode)
 {
+    indexFlush_.stop();
     if (qApp && paneDrag_) qApp->removeEventFilter(paneDrag_.get());
     paneDrag_.reset();
     frame_.reset();  // the window stores the options as it goes

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -14,14 +15,16 @@ namespace wavoria {
 class CMainFrame;
 class PaneDragFilter;
 class CSoundPlayer;
+class LibraryIndex;
 class WavePictures;
 
 // Start-up and shut-down around the Qt event loop: the working folders, the
 // document, the main window, the sound player and the application-wide key
 // filter. Owns the document, the frame and (unless the services bring them)
-// the sound player and the waveform pictures' workers; the frame goes first,
-// then the document, then the workers (their threads stopped and joined) and
-// the player (which releases the audio library).
+// the sound player, the waveform pictures' workers and the library index; the
+// frame goes first, then the document, then the workers (their threads
+// stopped and joined), the player (which releases the audio library) and
+// last the index, which the workers and the frame use to the end.
 class CWavoriaApp : public QObject {
     Q_OBJECT
 
@@ -29,7 +32,9 @@ public:
     explicit CWavoriaApp(UiServices services = {});
     ~CWavoriaApp() override;
 
-    // Creates the document, the main window and the working folders (below
+    // Opens the library index in the data folder (the command line's working
+    // folder, else $XDG_DATA_HOME/Wavoria), unless the services bring one;
+    // creates the document, the main window and the working folders (below
     // the command line's working folder, else the current directory) and
     // shows the window; then opens the command line's collections file as
     // "Open Collections" opens a chosen one and starts a scan of its folder as
@@ -44,6 +49,7 @@ public:
     // below the current directory when base is empty.
     void PrepareWorkingFolders(const std::string& base = {});
     std::string PickFolder(bool useLegacy);
+    LibraryIndex* Index() const { return services_.Index; }
 
     CMainFrame* MainFrame() const { return frame_.get(); }
     CWavoriaDoc* Doc() const { return doc_.get(); }
@@ -66,6 +72,8 @@ private:
     std::unique_ptr<IFolderPicker> ownPicker_;
     std::unique_ptr<IFileDialogs> ownFiles_;
     std::unique_ptr<ITextPrompt> ownPrompt_;
+    std::unique_ptr<LibraryIndex> ownIndex_;  // before the workers and the frame: it goes after them
+    QTimer indexFlush_;                       // writes the pictures the index holds back
     std::unique_ptr<CSoundPlayer> ownPlayer_;    // before the frame: it goes after it
     std::unique_ptr<WavePictures> ownPictures_;  // likewise: the frame's lists use it to the end
     std::unique_ptr<CWavoriaDoc> doc_;

@@ -1,6 +1,7 @@
 #include "browse/WavePictures.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMetaObject>
@@ -20,6 +21,7 @@
 #include "browse/QtDrawSurface.h"
 #include "core/AudioFile.h"
 #include "core/AudioRecords.h"
+#include "core/PictureStore.h"
 #include "core/WaveDrawing.h"
 
 namespace wavoria {
@@ -41,11 +43,37 @@ void DrawMessage(QtDrawSurface& surface, const char* text, int cellHeight)
                     true);
 }
 
+// Which drawing of the file as it is now a kept picture must be; false when
+// the path names no regular file.
+bool KeyOf(const std::string& path, int limitMs, PictureKey& key)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    key = PictureKey{path, static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, limitMs};
+    return true;
+}
+
 }  // namespace
 
-// Worker thread: draws the job's picture into its own bitmap. The texts in
-// a picture are red on the black of a new picture.
+// Worker thread: takes the job's picture from the store when it keeps one
+// of the file as it is now; otherwise draws it into its own bitmap (the
+// texts in a picture are red on the black of a new picture) and gives the
+// store a finished waveform.
 void WavePictures::DrawPicture(const Job& job, AudioData& audio, Result& result)
+{
+    PictureKey key;
+    const bool keyed = job.Store && !(job.Flags & FileMissing) && KeyOf(job.Path, job.LimitMs, key);
+    if (keyed && job.Store->LoadPicture(key, *result.Picture, result.Info)) {
+        result.Drawn = 1;
+        result.InfoRead = true;
+        return;
+    }
+    DrawFromFile(job, audio, result);
+    if (keyed && !result.Failed) job.Store->StorePicture(key, *result.Picture, result.Info);
+}
+
+void WavePictures::DrawFromFile(const Job& job, AudioData& audio, Result& result)
 {
     QImage image = WrapWaveBitmap(*result.Picture);
     QtDrawSurface surface(image);
@@ -125,13 +153,19 @@ int WavePictures::Start(CAudioDataRecord& record, QWidget* owner, int row, const
         // Set under the lock: a worker takes the job, and moves the state on
         // to Drawing, only after this.
         record.PictureState.store(WavePictureState::Queued);
-        queue_.push_back(Job{id, record.Path, record.Flags.load(), limitMs, cellRect.height(),
+        queue_.push_back(Job{id, record.Path, record.Flags.load(), limitMs, cellRect.height(), store_,
                              std::shared_ptr<std::atomic<WavePictureState>>(keep, &record.PictureState)});
         registered_.push_back(Registered{id, std::move(keep), QPointer<QWidget>(owner), row});
     }
     wake_.notify_one();
     record.WavePicture = std::make_unique<WaveBitmap>();
     return 1;
+}
+
+void WavePictures::SetStore(IPictureStore* store)
+{
+    std::lock_guard lock(mutex_);
+    store_ = store;
 }
 
 void WavePictures::DestroyAll()

@@ -28,6 +28,7 @@ namespace wavoria {
 
 struct AudioData;
 struct WavePicturesTesting;
+class IPictureStore;
 
 // At most this many pictures are being made (queued or drawn) at once by
 // one WavePictures, across all the lists it serves.
@@ -124,6 +125,12 @@ public:
     // Number of registered jobs.
     int RegisteredCount() const;
 
+    // GUI thread. Where pictures are looked for before a file is read, and
+    // where the finished ones go; none: every picture is drawn from its file.
+    // The store must outlive the worker threads (Shutdown()); jobs queued
+    // before the call keep the store they were made with.
+    void SetStore(IPictureStore* store);
+
     // GUI thread only. Stops and joins the worker threads (a thread busy with
     // a file finishes that one file first) and forgets every job as
     // DestroyAll does. The threads start again with the next Start.
@@ -139,6 +146,7 @@ private:
         std::uint32_t Flags = 0;  // the record's flags when the job was made
         int LimitMs = 0;
         int CellHeight = 0;
+        IPictureStore* Store = nullptr;  // outlives the workers
         // Aliases the record: keeps its memory while the worker holds it.
         std::shared_ptr<std::atomic<WavePictureState>> State;
     };
@@ -171,6 +179,7 @@ private:
 
     static std::shared_ptr<Result> RunJob(Job& job, AudioData& audio);
     static void DrawPicture(const Job& job, AudioData& audio, Result& result);
+    static void DrawFromFile(const Job& job, AudioData& audio, Result& result);
 
     void ForgetJobFor(const CAudioDataRecord& record);
     void EnsureRunning();
@@ -189,6 +198,7 @@ private:
     std::function<void(const std::string&)> hook_;
     std::function<void(const std::string&, std::size_t)> bufferProbe_;
     QObject* receiver_ = nullptr;
+    IPictureStore* store_ = nullptr;
     std::uint64_t nextId_ = 1;
 };
 

@@ -100,7 +100,8 @@ TEST(LoadCollections, ReadsOnlyRegularFilesWithinTheSizeCap)
 TEST(SaveCollections, ATargetNameOfTwoHundredFiftyBytesSavesAndReloads)
 {
     TempDir dir;
-    const std::string name = std::string(250 - 8, 'k') + ".wavorix";
+    std::string name(250 - 8, 'k');
+    name += ".wavorix";
     ASSERT_EQ(name.size(), 250u);
     CWavoriaDoc doc;
     Fill(doc);

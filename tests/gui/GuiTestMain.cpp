@@ -26,13 +26,17 @@ int main(int argc, char* argv[])
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
-    // Options are stored per user: keep the tests' own away from the user's.
+    // Options and the library index are kept per user: keep the tests' own
+    // away from the user's.
     char configDir[] = "/tmp/wavoria-gui-config-XXXXXX";
     if (mkdtemp(configDir)) setenv("XDG_CONFIG_HOME", configDir, 1);
+    char dataDir[] = "/tmp/wavoria-gui-data-XXXXXX";
+    if (mkdtemp(dataDir)) setenv("XDG_DATA_HOME", dataDir, 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     std::error_code ec;
     std::filesystem::remove_all(configDir, ec);
+    std::filesystem::remove_all(dataDir, ec);
     return rc;
 }

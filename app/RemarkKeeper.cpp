@@ -1,0 +1,30 @@
+#include "app/RemarkKeeper.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "index/LibraryIndex.h"
+
+namespace wavoria {
+
+RemarkKeeper::RemarkKeeper(CWavoriaDoc& doc, LibraryIndex& index)
+    : doc_(doc), index_(index), subscription_(doc.Changes().Subscribe([this](const DocumentChange& c) { Keep(c); }))
+{
+}
+
+void RemarkKeeper::Keep(const DocumentChange& change)
+{
+    if (change.What == DocumentChange::Kind::Record && change.Record) {
+        index_.SetRemark(change.Record->Path, {change.Record->Comment, change.Record->Color});
+    } else if (change.What == DocumentChange::Kind::CollectionsReplaced) {
+        // A collection file sets its audios' comments and colours.
+        std::vector<std::pair<std::string, FileRemark>> remarks;
+        for (const auto& collection : doc_.Collections)
+            for (const RecordPtr& record : collection->Records)
+                remarks.emplace_back(record->Path, FileRemark{record->Comment, record->Color});
+        if (!remarks.empty()) index_.SetRemarks(remarks);
+    }
+}
+
+}  // namespace wavoria

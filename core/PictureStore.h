@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/AudioInfo.h"
+#include "core/WaveBitmap.h"
+
+namespace wavoria {
+
+// Which drawing of which file a kept picture is: the file as it was (size
+// and modification time to the nanosecond) and how much of it was read.
+struct PictureKey {
+    std::string Path;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int32_t LimitMs = 0;
+};
+
+// Where finished waveform pictures, and the format facts read with them,
+// are kept between runs. Called from the picture worker threads at any
+// time: an implementation does its own locking.
+class IPictureStore {
+public:
+    virtual ~IPictureStore() = default;
+    // True when a picture for exactly this key was kept and reads back whole;
+    // then picture and info hold it.
+    virtual bool LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info) = 0;
+    // Keeps a finished picture; may be written later, in a batch.
+    virtual void StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info) = 0;
+};
+
+}  // namespace wavoria

@@ -1,0 +1,672 @@
+#include "index/LibraryIndex.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+#include "index/PictureCodec.h"
+
+namespace wavoria {
+
+namespace {
+
+// "WAVR": tells our index from any other SQLite file.
+constexpr std::int32_t ApplicationId = 0x57415652;
+constexpr int BusyTimeoutMs = 1000;
+
+// Each step takes the schema from the version before it to the next one; a
+// new version appends a step and never changes an old one.
+constexpr const char* Migrations[] = {
+    // 0 -> 1
+    "CREATE TABLE folders(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
+    "CREATE TABLE files("
+    "  id INTEGER PRIMARY KEY,"
+    "  folder INTEGER NOT NULL REFERENCES folders(id),"
+    "  name BLOB NOT NULL,"
+    "  size INTEGER, modified_ns INTEGER,"
+    "  format INTEGER, rate INTEGER, channels INTEGER, length_ms INTEGER,"
+    "  picture BLOB, picture_limit_ms INTEGER,"
+    "  comment BLOB, color INTEGER NOT NULL DEFAULT -1,"
+    "  UNIQUE(folder, name));"
+    "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1;",
+};
+static_assert(std::size(Migrations) == LibraryIndex::SchemaVersion);
+
+// A path as the index splits it: the folder with its last separator, and
+// the name after it. Joined again by plain concatenation, byte for byte.
+std::pair<std::string, std::string> SplitPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+bool IsDamage(int code)
+{
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string DateStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+    return text;
+}
+
+// Renames a damaged index (and its write-ahead log) out of the way; returns
+// the new name of the index, or empty when it could not be moved.
+std::string MoveAside(const std::string& folder, const std::string& path)
+{
+    const std::string stamp = DateStamp();
+    std::string target;
+    for (int n = 1; n < 100; ++n) {
+        target = folder + "/library-damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".sqlite";
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 && errno == ENOENT) break;
+    }
+    if (std::rename(path.c_str(), target.c_str()) != 0) return {};
+    std::rename((path + "-wal").c_str(), (target + "-wal").c_str());
+    unlink((path + "-shm").c_str());
+    return target;
+}
+
+// SQLite's own words for a failure, or the code's.
+std::string ErrorText(sqlite3* db, int code)
+{
+    const char* text = db ? sqlite3_errmsg(db) : nullptr;
+    return text && *text ? text : sqlite3_errstr(code);
+}
+
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Prepare(sqlite3* db, const char* sql)
+    {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) == SQLITE_OK;
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+    // Ready for new values: the last run's are cleared.
+    sqlite3_stmt* Fresh() const
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        return stmt_;
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void BindBytes(sqlite3_stmt* s, int at, const std::string& bytes)
+{
+    sqlite3_bind_blob64(s, at, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+std::string ColumnBytes(sqlite3_stmt* s, int at)
+{
+    const void* data = sqlite3_column_blob(s, at);
+    const int size = sqlite3_column_bytes(s, at);
+    return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+}
+
+// What an existing file turned out to be.
+struct Inspection {
+    enum class Verdict { Index, Empty, Newer, Damaged };
+    Verdict What = Verdict::Damaged;
+    std::string Why;  // for Damaged
+};
+
+std::optional<std::int64_t> PragmaValue(sqlite3* db, const char* sql, int& code)
+{
+    sqlite3_stmt* s = nullptr;
+    code = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    std::optional<std::int64_t> value;
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(s);
+        if (code == SQLITE_ROW) {
+            value = sqlite3_column_int64(s, 0);
+            code = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(s);
+    return value;
+}
+
+// Looks at what an existing library.sqlite holds, without changing it. A
+// file cut short or scribbled over in its first page is refused by SQLite
+// itself here; damage further in is met when it is read (LibraryIndex::Failed).
+Inspection Inspect(sqlite3* db)
+{
+    Inspection result;
+    int code = SQLITE_OK;
+    const auto appId = PragmaValue(db, "PRAGMA application_id", code);
+    if (!appId) {
+        result.Why = ErrorText(db, code);
+        return result;
+    }
+    const auto version = PragmaValue(db, "PRAGMA user_version", code);
+    const auto objects = PragmaValue(db, "SELECT count(*) FROM sqlite_schema", code);
+    if (!version || !objects) {
+        result.Why = ErrorText(db, code);
+        return result;
+    }
+    if (*appId != ApplicationId) {
+        if (*appId == 0 && *version == 0 && *objects == 0) {
+            result.What = Inspection::Verdict::Empty;
+        } else {
+            result.Why = "it is not a Wavoria library index";
+        }
+        return result;
+    }
+    if (*version > LibraryIndex::SchemaVersion) {
+        result.What = Inspection::Verdict::Newer;
+        return result;
+    }
+    result.What = Inspection::Verdict::Index;
+    return result;
+}
+
+}  // namespace
+
+struct LibraryIndex::Statements {
+    Statement AddFolder, FindFolder, SetRemark, LoadRemarks, LoadPicture, StorePicture;
+    Statement Begin, Commit, Rollback;
+
+    bool Prepare(sqlite3* db, bool writable)
+    {
+        bool ok = FindFolder.Prepare(db, "SELECT id FROM folders WHERE path = ?1") &&
+                  LoadRemarks.Prepare(db,
+                                      "SELECT folders.path, files.name, files.comment, files.color FROM files "
+                                      "JOIN folders ON folders.id = files.folder "
+                                      "WHERE files.comment IS NOT NULL OR files.color <> -1") &&
+                  LoadPicture.Prepare(db,
+                                      "SELECT size, modified_ns, picture_limit_ms, picture, format, rate, "
+                                      "channels, length_ms FROM files WHERE folder = ?1 AND name = ?2");
+        if (!ok || !writable) return ok;
+        return AddFolder.Prepare(db, "INSERT INTO folders(path) VALUES(?1) ON CONFLICT(path) DO NOTHING") &&
+               SetRemark.Prepare(db,
+                                 "INSERT INTO files(folder, name, comment, color) VALUES(?1, ?2, ?3, ?4) "
+                                 "ON CONFLICT(folder, name) DO UPDATE SET comment = excluded.comment, "
+                                 "color = excluded.color") &&
+               StorePicture.Prepare(db,
+                                    "INSERT INTO files(folder, name, size, modified_ns, format, rate, channels, "
+                                    "length_ms, picture, picture_limit_ms) "
+                                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+                                    "ON CONFLICT(folder, name) DO UPDATE SET size = excluded.size, "
+                                    "modified_ns = excluded.modified_ns, format = excluded.format, "
+                                    "rate = excluded.rate, channels = excluded.channels, "
+                                    "length_ms = excluded.length_ms, picture = excluded.picture, "
+                                    "picture_limit_ms = excluded.picture_limit_ms") &&
+               Begin.Prepare(db, "BEGIN IMMEDIATE") && Commit.Prepare(db, "COMMIT") &&
+               Rollback.Prepare(db, "ROLLBACK");
+    }
+};
+
+namespace {
+
+// Opens the file, checks it and brings its schema up to date. On damage the
+// file is moved aside and a new one made; message says what happened.
+sqlite3* OpenChecked(const std::string& folder, const std::string& path, bool writable, bool& usable,
+                     std::string& message)
+{
+    usable = false;
+    const int flags = (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
+                      SQLITE_OPEN_NOMUTEX;
+    struct stat st {};
+    const bool existed = stat(path.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        message = "The library index " + path + " is not a file. Wavoria works without its library index.";
+        return nullptr;
+    }
+
+    sqlite3* db = nullptr;
+    int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (code == SQLITE_OK) sqlite3_busy_timeout(db, BusyTimeoutMs);
+    Inspection seen{existed ? Inspection::Verdict::Damaged : Inspection::Verdict::Empty, {}};
+    if (code == SQLITE_OK && existed) seen = Inspect(db);
+    if (code == SQLITE_OK && seen.What == Inspection::Verdict::Damaged && writable) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        const std::string aside = MoveAside(folder, path);
+        if (aside.empty()) {
+            message = "The library index " + path + " is damaged (" + seen.Why + ") and could not be moved aside: " +
+                      std::strerror(errno) + ". Wavoria works without its library index.";
+            return nullptr;
+        }
+        message = "The library index " + path + " was damaged (" + seen.Why + "). It was moved aside as " + aside +
+                  ", and a new, empty index was started.";
+        code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+        if (code == SQLITE_OK) sqlite3_busy_timeout(db, BusyTimeoutMs);
+        seen.What = Inspection::Verdict::Empty;
+    }
+    if (code != SQLITE_OK || seen.What == Inspection::Verdict::Damaged) {
+        const std::string why = code != SQLITE_OK ? ErrorText(db, code) : seen.Why;
+        sqlite3_close_v2(db);
+        message = "Wavoria cannot open its library index " + path + " (" + why + ") and works without it.";
+        return nullptr;
+    }
+    if (seen.What == Inspection::Verdict::Newer) {
+        sqlite3_close_v2(db);
+        message = "The library index " + path + " was made by a newer Wavoria. This one works without it.";
+        return nullptr;
+    }
+    if (!writable) {
+        usable = true;
+        return db;
+    }
+
+    // Write-ahead logging: a commit is one append, readers never wait for
+    // the writer, and a killed process loses nothing that was committed.
+    const char* setup = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
+    code = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
+    int version = 0;
+    if (code == SQLITE_OK) {
+        int pragmaCode = SQLITE_OK;
+        version = static_cast<int>(PragmaValue(db, "PRAGMA user_version", pragmaCode).value_or(0));
+        code = pragmaCode;
+    }
+    if (code == SQLITE_OK && version < LibraryIndex::SchemaVersion) {
+        code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int v = version; code == SQLITE_OK && v < LibraryIndex::SchemaVersion; ++v)
+            code = sqlite3_exec(db, Migrations[v], nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+            const std::string stamp = "PRAGMA application_id = " + std::to_string(ApplicationId) +
+                                      "; PRAGMA user_version = " + std::to_string(LibraryIndex::SchemaVersion);
+            code = sqlite3_exec(db, stamp.c_str(), nullptr, nullptr, nullptr);
+        }
+        code = code == SQLITE_OK ? sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) : code;
+        if (code != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (code != SQLITE_OK) {
+        message = "Wavoria cannot write its library index " + path + " (" + ErrorText(db, code) +
+                  ") and works without it: comments on files that no collection holds are not remembered.";
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    usable = true;
+    return db;
+}
+
+}  // namespace
+
+LibraryIndex::Opened LibraryIndex::Open(const std::string& folder)
+{
+    Opened result;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string path = folder + "/" + FileName;
+    if (error) {
+        result.Message = "Wavoria cannot make its data folder " + folder + " (" + error.message() +
+                         ") and works without its library index.";
+        return result;
+    }
+
+    // One writer: the lock is held as long as this index is open. Another
+    // program holding it makes this one a reader.
+    const std::string lockPath = path + ".lock";
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    bool writable = lockFd >= 0;
+    if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        writable = false;
+        result.Message = "Another Wavoria is using the library index " + path +
+                         ". This one reads it but does not change it: comments on files that no collection "
+                         "holds are not remembered.";
+    }
+    if (lockFd < 0) {
+        result.Message = "Wavoria cannot write in its data folder " + folder + " (" + std::strerror(errno) +
+                         ") and works without its library index.";
+        return result;
+    }
+
+    bool usable = false;
+    std::string message;
+    sqlite3* db = OpenChecked(folder, path, writable, usable, message);
+    if (!message.empty()) result.Message = result.Message.empty() ? message : result.Message + "\n" + message;
+    if (!usable) {
+        ::close(lockFd);
+        return result;
+    }
+    std::unique_ptr<LibraryIndex> index(new LibraryIndex(db, folder, path, lockFd, writable));
+    if (!index->Prepare()) {
+        result.Message = "Wavoria cannot use its library index " + path + " (" + ErrorText(db, sqlite3_errcode(db)) +
+                         ") and works without it.";
+        return result;
+    }
+    result.Index = std::move(index);
+    return result;
+}
+
+LibraryIndex::LibraryIndex(sqlite3* db, std::string folder, std::string path, int lockFd, bool writable)
+    : db_(db), folder_(std::move(folder)), path_(std::move(path)), lockFd_(lockFd), writable_(writable)
+{
+}
+
+LibraryIndex::~LibraryIndex()
+{
+    Flush();
+    std::lock_guard lock(mutex_);
+    CloseDatabase();
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+bool LibraryIndex::Prepare()
+{
+    statements_ = std::make_unique<Statements>();
+    return statements_->Prepare(db_, writable_);
+}
+
+void LibraryIndex::CloseDatabase()
+{
+    replaced_ = true;
+    statements_.reset();
+    folderIds_.clear();
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool LibraryIndex::Writable() const
+{
+    std::lock_guard lock(mutex_);
+    return db_ && writable_;
+}
+
+void LibraryIndex::SetTroubleReporter(std::function<void(const std::string&)> reporter)
+{
+    std::lock_guard lock(mutex_);
+    reporter_ = std::move(reporter);
+}
+
+void LibraryIndex::Report(std::string message)
+{
+    trouble_.push_back(std::move(message));
+}
+
+void LibraryIndex::ReportTrouble(std::unique_lock<std::mutex>& lock)
+{
+    if (trouble_.empty()) return;
+    std::vector<std::string> messages = std::move(trouble_);
+    trouble_.clear();
+    const auto reporter = reporter_;
+    lock.unlock();
+    if (reporter)
+        for (const std::string& m : messages) reporter(m);
+}
+
+void LibraryIndex::Failed(int code, const char* what)
+{
+    if (!db_) return;
+    if (IsDamage(code)) {
+        const std::string why = ErrorText(db_, code);
+        CloseDatabase();
+        pending_.clear();
+        const std::string aside = MoveAside(folder_, path_);
+        bool usable = false;
+        std::string message;
+        if (!aside.empty()) db_ = OpenChecked(folder_, path_, writable_, usable, message);
+        if (usable && !Prepare()) {
+            usable = false;
+            CloseDatabase();
+        }
+        if (!usable) CloseDatabase();
+        if (!reportedDamage_) {
+            reportedDamage_ = true;
+            Report(aside.empty() ? "The library index " + path_ + " is damaged (" + why +
+                                       ") and could not be moved aside. Wavoria works without its library index."
+                                 : "The library index " + path_ + " was damaged (" + why + "). It was moved aside as " +
+                                       aside + (usable ? ", and a new, empty index was started."
+                                                       : ". Wavoria works without its library index."));
+        }
+        return;
+    }
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return;
+    if (!writable_) return;
+    writable_ = false;
+    pending_.clear();
+    if (!reportedWriteFailure_) {
+        reportedWriteFailure_ = true;
+        Report("Wavoria cannot write its library index " + path_ + " while " + what + " (" + ErrorText(db_, code) +
+               "). It goes on without writing it: comments on files that no collection holds are not remembered.");
+    }
+}
+
+std::int64_t LibraryIndex::FolderId(const std::string& folder, bool make)
+{
+    if (const auto found = folderIds_.find(folder); found != folderIds_.end()) return found->second;
+    sqlite3_stmt* s = statements_->FindFolder.Fresh();
+    BindBytes(s, 1, folder);
+    int code = sqlite3_step(s);
+    if (code == SQLITE_ROW) {
+        const std::int64_t id = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+        folderIds_.emplace(folder, id);
+        return id;
+    }
+    sqlite3_reset(s);
+    if (code != SQLITE_DONE) {
+        Failed(code, "looking up a folder");
+        return -1;
+    }
+    if (!make || !writable_) return -1;
+    s = statements_->AddFolder.Fresh();
+    BindBytes(s, 1, folder);
+    code = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (code != SQLITE_DONE) {
+        Failed(code, "adding a folder");
+        return -1;
+    }
+    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    folderIds_.emplace(folder, id);
+    return id;
+}
+
+bool LibraryIndex::SetRemark(const std::string& path, const FileRemark& remark)
+{
+    return SetRemarks({{path, remark}});
+}
+
+bool LibraryIndex::SetRemarks(const std::vector<std::pair<std::string, FileRemark>>& remarks)
+{
+    std::unique_lock lock(mutex_);
+    const auto write = [&] {
+        for (const auto& [path, remark] : remarks) {
+            const auto [folder, name] = SplitPath(path);
+            const std::int64_t id = FolderId(folder, true);
+            if (id < 0) return SQLITE_ERROR;
+            sqlite3_stmt* s = statements_->SetRemark.Fresh();
+            sqlite3_bind_int64(s, 1, id);
+            BindBytes(s, 2, name);
+            if (remark.Comment.empty())
+                sqlite3_bind_null(s, 3);
+            else
+                BindBytes(s, 3, remark.Comment);
+            sqlite3_bind_int(s, 4, remark.Color);
+            const int code = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (code != SQLITE_DONE) return code;
+        }
+        return SQLITE_DONE;
+    };
+    bool done = db_ && writable_ && InTransaction("keeping a comment", write);
+    // A damaged file met on the way was replaced by a new index: the remarks
+    // go into that one.
+    if (!done && db_ && writable_ && replaced_) done = InTransaction("keeping a comment", write);
+    ReportTrouble(lock);
+    return done;
+}
+
+bool LibraryIndex::InTransaction(const char* what, const std::function<int()>& body)
+{
+    replaced_ = false;
+    auto knownFolders = folderIds_;
+    int code = sqlite3_step(statements_->Begin.Fresh());
+    sqlite3_reset(statements_->Begin.get());
+    if (code == SQLITE_DONE) code = body();
+    // The file was replaced or closed meanwhile: nothing of this stands.
+    if (replaced_ || !db_) return false;
+    if (code == SQLITE_DONE) {
+        code = sqlite3_step(statements_->Commit.Fresh());
+        sqlite3_reset(statements_->Commit.get());
+        if (code == SQLITE_DONE) return true;
+    }
+    sqlite3_step(statements_->Rollback.Fresh());
+    sqlite3_reset(statements_->Rollback.get());
+    // Folder ids made inside the transaction went with it.
+    folderIds_ = std::move(knownFolders);
+    if (code != SQLITE_ERROR) Failed(code, what);
+    return false;
+}
+
+std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
+{
+    std::unique_lock lock(mutex_);
+    std::unordered_map<std::string, FileRemark> remarks;
+    if (db_) {
+        sqlite3_stmt* s = statements_->LoadRemarks.Fresh();
+        int code;
+        while ((code = sqlite3_step(s)) == SQLITE_ROW) {
+            FileRemark remark{ColumnBytes(s, 2), sqlite3_column_int(s, 3)};
+            remarks.insert_or_assign(ColumnBytes(s, 0) + ColumnBytes(s, 1), std::move(remark));
+        }
+        sqlite3_reset(s);
+        if (code != SQLITE_DONE) {
+            remarks.clear();
+            Failed(code, "reading comments");
+        }
+    }
+    ReportTrouble(lock);
+    return remarks;
+}
+
+bool LibraryIndex::LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info)
+{
+    std::unique_lock lock(mutex_);
+    bool found = false;
+    // A picture that waits to be written is the newest.
+    for (auto p = pending_.rbegin(); p != pending_.rend(); ++p) {
+        if (p->Key.Path == key.Path) {
+            found = p->Key.Size == key.Size && p->Key.ModifiedNs == key.ModifiedNs &&
+                    p->Key.LimitMs == key.LimitMs && UnpackPicture(p->Packed, picture);
+            if (found) info = p->Info;
+            return found;
+        }
+    }
+    if (db_) {
+        const auto [folder, name] = SplitPath(key.Path);
+        const std::int64_t id = FolderId(folder, false);
+        if (id >= 0 && db_) {
+            sqlite3_stmt* s = statements_->LoadPicture.Fresh();
+            sqlite3_bind_int64(s, 1, id);
+            BindBytes(s, 2, name);
+            const int code = sqlite3_step(s);
+            if (code == SQLITE_ROW && sqlite3_column_type(s, 3) == SQLITE_BLOB &&
+                sqlite3_column_int64(s, 0) == key.Size && sqlite3_column_int64(s, 1) == key.ModifiedNs &&
+                sqlite3_column_int(s, 2) == key.LimitMs) {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(s, 3));
+                found = UnpackPicture(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(s, 3))),
+                                      picture);
+                if (found) {
+                    info.Format = sqlite3_column_int(s, 4);
+                    info.SampleRate = sqlite3_column_int(s, 5);
+                    info.Channels = sqlite3_column_int(s, 6);
+                    info.LengthMs = sqlite3_column_int(s, 7);
+                }
+            }
+            sqlite3_reset(s);
+            if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading a picture");
+        }
+    }
+    ReportTrouble(lock);
+    return found;
+}
+
+void LibraryIndex::StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info)
+{
+    std::optional<std::string> packed = PackPicture(picture);
+    if (!packed) return;
+    std::unique_lock lock(mutex_);
+    if (!db_ || !writable_) return;
+    pending_.push_back({key, std::move(*packed), info});
+    if (pending_.size() >= PictureBatch) WritePictures();
+    ReportTrouble(lock);
+}
+
+bool LibraryIndex::Flush()
+{
+    std::unique_lock lock(mutex_);
+    const bool any = !pending_.empty();
+    if (any && db_ && writable_) WritePictures();
+    ReportTrouble(lock);
+    return any;
+}
+
+bool LibraryIndex::WritePictures()
+{
+    const std::vector<PendingPicture> batch = std::move(pending_);
+    pending_.clear();
+    return InTransaction("keeping pictures", [&] {
+        for (const PendingPicture& p : batch) {
+            const auto [folder, name] = SplitPath(p.Key.Path);
+            const std::int64_t id = FolderId(folder, true);
+            if (id < 0) return SQLITE_ERROR;
+            sqlite3_stmt* s = statements_->StorePicture.Fresh();
+            sqlite3_bind_int64(s, 1, id);
+            BindBytes(s, 2, name);
+            sqlite3_bind_int64(s, 3, p.Key.Size);
+            sqlite3_bind_int64(s, 4, p.Key.ModifiedNs);
+            sqlite3_bind_int(s, 5, p.Info.Format);
+            sqlite3_bind_int(s, 6, p.Info.SampleRate);
+            sqlite3_bind_int(s, 7, p.Info.Channels);
+            sqlite3_bind_int(s, 8, p.Info.LengthMs);
+            sqlite3_bind_blob64(s, 9, p.Packed.data(), p.Packed.size(), SQLITE_STATIC);
+            sqlite3_bind_int(s, 10, p.Key.LimitMs);
+            const int code = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (code != SQLITE_DONE) return code;
+        }
+        return SQLITE_DONE;
+    });
+}
+
+std::string LibraryIndex::IntegrityCheck()
+{
+    std::lock_guard lock(mutex_);
+    if (!db_) return "closed";
+    sqlite3_stmt* s = nullptr;
+    std::string result;
+    if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &s, nullptr) != SQLITE_OK) return ErrorText(db_, 0);
+    int code;
+    while ((code = sqlite3_step(s)) == SQLITE_ROW) {
+        if (!result.empty()) result += "\n";
+        result += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    }
+    if (code != SQLITE_DONE) result = ErrorText(db_, code);
+    sqlite3_finalize(s);
+    return result;
+}
+
+void LibraryIndex::CapPagesForTesting(std::int64_t pages)
+{
+    std::lock_guard lock(mutex_);
+    const std::string sql = "PRAGMA max_page_count = " + std::to_string(pages);
+    if (db_) sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+}  // namespace wavoria

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/PictureStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wavoria {
+
+// What the user wrote on a file: its comment and colour (0x00BBGGRR, -1 for
+// none).
+struct FileRemark {
+    std::string Comment;
+    std::int32_t Color = -1;
+
+    bool Empty() const { return Comment.empty() && Color == -1; }
+    friend bool operator==(const FileRemark&, const FileRemark&) = default;
+};
+
+// The library index: one SQLite file, library.sqlite, in the data folder.
+// It remembers, per audio file (its path, byte for byte), the size and
+// modification time it had, the format facts read from it, its waveform
+// picture (PictureCodec) and the user's comment and colour.
+//
+// Remarks are committed before SetRemark returns, so an edit that ended is
+// never lost, whenever the program stops. Pictures wait in memory and are
+// written in batches (a lost picture is only drawn again).
+//
+// Safe to use from any thread: one connection behind one mutex. The GUI
+// thread writes remarks, the picture workers read and keep pictures.
+//
+// Nothing here throws or aborts on a bad file or a failing disk: a damaged
+// or foreign file is moved aside when it is opened or met, and a write that
+// fails (a full disk, a folder that became read-only) turns writing off; the
+// trouble reporter hears of each once.
+class LibraryIndex final : public IPictureStore {
+public:
+    static constexpr const char* FileName = "library.sqlite";
+    static constexpr int SchemaVersion = 1;
+    // Pictures written in one transaction, at most.
+    static constexpr std::size_t PictureBatch = 64;
+
+    struct Opened {
+        std::unique_ptr<LibraryIndex> Index;  // none: the program runs without one
+        std::string Message;                  // for the user; empty when all went well
+    };
+    // Opens folder/library.sqlite, making the folder and the file if they are
+    // missing. A file that is not a Wavoria index, or whose pages are damaged
+    // or cut short, is renamed with the date in its name and a new index
+    // starts empty. While another program (a second Wavoria) holds the index,
+    // this one only reads it.
+    static Opened Open(const std::string& folder);
+
+    ~LibraryIndex() override;
+    LibraryIndex(const LibraryIndex&) = delete;
+    LibraryIndex& operator=(const LibraryIndex&) = delete;
+
+    const std::string& FilePath() const { return path_; }
+    bool Writable() const;
+    // Hears, once per kind of trouble and from whichever thread met it, what
+    // went wrong (writing stopped, the file was damaged and moved aside).
+    void SetTroubleReporter(std::function<void(const std::string&)> reporter);
+
+    // Keeps the remark of path (an empty remark clears it); true once it is
+    // committed.
+    bool SetRemark(const std::string& path, const FileRemark& remark);
+    // The same for many paths, in one transaction.
+    bool SetRemarks(const std::vector<std::pair<std::string, FileRemark>>& remarks);
+    // Every file with a comment or a colour, by path.
+    std::unordered_map<std::string, FileRemark> LoadRemarks();
+
+    bool LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info) override;
+    void StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info) override;
+    // Writes the pictures that wait; returns whether any waited.
+    bool Flush();
+
+    // "ok", or what SQLite's integrity check found.
+    std::string IntegrityCheck();
+
+    // Test seam: the file may grow to this many pages and no further, as if
+    // the disk were full.
+    void CapPagesForTesting(std::int64_t pages);
+
+private:
+    struct Statements;
+    struct PendingPicture {
+        PictureKey Key;
+        std::string Packed;
+        AudioInfo Info;
+    };
+
+    LibraryIndex(sqlite3* db, std::string folder, std::string path, int lockFd, bool writable);
+
+    // Everything below runs with mutex_ held.
+    bool Prepare();
+    void CloseDatabase();
+    std::int64_t FolderId(const std::string& folder, bool make);
+    bool WritePictures();
+    // Runs body (which returns the code of its last step, SQLITE_DONE when
+    // all went well) in one transaction and commits it; true once committed.
+    bool InTransaction(const char* what, const std::function<int()>& body);
+    // Looks at a failed step: damage moves the file aside and starts a new
+    // index; a failed write stops writing. The message waits in trouble_.
+    void Failed(int code, const char* what);
+    void Report(std::string message);
+    // Hands what trouble_ holds to the reporter, after the lock is let go.
+    void ReportTrouble(std::unique_lock<std::mutex>& lock);
+
+    mutable std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
+    std::string folder_;
+    std::string path_;
+    int lockFd_ = -1;  // holds the lock that makes this the index's one writer
+    bool writable_ = true;
+    std::unordered_map<std::string, std::int64_t> folderIds_;
+    std::vector<PendingPicture> pending_;
+    std::vector<std::string> trouble_;
+    bool replaced_ = false;  // the connection was closed (and maybe a new file opened) since the last transaction began
+    bool reportedWriteFailure_ = false;
+    bool reportedDamage_ = false;
+    std::function<void(const std::string&)> reporter_;
+};
+
+}  // namespace wavoria

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QTest>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/MainFrame.h"
+#include "app/WavoriaApp.h"
+#include "browse/WavePictures.h"
+#include "core/PictureStore.h"
+#include "index/LibraryIndex.h"
+#include "tests/gui/GuiFakes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestAudio.h"
+
+namespace wavoria {
+namespace {
+
+using test::AudioRecipe;
+using test::TempDir;
+
+constexpr int Generous = 20000;
+const QRect Cell(0, 0, 200, 39);
+
+// Passes everything to the index and counts what it found and was given.
+class CountingStore : public IPictureStore {
+public:
+    explicit CountingStore(LibraryIndex& index) : index_(index) {}
+    bool LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info) override
+    {
+        const bool found = index_.LoadPicture(key, picture, info);
+        if (found) ++Found;
+        return found;
+    }
+    void StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info) override
+    {
+        ++Stored;
+        index_.StorePicture(key, picture, info);
+    }
+    std::atomic<int> Found{0}, Stored{0};
+
+private:
+    LibraryIndex& index_;
+};
+
+class Owner : public QWidget {
+public:
+    int Ready = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != WavePictureReadyEvent::EventType) return QWidget::event(e);
+        ++Ready;
+        return true;
+    }
+};
+
+class IndexPicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto opened = LibraryIndex::Open(dir.Sub("data"));
+        ASSERT_TRUE(opened.Index) << opened.Message;
+        index = std::move(opened.Index);
+        store = std::make_unique<CountingStore>(*index);
+    }
+    void TearDown() override { pictures.Shutdown(); }
+
+    // Draws the record's picture afresh, with or without the store.
+    WaveBitmap Draw(CAudioDataRecord& record, IPictureStore* from, int limitMs = 5000)
+    {
+        DiscardWavePicture(record);
+        pictures.SetStore(from);
+        const int before = owner.Ready;
+        EXPECT_EQ(pictures.Start(record, &owner, 0, Cell, limitMs), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return owner.Ready > before; }, Generous));
+        EXPECT_EQ(record.PictureState.load(), WavePictureState::Ready);
+        return record.WavePicture ? *record.WavePicture : WaveBitmap();
+    }
+
+    TempDir dir;
+    tag_Folder folder{"f", "/"};
+    Owner owner;
+    std::unique_ptr<LibraryIndex> index;
+    std::unique_ptr<CountingStore> store;
+    WavePictures pictures;
+};
+
+TEST_F(IndexPicturesTest, APictureFromTheIndexIsThePictureDrawnFromTheFile)
+{
+    const struct {
+        const char* Name;
+        AudioRecipe Recipe;
+        int LimitMs;
+    } cases[] = {
+        {"mono.wav", AudioRecipe{}, 5000},
+        {"stereo.wav", AudioRecipe{test::Wav16, 48000, 2, 48000, test::Signal::Pulses}, 5000},
+        {"deep.aif", AudioRecipe{test::Aiff24, 96000, 1, 9600, test::Signal::Sine, 3000.0, 0.9}, 5000},
+        {"longer than read.au", AudioRecipe{test::Au16, 22050, 2, 22050 * 3, test::Signal::Sine, 50.0}, 1000},
+        {"quiet.wav", AudioRecipe{test::Wav16, 8000, 1, 800, test::Signal::Silence}, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir.Sub(c.Name);
+        test::WriteAudioFile(path, c.Recipe);
+        CAudioDataRecord& record = *CreateRecord(path, c.Name, folder);
+
+        const WaveBitmap fromFile = Draw(record, nullptr, c.LimitMs);
+        const AudioInfo info = record.Info;
+        const int found = store->Found, stored = store->Stored;
+        EXPECT_EQ(Draw(record, store.get(), c.LimitMs).Pixels, fromFile.Pixels);  // drawn, and kept
+        EXPECT_EQ(store->Found, found);
+        EXPECT_EQ(store->Stored, stored + 1);
+        index->Flush();
+        record.Info = {};
+        EXPECT_EQ(Draw(record, store.get(), c.LimitMs).Pixels, fromFile.Pixels);  // from the index
+        EXPECT_EQ(store->Found, found + 1);
+        EXPECT_EQ(store->Stored, stored + 1);
+        EXPECT_EQ(record.Info, info);
+        // Another length read is another picture.
+        Draw(record, store.get(), c.LimitMs + 1);
+        EXPECT_EQ(store->Found, found + 1);
+    }
+}
+
+TEST_F(IndexPicturesTest, AChangedFileIsDrawnAgainAndFailuresAreNotKept)
+{
+    const std::string path = dir.Sub("changing.wav");
+    test::WriteAudioFile(path, AudioRecipe{});
+    CAudioDataRecord& record = *CreateRecord(path, "changing.wav", folder);
+    Draw(record, store.get());
+    ASSERT_EQ(store->Stored, 1);
+
+    // Same size, another time: drawn again from the new sound.
+    test::WriteAudioFile(path, AudioRecipe{test::Wav16, 44100, 1, 4410, test::Signal::Pulses});
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, 5}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const WaveBitmap changed = Draw(record, store.get());
+    EXPECT_EQ(store->Found, 0);
+    EXPECT_EQ(store->Stored, 2);
+    EXPECT_EQ(changed.Pixels, Draw(record, nullptr).Pixels);
+
+    // Not audio: the failure text is drawn each time, never kept.
+    const std::string bad = dir.Sub("bad.wav");
+    test::WriteNonAudioFile(bad);
+    CAudioDataRecord& broken = *CreateRecord(bad, "bad.wav", folder);
+    DiscardWavePicture(broken);
+    pictures.SetStore(store.get());
+    const int before = owner.Ready;
+    ASSERT_EQ(pictures.Start(broken, &owner, 0, Cell, 5000), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Ready > before; }, Generous));
+    EXPECT_EQ(broken.PictureState.load(), WavePictureState::Failed);
+    EXPECT_EQ(store->Stored, 2);
+}
+
+// The program as a user runs it: comments typed on files that no collection
+// holds come back after a rescan and at the next start.
+class IndexAppTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ClearUserSettings(); }
+
+    CommandLine Line()
+    {
+        CommandLine line = ParseCommandLine(
+            {QStringLiteral("wavoria"), QStringLiteral("--working-dir=") + QString::fromStdString(work.Path())});
+        EXPECT_FALSE(line.ExitNow) << line.Error.toStdString();
+        return line;
+    }
+
+    static void Scan(CWavoriaApp& app, const std::string& root)
+    {
+        app.MainFrame()->StartScan(root);
+        ASSERT_TRUE(test::WaitUntil([&] { return app.MainFrame()->ScanRunning() == 0; }));
+    }
+
+    static CAudioDataRecord* Find(CWavoriaApp& app, const std::string& path)
+    {
+        return FindRecordByPath(app.MainFrame()->Scan().Folders(), path);
+    }
+
+    TempDir work;
+    TempDir dir;
+    test::FakeServices services;
+};
+
+TEST_F(IndexAppTest, CommentsAndColoursComeBackAfterARescanAndAtTheNextStart)
+{
+    const std::string kick = dir.WriteFile("lib/drums/kick.wav", "");
+    const std::string snare = dir.WriteFile("lib/drums/snare.wav", "");
+    const std::string pad = dir.WriteFile("lib/pads/pad.wav", "");
+    {
+        CWavoriaApp app(services.Get());
+        ASSERT_TRUE(app.InitInstance(Line()));
+        ASSERT_TRUE(app.Index());
+        EXPECT_EQ(app.Index()->FilePath(), work.Sub("library.sqlite"));
+        Scan(app, dir.Sub("lib"));
+        ASSERT_TRUE(Find(app, kick) && Find(app, pad) && Find(app, snare));
+        app.Doc()->SetComment(*Find(app, kick), "deep\r\nand round");
+        app.Doc()->SetColor(*Find(app, pad), 0x00FF00);
+        app.Doc()->SetComment(*Find(app, snare), "changed later");
+        // Cleared again: nothing to bring back.
+        app.Doc()->SetComment(*Find(app, snare), "");
+        EXPECT_FALSE(app.Doc()->IsModified());
+
+        Scan(app, dir.Sub("lib"));
+        ASSERT_TRUE(Find(app, kick));
+        EXPECT_EQ(Find(app, kick)->Comment, "deep\r\nand round");
+        EXPECT_EQ(Find(app, pad)->Color, 0x00FF00);
+        EXPECT_EQ(Find(app, snare)->Comment, "");
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    Scan(app, dir.Sub("lib"));
+    ASSERT_TRUE(Find(app, kick));
+    EXPECT_EQ(Find(app, kick)->Comment, "deep\r\nand round");
+    EXPECT_EQ(Find(app, kick)->Color, -1);
+    EXPECT_EQ(Find(app, pad)->Color, 0x00FF00);
+    EXPECT_EQ(Find(app, snare)->Comment, "");
+    EXPECT_TRUE(services.Boxes.Texts.empty());
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+TEST_F(IndexAppTest, ADamagedIndexIsMovedAsideWithAMessageAndTheProgramRuns)
+{
+    work.WriteFile("library.sqlite", std::string(8192, 'z'));
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    ASSERT_EQ(services.Boxes.Texts.size(), 1u);
+    EXPECT_NE(services.Boxes.Texts[0].find("was damaged"), std::string::npos) << services.Boxes.Texts[0];
+    ASSERT_TRUE(app.Index());
+    EXPECT_TRUE(app.Index()->Writable());
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+TEST_F(IndexAppTest, WithoutAnIndexTheProgramSaysSoOnceAndWorks)
+{
+    work.WriteFile("library.sqlite.lock/x", "a folder where the lock goes");
+    const std::string kick = dir.WriteFile("lib/kick.wav", "");
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    EXPECT_FALSE(app.Index());
+    ASSERT_EQ(services.Boxes.Texts.size(), 1u);
+    EXPECT_NE(services.Boxes.Texts[0].find("works without its library index"), std::string::npos);
+    Scan(app, dir.Sub("lib"));
+    ASSERT_TRUE(Find(app, kick));
+    app.Doc()->SetComment(*Find(app, kick), "not kept");
+    EXPECT_EQ(Find(app, kick)->Comment, "not kept");
+    EXPECT_EQ(services.Boxes.Texts.size(), 1u);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+}  // namespace
+}  // namespace wavoria

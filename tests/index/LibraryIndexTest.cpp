@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "index/LibraryIndex.h"
+#include "index/PictureCodec.h"
+#include "tests/support/TempDir.h"
+
+namespace wavoria {
+namespace {
+
+using test::TempDir;
+
+constexpr std::uint32_t Red = 0xFFFF0000u;
+
+// A thumbnail as the drawing makes them: one red stroke down each column
+// between the extremes of a sine, in one band (mono) or two (stereo).
+WaveBitmap StrokePicture(int bands, double cycles)
+{
+    WaveBitmap picture;
+    const int bandHeight = WaveBitmap::Height / bands;
+    for (int band = 0; band < bands; ++band) {
+        const int top = band * bandHeight;
+        for (int x = 0; x < WaveBitmap::Width; ++x) {
+            const double a = std::sin(x * cycles * 6.2831853 / WaveBitmap::Width) * (0.3 + 0.6 * x / WaveBitmap::Width);
+            const int mid = top + bandHeight / 2;
+            const int reach = static_cast<int>(std::abs(a) * (bandHeight / 2 - 1));
+            for (int y = mid - reach; y <= mid + reach; ++y) picture.At(x, y) = Red;
+        }
+    }
+    return picture;
+}
+
+// Every pixel its own shade: more colours than a palette holds.
+WaveBitmap ShadedPicture(int shades)
+{
+    WaveBitmap picture;
+    for (int i = 0; i < WaveBitmap::Width * WaveBitmap::Height; ++i)
+        picture.Pixels[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i % shades);
+    return picture;
+}
+
+WaveBitmap NoisePicture(unsigned seed)
+{
+    WaveBitmap picture;
+    std::mt19937 random(seed);
+    for (auto& p : picture.Pixels) p = (random() & 1) ? Red : WaveBitmap::Black;
+    return picture;
+}
+
+TEST(PictureCodecTest, PicturesComeBackPixelForPixel)
+{
+    const struct {
+        const char* Name;
+        WaveBitmap Picture;
+    } cases[] = {
+        {"black", WaveBitmap()},
+        {"mono strokes", StrokePicture(1, 7.5)},
+        {"stereo strokes", StrokePicture(2, 23)},
+        {"two-colour noise", NoisePicture(1)},
+        {"255 shades, the most a palette holds", ShadedPicture(255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto packed = PackPicture(c.Picture);
+        ASSERT_TRUE(packed);
+        WaveBitmap back;
+        back.Pixels.fill(0x12345678u);
+        ASSERT_TRUE(UnpackPicture(*packed, back));
+        EXPECT_EQ(back.Pixels, c.Picture.Pixels);
+    }
+    // What makes the index small: a waveform packs to a few hundred bytes.
+    EXPECT_LT(PackPicture(StrokePicture(2, 23))->size(), 700u);
+    EXPECT_FALSE(PackPicture(ShadedPicture(256)));
+}
+
+TEST(PictureCodecTest, DataThatIsNotWholeIsRefused)
+{
+    const std::string good = *PackPicture(StrokePicture(1, 3));
+    std::string badVersion = good;
+    badVersion[0] = 9;
+    std::string noColours = good;
+    noColours[1] = 0;
+    // One colour fewer than the numbers use: a number beyond the palette.
+    std::string shortPalette = good.substr(0, 2) + good.substr(6);
+    shortPalette[1] = 1;
+    std::string flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x5A);
+    const struct {
+        const char* Name;
+        std::string Packed;
+    } cases[] = {
+        {"empty", ""},
+        {"header only", good.substr(0, 2)},
+        {"cut short", good.substr(0, good.size() - 5)},
+        {"trailing bytes", good + "xyz"},
+        {"unknown version", badVersion},
+        {"no colours", noColours},
+        {"number beyond the palette", shortPalette},
+        {"flipped bits", flipped},
+        {"not packed at all", std::string(40, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WaveBitmap picture = StrokePicture(1, 2);
+        const WaveBitmap before = picture;
+        EXPECT_FALSE(UnpackPicture(c.Packed, picture));
+        EXPECT_EQ(picture.Pixels, before.Pixels);  // left as it was
+    }
+}
+
+struct Opened {
+    std::unique_ptr<LibraryIndex> Index;
+    std::string Message;
+};
+
+Opened OpenIndex(const std::string& folder)
+{
+    auto opened = LibraryIndex::Open(folder);
+    return {std::move(opened.Index), std::move(opened.Message)};
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(LibraryIndexTest, RemarksAreKeptExactlyAcrossRuns)
+{
+    TempDir dir;
+    const std::string data = dir.Sub("data");
+    // Paths are bytes: not UTF-8, spaces, a file at the root, a name alone.
+    const std::vector<std::pair<std::string, FileRemark>> remarks = {
+        {"/lib/drums/kick.wav", {"punchy\r\nsecond line", 0x0000FF}},
+        {"/lib/drums/snare \xE9\xFF.wav", {"", 0x00FF00}},
+        {"/lib/fx/rise.aif", {"only a comment", -1}},
+        {"/root.wav", {"at the root", 5}},
+        {"bare.wav", {"no folder", 7}},
+    };
+    {
+        auto opened = OpenIndex(data);
+        ASSERT_TRUE(opened.Index) << opened.Message;
+        EXPECT_EQ(opened.Message, "");
+        EXPECT_TRUE(opened.Index->Writable());
+        for (const auto& [path, remark] : remarks) ASSERT_TRUE(opened.Index->SetRemark(path, remark));
+        // Cleared again: an empty remark is no remark.
+        ASSERT_TRUE(opened.Index->SetRemark("/lib/gone.wav", {"soon cleared", 3}));
+        ASSERT_TRUE(opened.Index->SetRemark("/lib/gone.wav", {}));
+        // Changed twice: the last one stands.
+        ASSERT_TRUE(opened.Index->SetRemarks({{"/lib/fx/rise.aif", {"first", 1}}, {"/lib/fx/rise.aif", remarks[2].second}}));
+    }
+    auto opened = OpenIndex(data);
+    ASSERT_TRUE(opened.Index) << opened.Message;
+    const auto loaded = opened.Index->LoadRemarks();
+    EXPECT_EQ(loaded.size(), remarks.size());
+    for (const auto& [path, remark] : remarks) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(loaded.count(path));
+        EXPECT_EQ(loaded.at(path), remark);
+    }
+    EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
+    EXPECT_EQ(Entries(data), (std::vector<std::string>{"library.sqlite", "library.sqlite-shm", "library.sqlite-wal",
+                                                       "library.sqlite.lock"}));
+}
+
+TEST(LibraryIndexTest, PicturesAreFoundOnlyForTheSameFileAndLimit)
+{
+    TempDir dir;
+    const PictureKey key{"/lib/a.wav", 88244, 1'700'000'000'123'456'789, 4000};
+    const WaveBitmap picture = StrokePicture(2, 11);
+    const AudioInfo info{0x10002, 44100, 2, 500};
+    {
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index);
+        opened.Index->StorePicture(key, picture, info);
+        // Waiting to be written, it is found all the same.
+        WaveBitmap back;
+        AudioInfo backInfo;
+        EXPECT_TRUE(opened.Index->LoadPicture(key, back, backInfo));
+        EXPECT_EQ(back.Pixels, picture.Pixels);
+        EXPECT_TRUE(opened.Index->Flush());
+        EXPECT_FALSE(opened.Index->Flush());
+        // A remark on the same file leaves the picture alone.
+        ASSERT_TRUE(opened.Index->SetRemark(key.Path, {"kept", 2}));
+    }
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index);
+    WaveBitmap back;
+    AudioInfo backInfo;
+    ASSERT_TRUE(opened.Index->LoadPicture(key, back, backInfo));
+    EXPECT_EQ(back.Pixels, picture.Pixels);
+    EXPECT_EQ(backInfo, info);
+
+    const struct {
+        const char* Name;
+        PictureKey Key;
+    } misses[] = {
+        {"other size", {key.Path, key.Size + 1, key.ModifiedNs, key.LimitMs}},
+        {"other time", {key.Path, key.Size, key.ModifiedNs + 1, key.LimitMs}},
+        {"other limit", {key.Path, key.Size, key.ModifiedNs, 2000}},
+        {"other file", {"/lib/b.wav", key.Size, key.ModifiedNs, key.LimitMs}},
+        {"other folder", {"/other/a.wav", key.Size, key.ModifiedNs, key.LimitMs}},
+    };
+    for (const auto& m : misses) {
+        SCOPED_TRACE(m.Name);
+        EXPECT_FALSE(opened.Index->LoadPicture(m.Key, back, backInfo));
+    }
+    EXPECT_EQ(opened.Index->LoadRemarks().at(key.Path), (FileRemark{"kept", 2}));
+}
+
+TEST(LibraryIndexTest, PictureDataThatDoesNotDecodeCountsAsMissing)
+{
+    TempDir dir;
+    const PictureKey key{"/lib/a.wav", 10, 20, 4000};
+    {
+        auto opened = OpenIndex(dir.Path());
+        opened.Index->StorePicture(key, StrokePicture(1, 4), AudioInfo{0x10002, 8000, 1, 100});
+        opened.Index->Flush();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.Sub("library.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE files SET picture = x'0102030405060708'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index);
+    WaveBitmap picture;
+    AudioInfo info;
+    EXPECT_FALSE(opened.Index->LoadPicture(key, picture, info));
+    // Drawn again and kept, it is found.
+    opened.Index->StorePicture(key, StrokePicture(1, 4), AudioInfo{0x10002, 8000, 1, 100});
+    opened.Index->Flush();
+    EXPECT_TRUE(opened.Index->LoadPicture(key, picture, info));
+    EXPECT_EQ(picture.Pixels, StrokePicture(1, 4).Pixels);
+}
+
+// Writes a valid index holding one remark, then closes it.
+void WriteIndexWithRemark(const std::string& folder)
+{
+    auto opened = OpenIndex(folder);
+    ASSERT_TRUE(opened.Index);
+    ASSERT_TRUE(opened.Index->SetRemark("/old/file.wav", {"old", 1}));
+}
+
+std::string ForeignDatabase(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES('mine')", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return test::ReadFileBytes(path);
+}
+
+TEST(LibraryIndexTest, DamagedOrForeignFilesAreMovedAsideAndANewIndexStarts)
+{
+    std::string validIndex;
+    {
+        TempDir model;
+        WriteIndexWithRemark(model.Path());
+        validIndex = test::ReadFileBytes(model.Sub("library.sqlite"));
+    }
+    ASSERT_GT(validIndex.size(), 4096u);
+    TempDir scratch;
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Why;
+    } cases[] = {
+        {"garbage", std::string(5000, '\x7F'), "file is not a database"},
+        {"cut short", validIndex.substr(0, validIndex.size() - 4096), "malformed"},
+        {"another program's database", ForeignDatabase(scratch.Sub("foreign.sqlite")),
+         "it is not a Wavoria library index"},
+        {"a header and nothing else", validIndex.substr(0, 100), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        dir.WriteFile("library.sqlite", c.Bytes);
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index) << opened.Message;
+        EXPECT_NE(opened.Message.find("was damaged"), std::string::npos) << opened.Message;
+        EXPECT_NE(opened.Message.find(c.Why), std::string::npos) << opened.Message;
+        EXPECT_TRUE(opened.Index->LoadRemarks().empty());
+        EXPECT_TRUE(opened.Index->SetRemark("/new.wav", {"new", 2}));
+        EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
+        // The old file is kept, unchanged, under a dated name.
+        std::string aside;
+        for (const auto& name : Entries(dir.Path()))
+            if (name.rfind("library-damaged-", 0) == 0 && name.size() == 40) aside = name;
+        ASSERT_NE(aside, "") << ::testing::PrintToString(Entries(dir.Path()));
+        EXPECT_NE(opened.Message.find(aside), std::string::npos);
+        EXPECT_EQ(test::ReadFileBytes(dir.Sub(aside)), c.Bytes);
+    }
+}
+
+TEST(LibraryIndexTest, AnEmptyFileIsANewIndex)
+{
+    TempDir dir;
+    dir.WriteFile("library.sqlite", "");
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index);
+    EXPECT_EQ(opened.Message, "");
+    EXPECT_TRUE(opened.Index->SetRemark("/a.wav", {"a", 1}));
+}
+
+TEST(LibraryIndexTest, DamageMetWhileRunningMovesTheFileAsideOnceAndWritingGoesOn)
+{
+    TempDir dir;
+    {
+        auto opened = OpenIndex(dir.Path());
+        // Enough rows to fill pages past the first few.
+        std::vector<std::pair<std::string, FileRemark>> many;
+        for (int i = 0; i < 3000; ++i)
+            many.push_back({"/lib/folder" + std::to_string(i % 30) + "/file" + std::to_string(i) + ".wav",
+                            {std::string(40, 'c'), i}});
+        ASSERT_TRUE(opened.Index->SetRemarks(many));
+    }
+    // Scribble over every page but the first (the header and the schema).
+    {
+        std::string bytes = test::ReadFileBytes(dir.Sub("library.sqlite"));
+        ASSERT_GT(bytes.size(), 3u * 4096);
+        for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(0xA5);
+        dir.WriteFile("library.sqlite", bytes);
+    }
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index) << opened.Message;
+    std::vector<std::string> heard;
+    opened.Index->SetTroubleReporter([&](const std::string& m) { heard.push_back(m); });
+    EXPECT_TRUE(opened.Index->LoadRemarks().empty());
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find("was damaged"), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find("a new, empty index was started"), std::string::npos) << heard[0];
+    // The new index takes what comes.
+    EXPECT_TRUE(opened.Index->SetRemark("/after.wav", {"after", 4}));
+    EXPECT_EQ(opened.Index->LoadRemarks().size(), 1u);
+    EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST(LibraryIndexTest, AFullDiskStopsWritingAndSaysSoOnce)
+{
+    TempDir dir;
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index);
+    ASSERT_TRUE(opened.Index->SetRemark("/kept.wav", {"kept", 1}));
+    std::vector<std::string> heard;
+    opened.Index->SetTroubleReporter([&](const std::string& m) { heard.push_back(m); });
+    opened.Index->CapPagesForTesting(8);
+    bool refused = false;
+    for (int i = 0; i < 2000 && !refused; ++i)
+        refused = !opened.Index->SetRemark("/lib/f" + std::to_string(i) + ".wav", {std::string(200, 'x'), i});
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(opened.Index->Writable());
+    for (int i = 0; i < 200; ++i) opened.Index->StorePicture({"/p" + std::to_string(i), 1, 1, 1}, NoisePicture(i), {});
+    EXPECT_FALSE(opened.Index->SetRemark("/later.wav", {"later", 1}));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].find("cannot write its library index"), std::string::npos) << heard[0];
+    // What was committed is still there.
+    EXPECT_EQ(opened.Index->LoadRemarks().at("/kept.wav"), (FileRemark{"kept", 1}));
+    EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
+}
+
+TEST(LibraryIndexTest, ASecondInstanceReadsButDoesNotWrite)
+{
+    TempDir dir;
+    auto first = OpenIndex(dir.Path());
+    ASSERT_TRUE(first.Index);
+    ASSERT_TRUE(first.Index->SetRemark("/a.wav", {"from the first", 1}));
+
+    auto second = OpenIndex(dir.Path());
+    ASSERT_TRUE(second.Index) << second.Message;
+    EXPECT_NE(second.Message.find("Another Wavoria is using the library index"), std::string::npos);
+    EXPECT_FALSE(second.Index->Writable());
+    EXPECT_EQ(second.Index->LoadRemarks().at("/a.wav").Comment, "from the first");
+    EXPECT_FALSE(second.Index->SetRemark("/b.wav", {"from the second", 2}));
+    // The first goes on writing while the second reads, and the second sees it.
+    ASSERT_TRUE(first.Index->SetRemark("/c.wav", {"later", 3}));
+    EXPECT_EQ(second.Index->LoadRemarks().count("/c.wav"), 1u);
+    EXPECT_EQ(second.Index->LoadRemarks().count("/b.wav"), 0u);
+
+    // Once the first is gone, the next one writes.
+    first.Index.reset();
+    second.Index.reset();
+    auto third = OpenIndex(dir.Path());
+    ASSERT_TRUE(third.Index);
+    EXPECT_EQ(third.Message, "");
+    EXPECT_TRUE(third.Index->Writable());
+}
+
+TEST(LibraryIndexTest, WithoutAUsableDataFolderTheProgramGoesOnWithoutAnIndex)
+{
+    TempDir dir;
+    dir.WriteFile("plain-file", "not a folder");
+    dir.MakeDir("index-is-a-folder/library.sqlite");
+    const struct {
+        const char* Name;
+        std::string Folder;
+        const char* Says;
+    } cases[] = {
+        {"the data folder is a file", dir.Sub("plain-file"), "cannot make its data folder"},
+        {"below a file", dir.Sub("plain-file/below"), "cannot make its data folder"},
+        {"the index is a folder", dir.Sub("index-is-a-folder"), "is not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto opened = OpenIndex(c.Folder);
+        EXPECT_FALSE(opened.Index);
+        EXPECT_NE(opened.Message.find(c.Says), std::string::npos) << opened.Message;
+        EXPECT_NE(opened.Message.find("works without"), std::string::npos) << opened.Message;
+    }
+}
+
+TEST(LibraryIndexTest, AReadOnlyDataFolderMeansNoIndex)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes in read-only folders";
+    TempDir dir;
+    const std::string data = dir.MakeDir("data");
+    chmod(data.c_str(), 0555);
+    auto opened = OpenIndex(data);
+    EXPECT_FALSE(opened.Index);
+    EXPECT_NE(opened.Message.find("works without"), std::string::npos) << opened.Message;
+}
+
+}  // namespace
+}  // namespace wavoria
