@@ -176,7 +176,12 @@ void ScanController::HandleDone()
     window_.SetStatusText(QStringLiteral("browse folders ready"));
     splash.SetMiddleLine(QStringLiteral("browse folders ready"));
     splash.SetMiddleLine(QStringLiteral("List Update"));
-    if (QTreeWidgetItem* first = window_.Tree->topLevelItem(0)) window_.Tree->setCurrentItem(first);
+    if (QTreeWidgetItem* first = window_.Tree->topLevelItem(0)) {
+        window_.Tree->setCurrentItem(first);
+        // The root has no expand button, and most libraries hold only folders
+        // at their root: open it, so that its folders show.
+        first->setExpanded(true);
+    }
     window_.Frame->setEnabled(true);
     splash.DestroyWindow();
     items_.clear();

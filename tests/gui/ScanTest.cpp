@@ -120,6 +120,10 @@ TEST_F(ScanTest, ATreeOfFoldersIsLabelledWithItsCountsInWalkOrder)
     EXPECT_EQ(frame->StatusText(), QStringLiteral("browse folders ready"));
     EXPECT_EQ(tree->currentItem(), top);
     EXPECT_EQ(frame->GetAudioList()->RowCount(), 3);
+    // The root is open, so its folders show; those below stay closed.
+    EXPECT_TRUE(top->isExpanded());
+    EXPECT_FALSE(drums->isExpanded());
+    EXPECT_FALSE(tree->visualItemRect(drums).isEmpty());
     EXPECT_TRUE(frame->Action(cmd::ReloadPath)->isEnabled());
     EXPECT_TRUE(frame->Action(cmd::ToolUpOneLevel)->isEnabled());
 
