@@ -58,10 +58,12 @@ bool LeadsInsideTree(const ScanContext& ctx, const std::string& linkPath)
 bool ReadDates(int dirFd, const char* name, FileDates& dates)
 {
     struct statx sx {};
-    if (statx(dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_MTIME, &sx) != 0 &&
-        statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) != 0)  // a dangling link
+    constexpr unsigned mask = STATX_BTIME | STATX_MTIME | STATX_SIZE;
+    if (statx(dirFd, name, AT_STATX_SYNC_AS_STAT, mask, &sx) != 0 &&
+        statx(dirFd, name, AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)  // a dangling link
         return false;
     dates.ModifiedSec = sx.stx_mtime.tv_sec;
+    dates.Size = (sx.stx_mask & STATX_SIZE) ? static_cast<std::int64_t>(sx.stx_size) : -1;
     dates.CreatedSec = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
     return true;
 }

@@ -19,6 +19,7 @@ using TreeItem = void*;  // the GUI's handle of a folder-tree item, opaque here
 struct FileDates {
     std::int64_t CreatedSec = 0;
     std::int64_t ModifiedSec = 0;
+    std::int64_t Size = -1;  // bytes; -1 when not read
 };
 
 // Request and reply of one report of the walk. The walk zeroes both before

@@ -26,27 +26,43 @@ constexpr int BusyTimeoutMs = 1000;
 // new version appends a step and never changes an old one.
 constexpr const char* Migrations[] = {
     // 0 -> 1
-    "CREATE TABLE folders(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE);"
+    // A folder belongs to the library whose root folder is `library` while
+    // the last walk of that library met it (walk_gen); files likewise. The
+    // picture is valid for the file as it was when drawn (picture_size,
+    // picture_mtime_ns) and for the length read (picture_limit_ms).
+    "CREATE TABLE folders("
+    "  id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE, name BLOB,"
+    "  library INTEGER, parent INTEGER, walk_gen INTEGER, walk_order INTEGER);"
+    "CREATE INDEX folders_library ON folders(library) WHERE library IS NOT NULL;"
     "CREATE TABLE files("
     "  id INTEGER PRIMARY KEY,"
     "  folder INTEGER NOT NULL REFERENCES folders(id),"
     "  name BLOB NOT NULL,"
-    "  size INTEGER, modified_ns INTEGER,"
+    "  size INTEGER, modified_sec INTEGER, created_sec INTEGER, walk_gen INTEGER, walk_order INTEGER,"
     "  format INTEGER, rate INTEGER, channels INTEGER, length_ms INTEGER,"
-    "  picture BLOB, picture_limit_ms INTEGER,"
+    "  picture BLOB, picture_size INTEGER, picture_mtime_ns INTEGER, picture_limit_ms INTEGER,"
     "  comment BLOB, color INTEGER NOT NULL DEFAULT -1,"
     "  UNIQUE(folder, name));"
-    "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1;",
+    "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1;"
+    "CREATE TABLE libraries(root INTEGER PRIMARY KEY, generation INTEGER NOT NULL, walked_sec INTEGER);",
 };
 static_assert(std::size(Migrations) == LibraryIndex::SchemaVersion);
 
-// A path as the index splits it: the folder with its last separator, and
-// the name after it. Joined again by plain concatenation, byte for byte.
+// A path as the index splits it: the folder (as a walk names it, without a
+// separator at its end but for the root "/") and the name after it.
+// JoinPath gives the path back, byte for byte.
 std::pair<std::string, std::string> SplitPath(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return {std::string(), path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+    if (slash == 0) return {"/", path.substr(1)};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) return name;
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 bool IsDamage(int code)
@@ -196,8 +212,8 @@ struct LibraryIndex::Statements {
                                       "JOIN folders ON folders.id = files.folder "
                                       "WHERE files.comment IS NOT NULL OR files.color <> -1") &&
                   LoadPicture.Prepare(db,
-                                      "SELECT size, modified_ns, picture_limit_ms, picture, format, rate, "
-                                      "channels, length_ms FROM files WHERE folder = ?1 AND name = ?2");
+                                      "SELECT picture_size, picture_mtime_ns, picture_limit_ms, picture, format, "
+                                      "rate, channels, length_ms FROM files WHERE folder = ?1 AND name = ?2");
         if (!ok || !writable) return ok;
         return AddFolder.Prepare(db, "INSERT INTO folders(path) VALUES(?1) ON CONFLICT(path) DO NOTHING") &&
                SetRemark.Prepare(db,
@@ -205,11 +221,11 @@ struct LibraryIndex::Statements {
                                  "ON CONFLICT(folder, name) DO UPDATE SET comment = excluded.comment, "
                                  "color = excluded.color") &&
                StorePicture.Prepare(db,
-                                    "INSERT INTO files(folder, name, size, modified_ns, format, rate, channels, "
-                                    "length_ms, picture, picture_limit_ms) "
+                                    "INSERT INTO files(folder, name, picture_size, picture_mtime_ns, format, rate, "
+                                    "channels, length_ms, picture, picture_limit_ms) "
                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
-                                    "ON CONFLICT(folder, name) DO UPDATE SET size = excluded.size, "
-                                    "modified_ns = excluded.modified_ns, format = excluded.format, "
+                                    "ON CONFLICT(folder, name) DO UPDATE SET picture_size = excluded.picture_size, "
+                                    "picture_mtime_ns = excluded.picture_mtime_ns, format = excluded.format, "
                                     "rate = excluded.rate, channels = excluded.channels, "
                                     "length_ms = excluded.length_ms, picture = excluded.picture, "
                                     "picture_limit_ms = excluded.picture_limit_ms") &&
@@ -543,7 +559,7 @@ std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
         int code;
         while ((code = sqlite3_step(s)) == SQLITE_ROW) {
             FileRemark remark{ColumnBytes(s, 2), sqlite3_column_int(s, 3)};
-            remarks.insert_or_assign(ColumnBytes(s, 0) + ColumnBytes(s, 1), std::move(remark));
+            remarks.insert_or_assign(JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1)), std::move(remark));
         }
         sqlite3_reset(s);
         if (code != SQLITE_DONE) {
@@ -643,6 +659,192 @@ bool LibraryIndex::WritePictures()
         }
         return SQLITE_DONE;
     });
+}
+
+namespace {
+
+// Runs a statement that returns nothing, or one value; false on failure.
+int StepOnce(sqlite3_stmt* s, std::int64_t* value = nullptr)
+{
+    const int code = sqlite3_step(s);
+    if (code == SQLITE_ROW && value) *value = sqlite3_column_int64(s, 0);
+    return code;
+}
+
+}  // namespace
+
+bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& library)
+{
+    std::unique_lock lock(mutex_);
+    if (!db_ || !writable_ || library.Folders.empty()) {
+        ReportTrouble(lock);
+        return false;
+    }
+    std::int64_t rootId = -1;
+    std::int64_t generation = 1;
+    bool done = InTransaction("keeping the library", [&] {
+        rootId = FolderId(root, true);
+        if (rootId < 0) return SQLITE_ERROR;
+        Statement last;
+        if (!last.Prepare(db_, "SELECT generation FROM libraries WHERE root = ?1")) return sqlite3_errcode(db_);
+        sqlite3_bind_int64(last.get(), 1, rootId);
+        std::int64_t previous = 0;
+        const int code = StepOnce(last.get(), &previous);
+        if (code == SQLITE_ROW) generation = previous + 1;
+        return code == SQLITE_ROW || code == SQLITE_DONE ? SQLITE_DONE : code;
+    });
+
+    std::vector<std::int64_t> folderIds(library.Folders.size(), -1);
+    std::size_t folderAt = 0, fileAt = 0;
+    while (done && (folderAt < library.Folders.size() || fileAt < library.Files.size())) {
+        done = InTransaction("keeping the library", [&] {
+            Statement folder, file;
+            if (!folder.Prepare(db_,
+                                "INSERT INTO folders(path, name, library, parent, walk_gen, walk_order) "
+                                "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(path) DO UPDATE SET "
+                                "name = excluded.name, library = excluded.library, parent = excluded.parent, "
+                                "walk_gen = excluded.walk_gen, walk_order = excluded.walk_order RETURNING id") ||
+                !file.Prepare(db_,
+                              "INSERT INTO files(folder, name, size, modified_sec, created_sec, walk_gen, walk_order) "
+                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(folder, name) DO UPDATE SET "
+                              "size = excluded.size, modified_sec = excluded.modified_sec, "
+                              "created_sec = excluded.created_sec, walk_gen = excluded.walk_gen, "
+                              "walk_order = excluded.walk_order"))
+                return sqlite3_errcode(db_);
+            std::size_t rows = 0;
+            for (; folderAt < library.Folders.size() && rows < LibraryBatch; ++folderAt, ++rows) {
+                const auto& f = library.Folders[folderAt];
+                sqlite3_stmt* st = folder.Fresh();
+                BindBytes(st, 1, f.Path);
+                BindBytes(st, 2, f.Name);
+                sqlite3_bind_int64(st, 3, rootId);
+                if (f.Parent >= 0 && static_cast<std::size_t>(f.Parent) < folderAt)
+                    sqlite3_bind_int64(st, 4, folderIds[static_cast<std::size_t>(f.Parent)]);
+                sqlite3_bind_int64(st, 5, generation);
+                sqlite3_bind_int64(st, 6, static_cast<std::int64_t>(folderAt));
+                std::int64_t id = -1;
+                const int code = StepOnce(st, &id);
+                sqlite3_reset(st);
+                if (code != SQLITE_ROW) return code;
+                folderIds[folderAt] = id;
+                folderIds_.insert_or_assign(f.Path, id);
+            }
+            // The files once every folder has its id.
+            for (; folderAt == library.Folders.size() && fileAt < library.Files.size() && rows < LibraryBatch;
+                 ++fileAt, ++rows) {
+                const auto& f = library.Files[fileAt];
+                if (f.Folder < 0 || static_cast<std::size_t>(f.Folder) >= folderIds.size()) continue;
+                sqlite3_stmt* st = file.Fresh();
+                sqlite3_bind_int64(st, 1, folderIds[static_cast<std::size_t>(f.Folder)]);
+                BindBytes(st, 2, f.Name);
+                sqlite3_bind_int64(st, 3, f.Size);
+                sqlite3_bind_int64(st, 4, f.ModifiedSec);
+                sqlite3_bind_int64(st, 5, f.CreatedSec);
+                sqlite3_bind_int64(st, 6, generation);
+                sqlite3_bind_int64(st, 7, static_cast<std::int64_t>(fileAt));
+                const int code = StepOnce(st);
+                sqlite3_reset(st);
+                if (code != SQLITE_DONE) return code;
+            }
+            return SQLITE_DONE;
+        });
+        // Other users of the index get their turn between batches.
+        lock.unlock();
+        lock.lock();
+        if (!db_ || !writable_) done = false;
+    }
+    if (done) {
+        done = InTransaction("keeping the library", [&] {
+            Statement forget, unlink, leave, mark;
+            const bool prepared =
+                forget.Prepare(db_,
+                               "DELETE FROM files WHERE walk_gen < ?2 AND comment IS NULL AND color = -1 AND "
+                               "folder IN (SELECT id FROM folders WHERE library = ?1)") &&
+                unlink.Prepare(db_,
+                               "UPDATE files SET walk_gen = NULL, walk_order = NULL WHERE walk_gen < ?2 AND "
+                               "folder IN (SELECT id FROM folders WHERE library = ?1)") &&
+                leave.Prepare(db_,
+                              "UPDATE folders SET library = NULL, parent = NULL, walk_gen = NULL, walk_order = NULL "
+                              "WHERE library = ?1 AND walk_gen < ?2") &&
+                mark.Prepare(db_,
+                             "INSERT INTO libraries(root, generation, walked_sec) VALUES(?1, ?2, unixepoch()) "
+                             "ON CONFLICT(root) DO UPDATE SET generation = excluded.generation, "
+                             "walked_sec = excluded.walked_sec");
+            if (!prepared) return sqlite3_errcode(db_);
+            for (Statement* st : {&forget, &unlink, &leave, &mark}) {
+                sqlite3_bind_int64(st->get(), 1, rootId);
+                sqlite3_bind_int64(st->get(), 2, generation);
+                const int code = StepOnce(st->get());
+                if (code != SQLITE_DONE) return code;
+            }
+            return SQLITE_DONE;
+        });
+    }
+    ReportTrouble(lock);
+    return done;
+}
+
+std::optional<LibrarySnapshot> LibraryIndex::LoadLibrary(const std::string& root)
+{
+    std::unique_lock lock(mutex_);
+    std::optional<LibrarySnapshot> result;
+    const auto read = [&]() -> int {
+        const std::int64_t rootId = FolderId(root, false);
+        if (rootId < 0 || !db_) return SQLITE_DONE;
+        Statement known, folders, files;
+        if (!known.Prepare(db_, "SELECT generation FROM libraries WHERE root = ?1") ||
+            !folders.Prepare(db_,
+                             "SELECT id, path, name, parent FROM folders WHERE library = ?1 AND walk_gen IS NOT NULL "
+                             "ORDER BY walk_order") ||
+            !files.Prepare(db_,
+                           "SELECT folder, name, size, modified_sec, created_sec FROM files "
+                           "WHERE walk_gen IS NOT NULL AND folder IN (SELECT id FROM folders WHERE library = ?1) "
+                           "ORDER BY walk_order"))
+            return sqlite3_errcode(db_);
+        sqlite3_bind_int64(known.get(), 1, rootId);
+        int code = StepOnce(known.get());
+        if (code != SQLITE_ROW) return code;
+
+        LibrarySnapshot library;
+        std::unordered_map<std::int64_t, std::int32_t> byId;
+        sqlite3_bind_int64(folders.get(), 1, rootId);
+        while ((code = sqlite3_step(folders.get())) == SQLITE_ROW) {
+            const std::int64_t id = sqlite3_column_int64(folders.get(), 0);
+            LibrarySnapshot::Folder f{ColumnBytes(folders.get(), 1), ColumnBytes(folders.get(), 2), -1};
+            if (library.Folders.empty()) {
+                if (id != rootId) return SQLITE_DONE;  // the root must come first
+            } else {
+                // A folder whose parent is not (yet) known is left to the
+                // next check walk.
+                const auto parent = byId.find(sqlite3_column_int64(folders.get(), 3));
+                if (parent == byId.end()) continue;
+                f.Parent = parent->second;
+            }
+            byId.emplace(id, static_cast<std::int32_t>(library.Folders.size()));
+            library.Folders.push_back(std::move(f));
+        }
+        if (code != SQLITE_DONE) return code;
+        if (library.Folders.empty()) return SQLITE_DONE;
+        sqlite3_bind_int64(files.get(), 1, rootId);
+        while ((code = sqlite3_step(files.get())) == SQLITE_ROW) {
+            const auto folder = byId.find(sqlite3_column_int64(files.get(), 0));
+            if (folder == byId.end()) continue;
+            library.Files.push_back({folder->second, ColumnBytes(files.get(), 1), sqlite3_column_int64(files.get(), 2),
+                                     sqlite3_column_int64(files.get(), 3), sqlite3_column_int64(files.get(), 4)});
+        }
+        if (code != SQLITE_DONE) return code;
+        result = std::move(library);
+        return SQLITE_DONE;
+    };
+    if (db_) {
+        const int code = read();
+        if (code != SQLITE_DONE && code != SQLITE_ROW) {
+            result.reset();
+            Failed(code, "reading the library");
+        }
+    }
+    ReportTrouble(lock);
+    return result;
 }
 
 std::string LibraryIndex::IntegrityCheck()

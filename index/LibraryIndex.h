@@ -4,11 +4,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/LibrarySnapshot.h"
 #include "core/PictureStore.h"
 
 struct sqlite3;
@@ -48,6 +50,8 @@ public:
     static constexpr int SchemaVersion = 1;
     // Pictures written in one transaction, at most.
     static constexpr std::size_t PictureBatch = 64;
+    // Folders and files of a library written in one transaction, at most.
+    static constexpr std::size_t LibraryBatch = 4000;
 
     struct Opened {
         std::unique_ptr<LibraryIndex> Index;  // none: the program runs without one
@@ -82,6 +86,17 @@ public:
     void StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info) override;
     // Writes the pictures that wait; returns whether any waited.
     bool Flush();
+
+    // Keeps what a walk of the library at root found, in place of what the
+    // last one found. Written in batches, so that other users of the index
+    // wait for a batch at most; a run stopped half-way leaves the earlier
+    // walk with part of this one, which the next check walk puts right. A
+    // file that is gone leaves the index with its picture, unless it carries
+    // a comment or colour. True once all of it is committed.
+    bool StoreLibrary(const std::string& root, const LibrarySnapshot& library);
+    // What the last walks of the library at root found; none when it was
+    // never walked (or the index cannot tell).
+    std::optional<LibrarySnapshot> LoadLibrary(const std::string& root);
 
     // "ok", or what SQLite's integrity check found.
     std::string IntegrityCheck();

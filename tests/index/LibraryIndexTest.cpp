@@ -144,6 +144,8 @@ TEST(LibraryIndexTest, RemarksAreKeptExactlyAcrossRuns)
         {"/lib/fx/rise.aif", {"only a comment", -1}},
         {"/root.wav", {"at the root", 5}},
         {"bare.wav", {"no folder", 7}},
+        {"/lib//double.wav", {"an empty name between separators", 8}},
+        {"/lib/trailing/", {"no name at all", 9}},
     };
     {
         auto opened = OpenIndex(data);
@@ -427,6 +429,96 @@ TEST(LibraryIndexTest, AReadOnlyDataFolderMeansNoIndex)
     auto opened = OpenIndex(data);
     EXPECT_FALSE(opened.Index);
     EXPECT_NE(opened.Message.find("works without"), std::string::npos) << opened.Message;
+}
+
+LibrarySnapshot Library(const std::string& root, const std::vector<std::string>& folders,
+                        const std::vector<std::pair<int, std::string>>& files)
+{
+    LibrarySnapshot library;
+    for (const std::string& f : folders) {
+        const std::size_t slash = f.rfind('/');
+        const std::string parentPath = f.substr(0, slash);
+        std::int32_t parent = -1;
+        for (std::size_t i = 0; i < library.Folders.size(); ++i)
+            if (library.Folders[i].Path == parentPath) parent = static_cast<std::int32_t>(i);
+        library.Folders.push_back({f, f == root ? f : f.substr(slash + 1), parent});
+    }
+    std::int64_t n = 0;
+    for (const auto& [folder, name] : files) library.Files.push_back({folder, name, 100 + n, 1000 + n, 500 + n++});
+    return library;
+}
+
+std::vector<std::string> Paths(const LibrarySnapshot& library)
+{
+    std::vector<std::string> paths;
+    for (const auto& f : library.Files) paths.push_back(library.Folders[static_cast<std::size_t>(f.Folder)].Path + "/" + f.Name);
+    return paths;
+}
+
+TEST(LibraryIndexTest, ALibraryComesBackAsItWasWalkedAndFollowsTheNextWalk)
+{
+    TempDir dir;
+    const std::string root = "/lib";
+    const LibrarySnapshot first =
+        Library(root, {"/lib", "/lib/drums", "/lib/drums/deep", "/lib/pads"},
+                {{0, "top.wav"}, {1, "kick.wav"}, {1, "snare.wav"}, {2, "sub.wav"}, {3, "pad.wav"}, {3, "gone.wav"}});
+    {
+        auto opened = OpenIndex(dir.Path());
+        EXPECT_FALSE(opened.Index->LoadLibrary(root));
+        ASSERT_TRUE(opened.Index->StoreLibrary(root, first));
+        // Comments, colours and pictures live beside what the walk found.
+        ASSERT_TRUE(opened.Index->SetRemark("/lib/pads/gone.wav", {"remember me", 1}));
+        opened.Index->StorePicture({"/lib/drums/kick.wav", 100, 1, 4000}, StrokePicture(1, 3), {0x10002, 44100, 1, 9});
+        opened.Index->StorePicture({"/lib/drums/snare.wav", 100, 1, 4000}, StrokePicture(1, 5), {0x10002, 44100, 1, 9});
+    }
+    auto opened = OpenIndex(dir.Path());
+    auto back = opened.Index->LoadLibrary(root);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Folders.size(), first.Folders.size());
+    for (std::size_t i = 0; i < first.Folders.size(); ++i) {
+        EXPECT_EQ(back->Folders[i].Path, first.Folders[i].Path);
+        EXPECT_EQ(back->Folders[i].Name, first.Folders[i].Name);
+        EXPECT_EQ(back->Folders[i].Parent, first.Folders[i].Parent);
+    }
+    EXPECT_EQ(Paths(*back), Paths(first));
+    EXPECT_EQ(back->Files[2].Size, first.Files[2].Size);
+    EXPECT_EQ(back->Files[2].ModifiedSec, first.Files[2].ModifiedSec);
+    EXPECT_EQ(back->Files[2].CreatedSec, first.Files[2].CreatedSec);
+    EXPECT_FALSE(opened.Index->LoadLibrary("/lib/drums"));  // a folder of a library is no library
+
+    // The next walk: deep/ and gone.wav are gone, snare.wav too, fx/ is new.
+    const LibrarySnapshot second =
+        Library(root, {"/lib", "/lib/drums", "/lib/pads", "/lib/fx"},
+                {{0, "top.wav"}, {1, "kick.wav"}, {2, "pad.wav"}, {3, "rise.wav"}});
+    ASSERT_TRUE(opened.Index->StoreLibrary(root, second));
+    back = opened.Index->LoadLibrary(root);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Paths(*back), Paths(second));
+    ASSERT_EQ(back->Folders.size(), 4u);
+    EXPECT_EQ(back->Folders[3].Path, "/lib/fx");
+    EXPECT_EQ(back->Folders[3].Parent, 0);
+    // What a gone file carried: its comment stays, its picture goes.
+    EXPECT_EQ(opened.Index->LoadRemarks().at("/lib/pads/gone.wav").Comment, "remember me");
+    WaveBitmap picture;
+    AudioInfo info;
+    EXPECT_TRUE(opened.Index->LoadPicture({"/lib/drums/kick.wav", 100, 1, 4000}, picture, info));
+    EXPECT_FALSE(opened.Index->LoadPicture({"/lib/drums/snare.wav", 100, 1, 4000}, picture, info));
+    EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
+}
+
+TEST(LibraryIndexTest, ALargeLibraryIsWrittenInBatchesAndReadBackWhole)
+{
+    TempDir dir;
+    LibrarySnapshot library;
+    library.Folders.push_back({"/big", "/big", -1});
+    for (int f = 1; f <= 50; ++f) library.Folders.push_back({"/big/f" + std::to_string(f), "f" + std::to_string(f), 0});
+    for (int i = 0; i < 3 * static_cast<int>(LibraryIndex::LibraryBatch); ++i)
+        library.Files.push_back({1 + i % 50, "s" + std::to_string(i) + ".wav", i, i, i});
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index->StoreLibrary("/big", library));
+    const auto back = opened.Index->LoadLibrary("/big");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Paths(*back), Paths(library));
 }
 
 }  // namespace
