@@ -406,6 +406,11 @@ void CMainFrame::OnAbout()
     about.exec();
 }
 
+bool CMainFrame::ReopenFolder(const std::string& path)
+{
+    return scan_->Reopen(path, options_);
+}
+
 void CMainFrame::StartScan(std::string path)
 {
     if (std::error_code ec; !scan_->Running() && std::filesystem::is_directory(path, ec))

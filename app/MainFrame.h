@@ -82,6 +82,9 @@ public:
     const FolderList& Folders() const { return scan_->Folders(); }
     // 1 while a scan runs.
     int ScanRunning() const { return scan_->Running() ? 1 : 0; }
+    // Shows the library at path as the index kept it and checks it in the
+    // background; false when the index does not know it.
+    bool ReopenFolder(const std::string& path);
 
     void StartScan(std::string path);  // by value: callers pass paths of the folders it clears
     void RefreshFolderCounts() { scan_->RefreshFolderCounts(); }

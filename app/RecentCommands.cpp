@@ -94,7 +94,8 @@ void RecentCommands::ReopenLast()
 {
     if (frame_.CurrentOptions().ReopenAtStart == 0) return;
     if (!collectionFiles_.Paths().empty()) OpenCollectionFile(0);
-    if (!folders_.Paths().empty()) OpenFolder(0);
+    // A library the index knows shows at once, even while its drive is away.
+    if (!folders_.Paths().empty() && !frame_.ReopenFolder(folders_.Paths()[0])) OpenFolder(0);
 }
 
 void RecentCommands::Store() const

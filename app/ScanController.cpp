@@ -3,8 +3,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
 
+#include <QTreeWidgetItem>
+#include <sys/stat.h>
+
+#include "app/SnapshotWriter.h"
 #include "browse/LeftView.h"
+#include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
 #include "extras/DlgSplash.h"
 #include "extras/PathText.h"
@@ -19,8 +27,14 @@ constexpr std::size_t ReportsPerTake = 256;
 constexpr qint64 DrainBudgetMs = 8;
 // How long reports may gather while the walk is slower than the GUI thread.
 constexpr int PollIntervalMs = 4;
+// How long after a change in the shown folder it is listed again: a copy of
+// many files comes as one change.
+constexpr int SyncDelayMs = 250;
 
 }  // namespace
+
+// Posted to build the next round of a library read from the index.
+constexpr QEvent::Type BuildRoundEvent = static_cast<QEvent::Type>(QEvent::User + 0x318);
 
 ScanController::ScanController(Window window, QObject* parent)
     : QObject(parent), window_(std::move(window)), releaser_([this] { return running_; })
@@ -28,6 +42,24 @@ ScanController::ScanController(Window window, QObject* parent)
     pollTimer_.setSingleShot(true);
     pollTimer_.setInterval(PollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &ScanController::DrainReports);
+    if (window_.Index) writer_ = std::make_unique<SnapshotWriter>(*window_.Index);
+    syncTimer_.setSingleShot(true);
+    syncTimer_.setInterval(SyncDelayMs);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, &syncTimer_, qOverload<>(&QTimer::start));
+    connect(&syncTimer_, &QTimer::timeout, this, [this] {
+        const QTreeWidgetItem* current = window_.Tree->currentItem();
+        if (tag_Folder* folder = current ? CLeftView::FolderOf(current) : nullptr) SyncFolder(*folder);
+    });
+    connect(window_.Tree, &QTreeWidget::itemSelectionChanged, this, &ScanController::WatchShownFolder);
+}
+
+void ScanController::WatchShownFolder()
+{
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    const QTreeWidgetItem* current = window_.Tree->currentItem();
+    const tag_Folder* folder = current ? CLeftView::FolderOf(current) : nullptr;
+    if (folder && !folder->Path.empty() && !onePath_)
+        watcher_.addPath(QString::fromLocal8Bit(folder->Path.data(), static_cast<qsizetype>(folder->Path.size())));
 }
 
 ScanController::~ScanController()
@@ -35,13 +67,35 @@ ScanController::~ScanController()
     worker_.Stop();
 }
 
-void ScanController::Start(std::string path, const Options& options)
+void ScanController::StopBackground()
 {
-    if (running_) return;
+    if (checking_) {
+        worker_.Stop();
+        pollTimer_.stop();
+        checking_ = false;
+    }
+    pending_ = {};
+    builtFolders_.clear();
+    walked_ = {};
+    walkedFolders_.clear();
+}
+
+void ScanController::ClearAll()
+{
+    StopBackground();
     window_.Tree->clear();
     items_.clear();
     window_.AudioList->DeleteAllRows();
     ClearFolders();
+}
+
+void ScanController::Start(std::string path, const Options& options)
+{
+    if (running_) return;
+    ClearAll();
+    root_ = path;
+    fileTypes_ = options.FileTypes;
+    onePath_ = options.Audio1Path != 0;
     window_.SetStatusText(QStringLiteral("Scanning..."));
     window_.Frame->setEnabled(false);
     CDlgSplash& splash = *window_.Splash;
@@ -73,6 +127,15 @@ bool ScanController::event(QEvent* event)
 {
     if (event->type() == ScanReportsEvent) {
         DrainReports();
+        return true;
+    }
+    if (event->type() == BuildRoundEvent) {
+        if (!pending_.Folders.empty()) {
+            if (BuildRound())
+                Built();
+            else
+                QCoreApplication::postEvent(this, new QEvent(BuildRoundEvent));
+        }
         return true;
     }
     return QObject::event(event);
@@ -134,38 +197,97 @@ void ScanController::DrainReports()
             break;
         }
     }
-    if (!folderLine.isEmpty()) window_.Splash->SetMiddleLine(folderLine);
-    if (!fileLine.isEmpty()) window_.Splash->SetBottomLine(fileLine);
-    if (done) HandleDone();
+    if (!checking_ && !folderLine.isEmpty()) window_.Splash->SetMiddleLine(folderLine);
+    if (!checking_ && !fileLine.isEmpty()) window_.Splash->SetBottomLine(fileLine);
+    if (done) {
+        if (checking_)
+            CheckDone();
+        else
+            HandleDone();
+    }
 }
 
 void ScanController::HandleFolder(ScanReport& report)
 {
+    if (checking_) {
+        // Only noted: the folder object stays the walk's handle until the end.
+        NoteFolder(*report.NewFolder, report.Parent);
+        checkHandles_.push_back(std::move(report.NewFolder));
+        return;
+    }
     tag_Folder* folder = folders_.Append(std::move(report.NewFolder));
     QTreeWidgetItem* parent = report.Parent ? items_.value(report.Parent, nullptr) : nullptr;
     items_.insert(folder, window_.Tree->InsertFolderItem(parent, folder));
+    NoteFolder(*folder, report.Parent);
 }
 
 void ScanController::HandleFile(ScanReport& report)
 {
     if (!report.Folder) return;
-    CAudioDataRecord* record = FindRecordByPath(*window_.Collections, report.Path);
+    NoteFile(report.Folder, report.Name, report.HasDates ? &report.Dates : nullptr);
+    if (checking_) return;
+    AddRecord(*report.Folder, std::move(report.Path), report.Name, report.HasDates ? &report.Dates : nullptr);
+}
+
+CAudioDataRecord* ScanController::AddRecord(tag_Folder& folder, std::string path, const std::string& name,
+                                            const FileDates* dates)
+{
+    CAudioDataRecord* record = FindRecordByPath(*window_.Collections, path);
     if (record) {
-        AttachRecord(*report.Folder, *record);  // one record, with its comment and colour, in both
+        AttachRecord(folder, *record);  // one record, with its comment and colour, in both
     } else {
-        // The name is copied, not moved: the progress window shows it after the round.
-        record = CreateRecord(std::move(report.Path), report.Name, *report.Folder);
+        record = CreateRecord(std::move(path), name, folder);
         if (const auto found = remarks_.find(record->Path); found != remarks_.end()) {
             record->Comment = found->second.Comment;
             record->Color = found->second.Color;
         }
     }
-    if (report.HasDates) SetRecordDates(report.Dates, *record);
+    if (dates) SetRecordDates(*dates, *record);
+    return record;
+}
+
+void ScanController::NoteFolder(const tag_Folder& folder, const tag_Folder* parent)
+{
+    // A walk of everything into one folder keeps no tree the index could
+    // give back.
+    if (!writer_ || onePath_) return;
+    walkedFolders_.insert(&folder, static_cast<std::int32_t>(walked_.Folders.size()));
+    walked_.Folders.push_back({folder.Path, folder.Name, parent ? walkedFolders_.value(parent, -1) : -1});
+}
+
+void ScanController::NoteFile(const tag_Folder* folder, const std::string& name, const FileDates* dates)
+{
+    if (!writer_ || onePath_) return;
+    const std::int32_t at = walkedFolders_.value(folder, -1);
+    if (at < 0) return;
+    LibrarySnapshot::File file{at, name};
+    if (dates) {
+        file.Size = dates->Size;
+        file.ModifiedSec = dates->ModifiedSec;
+        file.CreatedSec = dates->CreatedSec;
+    }
+    walked_.Files.push_back(std::move(file));
+}
+
+void ScanController::WaitUntilRemembered()
+{
+    if (writer_) writer_->WaitIdle();
+}
+
+void ScanController::Remember(LibrarySnapshot library)
+{
+    walkedFolders_.clear();
+    if (writer_ && !library.Folders.empty()) writer_->Write(root_, std::move(library));
 }
 
 void ScanController::HandleDone()
 {
     remarks_.clear();
+    // A walk that was stopped saw only part of the library.
+    if (worker_.CancelRequested())
+        walked_ = {};
+    Remember(std::move(walked_));
+    walked_ = {};
     pollTimer_.stop();
     worker_.Join();
     running_ = false;
@@ -186,6 +308,250 @@ void ScanController::HandleDone()
     splash.DestroyWindow();
     items_.clear();
     window_.StateChanged();
+}
+
+namespace {
+
+// A file's path in its folder, as the walk makes it.
+std::string PathIn(const tag_Folder& folder, const std::string& name)
+{
+    std::string path = folder.Path;
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + name;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool ScanController::Reopen(const std::string& path, const Options& options)
+{
+    if (running_ || !window_.Index || options.Audio1Path != 0) return false;
+    std::optional<LibrarySnapshot> library = window_.Index->LoadLibrary(path);
+    if (!library) return false;
+    ClearAll();
+    root_ = path;
+    fileTypes_ = options.FileTypes;
+    onePath_ = false;
+    remarks_ = window_.Index->LoadRemarks();
+    pending_ = std::move(*library);
+    pendingFolder_ = pendingFile_ = 0;
+    window_.SetStatusText(QStringLiteral("Reading the library from the index..."));
+    window_.StateChanged();
+    if (BuildRound())
+        Built();
+    else
+        QCoreApplication::postEvent(this, new QEvent(BuildRoundEvent));
+    return true;
+}
+
+bool ScanController::BuildRound()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (pendingFolder_ < pending_.Folders.size()) {
+        const LibrarySnapshot::Folder& f = pending_.Folders[pendingFolder_++];
+        const std::size_t parentAt = static_cast<std::size_t>(f.Parent);
+        tag_Folder* parent = f.Parent >= 0 && parentAt < builtFolders_.size() ? builtFolders_[parentAt] : nullptr;
+        tag_Folder* folder = folders_.Append(std::make_unique<tag_Folder>(f.Name, f.Path));
+        items_.insert(folder, window_.Tree->InsertFolderItem(parent ? items_.value(parent, nullptr) : nullptr, folder));
+        builtFolders_.push_back(folder);
+        if ((pendingFolder_ & 63) == 0 && clock.elapsed() >= DrainBudgetMs) return false;
+    }
+    while (pendingFile_ < pending_.Files.size()) {
+        const LibrarySnapshot::File& f = pending_.Files[pendingFile_++];
+        if (f.Folder < 0 || static_cast<std::size_t>(f.Folder) >= builtFolders_.size()) continue;
+        tag_Folder& folder = *builtFolders_[static_cast<std::size_t>(f.Folder)];
+        const FileDates dates{f.CreatedSec, f.ModifiedSec, f.Size};
+        AddRecord(folder, PathIn(folder, f.Name), f.Name, &dates);
+        if ((pendingFile_ & 255) == 0 && clock.elapsed() >= DrainBudgetMs) return false;
+    }
+    return true;
+}
+
+void ScanController::Built()
+{
+    pending_ = {};
+    builtFolders_.clear();
+    RefreshFolderCounts();
+    if (QTreeWidgetItem* first = window_.Tree->topLevelItem(0)) {
+        window_.Tree->setCurrentItem(first);
+        first->setExpanded(true);
+    }
+    if (!IsFolder(root_)) {
+        // A drive not mounted, a share away: everything stays as the index
+        // kept it, and nothing is dropped from the index.
+        remarks_.clear();
+        const std::string text = "The library " + root_ +
+                                 " cannot be reached (a drive not mounted?). Wavoria shows it as its index kept it, "
+                                 "offline, and checks it again when it is opened once it can be reached.";
+        window_.SetStatusText(QStringLiteral("Offline: ") + PathText(root_));
+        window_.Boxes->Show(text, MessageButtons::Ok);
+        window_.StateChanged();
+        return;
+    }
+    checking_ = true;
+    walked_ = {};
+    walkedFolders_.clear();
+    window_.SetStatusText(QStringLiteral("Checking the library for changes..."));
+    if (!worker_.Start(root_, fileTypes_, false, this)) {
+        checking_ = false;
+        remarks_.clear();
+        window_.SetStatusText(QStringLiteral("Ready"));
+    }
+    window_.StateChanged();
+}
+
+void ScanController::CheckDone()
+{
+    pollTimer_.stop();
+    worker_.Join();
+    checking_ = false;
+    LibrarySnapshot walked = std::move(walked_);
+    walked_ = {};
+    walkedFolders_.clear();
+    // A root that went away while it was walked tells nothing of its files.
+    if (walked.Folders.empty() || !IsFolder(root_)) {
+        checkHandles_.clear();
+        remarks_.clear();
+        window_.SetStatusText(QStringLiteral("Offline: ") + PathText(root_));
+        window_.StateChanged();
+        return;
+    }
+
+    std::unordered_map<std::string_view, tag_Folder*> live;
+    for (const auto& f : folders_) live.emplace(f->Path, f.get());
+    Changes total;
+    int newFolders = 0, goneFolders = 0;
+    std::vector<tag_Folder*> walkedLive(walked.Folders.size(), nullptr);
+    for (std::size_t i = 0; i < walked.Folders.size(); ++i) {
+        const LibrarySnapshot::Folder& f = walked.Folders[i];
+        if (const auto found = live.find(f.Path); found != live.end()) {
+            walkedLive[i] = found->second;
+            continue;
+        }
+        tag_Folder* parent = f.Parent >= 0 ? walkedLive[static_cast<std::size_t>(f.Parent)] : nullptr;
+        if (!parent) continue;  // a new root: not the library shown
+        tag_Folder* folder = folders_.Append(std::make_unique<tag_Folder>(f.Name, f.Path));
+        items_.insert(folder, window_.Tree->InsertFolderItem(items_.value(parent, nullptr), folder));
+        walkedLive[i] = folder;
+        ++newFolders;
+    }
+
+    std::vector<std::vector<const LibrarySnapshot::File*>> files(walked.Folders.size());
+    for (const auto& f : walked.Files)
+        if (f.Folder >= 0 && static_cast<std::size_t>(f.Folder) < files.size())
+            files[static_cast<std::size_t>(f.Folder)].push_back(&f);
+    const tag_Folder* shown = nullptr;
+    if (const QTreeWidgetItem* current = window_.Tree->currentItem()) shown = CLeftView::FolderOf(current);
+    bool shownChanged = false;
+    for (std::size_t i = 0; i < walked.Folders.size(); ++i) {
+        if (!walkedLive[i]) continue;
+        const Changes c = SyncFiles(*walkedLive[i], files[i]);
+        total.Added += c.Added;
+        total.Changed += c.Changed;
+        total.Dropped += c.Dropped;
+        if (walkedLive[i] == shown && (c.Added || c.Changed || c.Dropped)) shownChanged = true;
+    }
+
+    // Folders the walk did not meet are gone, with their records.
+    std::unordered_set<const tag_Folder*> kept(walkedLive.begin(), walkedLive.end());
+    std::vector<tag_Folder*> gone;
+    for (const auto& f : folders_)
+        if (!kept.count(f.get())) gone.push_back(f.get());
+    std::unordered_set<const tag_Folder*> goneSet(gone.begin(), gone.end());
+    for (tag_Folder* folder : gone) {
+        QTreeWidgetItem* item = items_.take(folder);
+        // An item goes with its parent's: only the topmost gone items are deleted.
+        const tag_Folder* parentFolder = item && item->parent() ? CLeftView::FolderOf(item->parent()) : nullptr;
+        if (folder == shown) window_.AudioList->DeleteAllRows();
+        if (item && !goneSet.count(parentFolder)) delete item;
+    }
+    for (tag_Folder* folder : gone) {
+        total.Dropped += static_cast<int>(folder->Records.size());
+        folders_.Destroy(folder);
+        ++goneFolders;
+    }
+    checkHandles_.clear();
+    remarks_.clear();
+    window_.Tree->UpdateFolderLabels(window_.Tree->topLevelItem(0));
+    if (shownChanged && shown && !goneSet.count(shown)) ShowAgainIfShown(*shown);
+
+    if (total.Added || total.Changed || total.Dropped || newFolders || goneFolders)
+        window_.SetStatusText(QStringLiteral("Library checked: %1 new, %2 changed, %3 gone")
+                                  .arg(total.Added)
+                                  .arg(total.Changed)
+                                  .arg(total.Dropped));
+    else
+        window_.SetStatusText(QStringLiteral("Library checked: nothing changed"));
+    Remember(std::move(walked));
+    window_.StateChanged();
+}
+
+ScanController::Changes ScanController::SyncFiles(tag_Folder& folder,
+                                                  const std::vector<const LibrarySnapshot::File*>& files)
+{
+    Changes c;
+    std::unordered_map<std::string_view, const LibrarySnapshot::File*> found;
+    for (const LibrarySnapshot::File* f : files) found.emplace(f->Name, f);
+    std::unordered_set<std::string> have;
+    std::vector<CAudioDataRecord*> gone;
+    for (const RecordPtr& r : folder.Records) {
+        have.insert(r->Name);
+        const auto it = found.find(r->Name);
+        if (it == found.end()) {
+            gone.push_back(r.get());
+            continue;
+        }
+        const LibrarySnapshot::File& f = *it->second;
+        if (r->ModifiedSec != f.ModifiedSec) {
+            // Read again: its facts and picture are of the file as it was.
+            SetRecordDates(FileDates{f.CreatedSec, f.ModifiedSec, f.Size}, *r);
+            r->Info = {};
+            DiscardWavePicture(*r);
+            ++c.Changed;
+        }
+    }
+    for (const LibrarySnapshot::File* f : files) {
+        if (have.count(f->Name)) continue;
+        const FileDates dates{f->CreatedSec, f->ModifiedSec, f->Size};
+        AddRecord(folder, PathIn(folder, f->Name), f->Name, &dates);
+        have.insert(f->Name);
+        ++c.Added;
+    }
+    for (CAudioDataRecord* r : gone) window_.AudioList->RemoveRecordRow(r);
+    DetachRecords(folder, gone);
+    c.Dropped = static_cast<int>(gone.size());
+    return c;
+}
+
+void ScanController::ShowAgainIfShown(const tag_Folder& folder)
+{
+    const QTreeWidgetItem* current = window_.Tree->currentItem();
+    if (current && CLeftView::FolderOf(current) == &folder) {
+        window_.AudioList->ShowFolder(folder);
+        window_.AudioList->viewport()->update();
+    }
+}
+
+void ScanController::SyncFolder(tag_Folder& folder)
+{
+    if (running_ || !folders_.Contains(&folder) || onePath_) return;
+    std::vector<LibrarySnapshot::File> listed;
+    for (ListedFile& f : ListAudioFiles(folder.Path, fileTypes_))
+        listed.push_back({0, std::move(f.Name), f.Dates.Size, f.Dates.ModifiedSec, f.Dates.CreatedSec});
+    std::vector<const LibrarySnapshot::File*> files;
+    for (const auto& f : listed) files.push_back(&f);
+    if (window_.Index) remarks_ = window_.Index->LoadRemarks();
+    const Changes c = SyncFiles(folder, files);
+    if (!checking_) remarks_.clear();
+    if (!c.Added && !c.Changed && !c.Dropped) return;
+    if (QTreeWidgetItem* item = items_.value(&folder, nullptr)) window_.Tree->UpdateFolderLabel(item);
+    ShowAgainIfShown(folder);
 }
 
 }  // namespace wavoria

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/RecordReleaser.h"
 #include "app/ScanWorker.h"
 #include "core/AudioRecords.h"
+#include "core/FolderScan.h"
+#include "core/LibrarySnapshot.h"
 #include "core/MessageBoxes.h"
 #include "core/Options.h"
 #include "index/LibraryIndex.h"
@@ -28,9 +33,16 @@ class CWavoriaView;
 // gives the window back when the walk is done. Owns the folders of the last
 // scan (the first is the chosen folder).
 //
+// With a library index, a library seen before is reopened from it (Reopen):
+// the tree and the records are built from what the index kept, the window
+// stays usable, and a check walk then runs in the background and brings in
+// what changed on disk. Each walk's findings go to the index, written by a
+// thread of the controller's own (SnapshotWriter).
+//
 // Everything here runs on the GUI thread; the walk thread only fills the
-// worker's queue. The panes, the progress window and the message boxes are
-// the frame's and outlive this object.
+// worker's queue. The panes, the progress window, the message boxes and the
+// index are the frame's (the index the application's) and outlive this
+// object.
 class ScanController : public QObject {
     Q_OBJECT
 
@@ -52,10 +64,24 @@ public:
     ~ScanController() override;
 
     // Empties the tree, the list and the folders, and walks path. One scan
-    // at a time: a call while one runs does nothing. By value: callers pass
-    // paths of the folders it clears.
+    // at a time: a call while one runs does nothing; a check walk or a
+    // reopening under way is given up. By value: callers pass paths of the
+    // folders it clears.
     void Start(std::string path, const Options& options);
     bool Running() const { return running_; }
+    // Shows the library at path as the index kept it, then checks it in the
+    // background; a library whose folder is missing (a drive not mounted)
+    // stays shown as the index kept it, offline. False, with nothing done,
+    // when the index does not know the library.
+    bool Reopen(const std::string& path, const Options& options);
+    // A reopening or its check walk is under way.
+    bool Checking() const { return checking_ || !pending_.Folders.empty(); }
+    // Waits until what the walks found is written to the index.
+    void WaitUntilRemembered();
+    // Brings the folder's files in line with what is on disk now: new ones
+    // added, gone ones dropped, changed ones read again. Its subfolders are
+    // left to the next walk.
+    void SyncFolder(tag_Folder& folder);
 
     const FolderList& Folders() const { return folders_; }
     FolderList& Folders() { return folders_; }
@@ -83,15 +109,53 @@ private:
     void HandleFile(ScanReport& report);
     void HandleDone();
     void EndWithoutWorker();
+    void StopBackground();
+    // Empties the tree, the list and the folders for a new library.
+    void ClearAll();
+    // Builds folders, tree items and records from pending_, a round at a
+    // time; true when all are in.
+    bool BuildRound();
+    void Built();
+    void CheckDone();
+    void NoteFolder(const tag_Folder& folder, const tag_Folder* parent);
+    void NoteFile(const tag_Folder* folder, const std::string& name, const FileDates* dates);
+    CAudioDataRecord* AddRecord(tag_Folder& folder, std::string path, const std::string& name, const FileDates* dates);
+    // Brings one folder's records in line with files (its files as a walk
+    // found them); returns how many were added, changed and dropped.
+    struct Changes {
+        int Added = 0, Changed = 0, Dropped = 0;
+    };
+    Changes SyncFiles(tag_Folder& folder, const std::vector<const LibrarySnapshot::File*>& files);
+    void ShowAgainIfShown(const tag_Folder& folder);
+    void Remember(LibrarySnapshot library);
+    // Watches the folder chosen in the tree; a change there syncs it soon.
+    void WatchShownFolder();
 
     Window window_;
     bool running_ = false;
     FolderList folders_;
     // The comments and colours the index keeps, read when a scan starts.
     std::unordered_map<std::string, FileRemark> remarks_;
+    std::string root_;  // the library shown
+    std::string fileTypes_;
+    bool onePath_ = false;
+    bool checking_ = false;  // the worker runs a check walk
+    // What the running walk found, as plain values, for the index; the
+    // walk's handle of each folder gives its place in walked_.Folders.
+    LibrarySnapshot walked_;
+    QHash<const tag_Folder*, std::int32_t> walkedFolders_;
+    // A library read from the index, being built; how far the build is.
+    LibrarySnapshot pending_;
+    std::size_t pendingFolder_ = 0, pendingFile_ = 0;
+    std::vector<tag_Folder*> builtFolders_;  // pending_'s folders as made
+    // The folders a check walk reported: its handles, never shown.
+    std::vector<std::unique_ptr<tag_Folder>> checkHandles_;
+    std::unique_ptr<class SnapshotWriter> writer_;
+    QFileSystemWatcher watcher_;
+    QTimer syncTimer_;  // gathers the changes of a moment into one sync
     RecordReleaser releaser_;
     QTimer pollTimer_;  // looks at the queue again while the walk is slower than this thread
-    QHash<const tag_Folder*, QTreeWidgetItem*> items_;  // tree item of each folder of the running scan
+    QHash<const tag_Folder*, QTreeWidgetItem*> items_;  // tree item of each folder shown
     ScanWorker worker_;  // declared last: destroyed first, so the walk stops before the rest goes
 };
 

@@ -163,6 +163,30 @@ void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, T
     closedir(dir);
 }
 
+std::vector<ListedFile> ListAudioFiles(const std::string& folder, const std::string& fileTypes)
+{
+    std::vector<ListedFile> files;
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return files;
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return files;
+    }
+    ScanContext ctx;
+    ctx.FileTypes = fileTypes;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        ListedFile file{name, {}};
+        if (!MatchesFileType(ctx, file.Name)) continue;
+        ReadDates(dirFd, name, file.Dates);
+        files.push_back(std::move(file));
+    }
+    closedir(dir);
+    return files;
+}
+
 int MatchesFileType(const ScanContext& ctx, std::string_view fileName)
 {
     const std::size_t dot = fileName.find('.');

@@ -68,6 +68,16 @@ struct ScanContext {
 };
 
 void ScanFolderTree(ScanContext& ctx, const std::string& root);
+
+// An audio file found directly in a folder.
+struct ListedFile {
+    std::string Name;
+    FileDates Dates;  // zero, and Size -1, when they could not be read
+};
+// The entries of folder whose names have one of fileTypes' extensions (as
+// ScanContext::FileTypes), as the walk would report them, in listing order;
+// none when the folder cannot be listed.
+std::vector<ListedFile> ListAudioFiles(const std::string& folder, const std::string& fileTypes);
 void ScanFolder(ScanContext& ctx, const std::string& path, tag_Folder* folder, TreeItem item, TreeItem insertAfter);
 int MatchesFileType(const ScanContext& ctx, std::string_view fileName);
 

@@ -4,13 +4,17 @@
 
 #include <QTest>
 #include <QWidget>
+#include <QTreeWidgetItem>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/WavoriaApp.h"
+#include "browse/LeftView.h"
+#include "browse/WavoriaView.h"
 #include "browse/WavePictures.h"
 #include "core/PictureStore.h"
 #include "index/LibraryIndex.h"
@@ -253,6 +257,148 @@ TEST_F(IndexAppTest, WithoutAnIndexTheProgramSaysSoOnceAndWorks)
     app.Doc()->SetComment(*Find(app, kick), "not kept");
     EXPECT_EQ(Find(app, kick)->Comment, "not kept");
     EXPECT_EQ(services.Boxes.Texts.size(), 1u);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+QStringList TreeLabels(CMainFrame& frame)
+{
+    QStringList labels;
+    std::function<void(QTreeWidgetItem*, const QString&)> walk = [&](QTreeWidgetItem* item, const QString& indent) {
+        labels << indent + item->text(0);
+        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), indent + "  ");
+    };
+    for (int i = 0; i < frame.GetFolderTree()->topLevelItemCount(); ++i)
+        walk(frame.GetFolderTree()->topLevelItem(i), QString());
+    return labels;
+}
+
+QStringList ListedNames(CMainFrame& frame)
+{
+    QStringList names;
+    for (int row = 0; row < frame.GetAudioList()->RowCount(); ++row)
+        names << QString::fromStdString(frame.GetAudioList()->RecordAt(row)->Name);
+    names.sort();
+    return names;
+}
+
+TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWhatChanged)
+{
+    const std::string root = dir.Sub("lib");
+    const std::string kick = dir.WriteFile("lib/drums/kick.wav", "");
+    dir.WriteFile("lib/drums/snare.wav", "");
+    dir.WriteFile("lib/pads/pad.wav", "");
+    const std::string top = dir.WriteFile("lib/top.wav", "");
+    {
+        CWavoriaApp app(services.Get());
+        ASSERT_TRUE(app.InitInstance(Line()));
+        Scan(app, root);
+        app.Doc()->SetComment(*Find(app, kick), "kept");
+        app.MainFrame()->Scan().WaitUntilRemembered();
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+    // While Wavoria was away: a file and a folder gone, a file and a folder
+    // new, a file changed.
+    std::filesystem::remove(dir.Sub("lib/drums/snare.wav"));
+    std::filesystem::remove_all(dir.Sub("lib/pads"));
+    dir.WriteFile("lib/drums/clap.wav", "");
+    dir.WriteFile("lib/fx/rise.wav", "");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, top.c_str(), times, 0), 0);
+
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    CMainFrame& frame = *app.MainFrame();
+    // At once, before any walk: the library as it was, the window usable.
+    EXPECT_EQ(TreeLabels(frame), (QStringList{QString::fromStdString(root) + " (1)", "  drums (2)", "  pads (1)"}));
+    EXPECT_TRUE(frame.GetFolderTree()->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(ListedNames(frame), QStringList{"top.wav"});
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_FALSE(frame.Splash().HasWindow());
+    EXPECT_EQ(frame.ScanRunning(), 0);
+    ASSERT_TRUE(Find(app, kick));
+    EXPECT_EQ(Find(app, kick)->Comment, "kept");
+
+    ASSERT_TRUE(test::WaitUntil([&] { return !frame.Scan().Checking(); }));
+    EXPECT_EQ(TreeLabels(frame), (QStringList{QString::fromStdString(root) + " (1)", "  drums (2)", "  fx (1)"}));
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("Library checked: 2 new, 1 changed, 2 gone"));
+    EXPECT_FALSE(Find(app, dir.Sub("lib/drums/snare.wav")));
+    ASSERT_TRUE(Find(app, dir.Sub("lib/drums/clap.wav")));
+    EXPECT_EQ(Find(app, top)->ModifiedSec, 1'600'000'000);
+    EXPECT_EQ(Find(app, kick)->Comment, "kept");
+    EXPECT_TRUE(services.Boxes.Texts.empty());
+    frame.Scan().WaitUntilRemembered();
+    EXPECT_EQ(app.ExitInstance(0), 0);
+
+    // What the check found is what the index gives next time.
+    auto opened = LibraryIndex::Open(work.Path());
+    ASSERT_TRUE(opened.Index);
+    const auto library = opened.Index->LoadLibrary(root);
+    ASSERT_TRUE(library);
+    ASSERT_EQ(library->Folders.size(), 3u);
+    EXPECT_EQ(library->Folders[2].Path, dir.Sub("lib/fx"));
+    EXPECT_EQ(library->Files.size(), 4u);
+}
+
+TEST_F(IndexAppTest, ALibraryThatCannotBeReachedStaysAsTheIndexKeptItOffline)
+{
+    const std::string root = dir.Sub("lib");
+    const std::string kick = dir.WriteFile("lib/drums/kick.wav", "");
+    {
+        CWavoriaApp app(services.Get());
+        ASSERT_TRUE(app.InitInstance(Line()));
+        Scan(app, root);
+        app.MainFrame()->Scan().WaitUntilRemembered();
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+    std::filesystem::rename(root, dir.Sub("unmounted"));
+    {
+        CWavoriaApp app(services.Get());
+        ASSERT_TRUE(app.InitInstance(Line()));
+        CMainFrame& frame = *app.MainFrame();
+        EXPECT_EQ(TreeLabels(frame), (QStringList{QString::fromStdString(root) + " (0)", "  drums (1)"}));
+        EXPECT_FALSE(frame.Scan().Checking());
+        EXPECT_TRUE(frame.StatusText().startsWith(QStringLiteral("Offline: ")));
+        ASSERT_EQ(services.Boxes.Texts.size(), 1u);
+        EXPECT_NE(services.Boxes.Texts[0].find("cannot be reached"), std::string::npos);
+        ASSERT_TRUE(Find(app, kick));
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+    // Back again: nothing was dropped meanwhile, and the check finds it all.
+    std::filesystem::rename(dir.Sub("unmounted"), root);
+    services.Boxes.Texts.clear();
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    ASSERT_TRUE(test::WaitUntil([&] { return !app.MainFrame()->Scan().Checking(); }));
+    EXPECT_EQ(app.MainFrame()->StatusText(), QStringLiteral("Library checked: nothing changed"));
+    EXPECT_TRUE(Find(app, kick));
+    EXPECT_TRUE(services.Boxes.Texts.empty());
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+TEST_F(IndexAppTest, FilesAddedRemovedOrRenamedInTheShownFolderShowWithinASecond)
+{
+    const std::string root = dir.Sub("lib");
+    dir.WriteFile("lib/a.wav", "");
+    dir.WriteFile("lib/b.wav", "");
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    Scan(app, root);
+    CMainFrame& frame = *app.MainFrame();
+    ASSERT_EQ(ListedNames(frame), (QStringList{"a.wav", "b.wav"}));
+    const auto shows = [&](const QStringList& names) {
+        return QTest::qWaitFor([&] { return ListedNames(frame) == names; }, 1000);
+    };
+    dir.WriteFile("lib/c.wav", "");
+    EXPECT_TRUE(shows({"a.wav", "b.wav", "c.wav"})) << ListedNames(frame).join(",").toStdString();
+    std::filesystem::remove(dir.Sub("lib/a.wav"));
+    EXPECT_TRUE(shows({"b.wav", "c.wav"})) << ListedNames(frame).join(",").toStdString();
+    std::filesystem::rename(dir.Sub("lib/b.wav"), dir.Sub("lib/renamed.wav"));
+    EXPECT_TRUE(shows({"c.wav", "renamed.wav"})) << ListedNames(frame).join(",").toStdString();
+    // Not audio: nothing to show.
+    dir.WriteFile("lib/notes.txt", "");
+    QTest::qWait(400);
+    EXPECT_EQ(ListedNames(frame), (QStringList{"c.wav", "renamed.wav"}));
+    EXPECT_EQ(frame.GetFolderTree()->topLevelItem(0)->text(0), QString::fromStdString(root) + " (2)");
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
