@@ -1,0 +1,2 @@
+// Probe: the library index, like the core, must not include Qt.
+#include <QString>
