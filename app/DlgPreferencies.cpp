@@ -78,6 +78,8 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
         typeTokens_.push_back(DefinedTypeTokens[i]);
     }
 
+    sortByHeader_ = new QCheckBox(QStringLiteral("a click on a column header sorts"), this);
+    sortByHeader_->setGeometry(DialogUnitsToPixels(188, 72, 118, 10));
     (new QGroupBox(QStringLiteral("List Items Height"), this))->setGeometry(DialogUnitsToPixels(7, 65, 174, 29));
     heightSlider_ = MakeSlider(this, DialogUnitsToPixels(15, 75, 100, 15), 1, 4);
     heightText_ = MakeReadOnly(this, DialogUnitsToPixels(132, 76, 40, 14));
@@ -222,6 +224,7 @@ void CDlgPreferencies::Prepare(Options& options)
         types_[i]->setChecked(i < 3 ? options.FileTypes.find(typeTokens_[i]) != std::string::npos
                                     : std::find(stored.begin(), stored.end(), typeTokens_[i]) != stored.end());
     reopen_->setChecked(options.ReopenAtStart != 0);
+    sortByHeader_->setChecked(options.SortByHeader != 0);
     editorPath_->setText(PathText(options.ExtEditor));
     edited_ = &options;
 }
@@ -240,6 +243,7 @@ void CDlgPreferencies::accept()
         o->PlaybkOnClick = playbackOnClick_->isChecked() ? 1 : 0;
         o->PlaybkOnMove = playbackOnMove_->isChecked() ? 1 : 0;
         o->ReopenAtStart = reopen_->isChecked() ? 1 : 0;
+        o->SortByHeader = sortByHeader_->isChecked() ? 1 : 0;
         const int onePath = onePath_->isChecked() ? 1 : 0;
         if (onePath != o->Audio1Path) {
             o->Audio1Path = onePath;

@@ -50,6 +50,7 @@ public:
     // The token of each type box, its "|" included.
     const std::vector<std::string>& TypeTokens() const { return typeTokens_; }
     QCheckBox* ReopenBox() const { return reopen_; }
+    QCheckBox* SortByHeaderBox() const { return sortByHeader_; }
     QSlider* HeightSlider() const { return heightSlider_; }
     QSlider* PreviewSlider() const { return previewSlider_; }
     QLineEdit* HeightText() const { return heightText_; }
@@ -74,6 +75,7 @@ private:
     std::vector<QCheckBox*> types_;
     std::vector<std::string> typeTokens_;
     QCheckBox* reopen_;
+    QCheckBox* sortByHeader_;
     QSlider* heightSlider_;
     QSlider* previewSlider_;
     QLineEdit* heightText_;

@@ -62,7 +62,8 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     CreatePanes();
     scan_ = std::make_unique<ScanController>(
         ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections, services_.Index,
-                               [this](const QString& text) { SetStatusText(text); }, [this] { UpdateCommandUi(); }});
+                               [this](const QString& text) { SetStatusText(text); }, [this] { UpdateCommandUi(); },
+                               [this] { audioPane_->Search()->LibraryChanged(); }, [this] { FactsChanged(); }});
     if (services_.Index) remarks_ = std::make_unique<RemarkKeeper>(doc_, *services_.Index);
     audioPane_->SetSearchSources(AudioSearch::Sources{
         [this]() -> const tag_Folder* {
@@ -78,6 +79,7 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
         LoadOptions(options_, *settings);
     }
     audioList_->SetRowHeight(options_.ItemHeight);
+    ShowColumnChoice();
     collections_->ShowCollections(doc_);
     UpdateCaption();
     UpdateCommandUi();
@@ -120,6 +122,8 @@ void CMainFrame::CreatePanes()
     audioList_ = audioPane_->List();
     const AudioListServices audioServices{&doc_, services_.Boxes, &options_, fileCommands_.get(), this};
     audioList_->SetServices(audioServices);
+    connect(audioList_, &CWavoriaView::FactColumnResized, this,
+            [this](int fact, int width) { options_.FactColumnWidths[static_cast<std::size_t>(fact)] = width; });
     connect(audioList_, &CWavoriaView::AddToCollectionRequested, this,
             [this] { collectionCommands_->AddSelectedAudiosToCollection(); });
     collections_ = new CWndCollections(
@@ -165,6 +169,8 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
     commands_.Add({cmd::WaveDialog}, [this] { WaveDialog().Show(this); });
     commands_.Add({cmd::FindByName}, [this] { audioPane_->FocusSearch(); });
+    for (int i = 0; i < cmd::FactColumnCount; ++i)
+        commands_.Add({cmd::FactColumnFirst + i}, [this, i] { ToggleFactColumn(i); });
     collectionCommands_->Register(commands_);
     recentCommands_ = std::make_unique<RecentCommands>(*this);
     recentCommands_->Register(commands_);
@@ -185,6 +191,14 @@ void CMainFrame::CreateCommands()
             menu->addAction(MakeAction(entry.Command, QString::fromLatin1(entry.Text)));
         }
         if (menu->actions().contains(Action(RecentMenuAfter()))) recentCommands_->AttachMenu(menu);
+        if (menu->actions().contains(Action(cmd::ToggleStatusBar))) {
+            QMenu* columns = menu->addMenu(QString::fromLatin1(ColumnsMenu().Title));
+            for (const MenuEntry& entry : ColumnsMenu().Entries) {
+                QAction* action = MakeAction(entry.Command, QString::fromLatin1(entry.Text));
+                action->setCheckable(true);
+                columns->addAction(action);
+            }
+        }
     }
     // Key-only commands still need an action for their shortcut.
     for (const Accelerator& key : MainAccelerators()) {
@@ -262,6 +276,27 @@ void CMainFrame::OnToggleStatusBar()
     const bool show = !statusBar()->isVisible();
     statusBar()->setVisible(show);
     Action(cmd::ToggleStatusBar)->setChecked(show);
+}
+
+void CMainFrame::FactsChanged()
+{
+    audioList_->AudioRows()->FactsChanged();
+    audioPane_->Search()->FactsChanged();
+    if (CWavoriaView* open = collections_->CollectionWindow().List()) open->AudioRows()->FactsChanged();
+}
+
+void CMainFrame::ToggleFactColumn(int fact)
+{
+    options_.FactColumns ^= 1u << fact;
+    ShowColumnChoice();
+}
+
+void CMainFrame::ShowColumnChoice()
+{
+    for (int i = 0; i < cmd::FactColumnCount; ++i)
+        if (QAction* action = Action(cmd::FactColumnFirst + i)) action->setChecked((options_.FactColumns >> i) & 1u);
+    audioList_->ApplyColumnChoice();
+    if (CWavoriaView* open = collections_->CollectionWindow().List()) open->ApplyColumnChoice();
 }
 
 QString CMainFrame::StatusText() const

@@ -46,6 +46,13 @@ void LoadOptions(Options& options, QSettings& settings)
     options.ExtEditor = FromStored(settings.value("ExtEditor", QStringLiteral("TODO")));
     options.PlaybkOnMove = ReadInt(settings, "PlaybkOnMove", 1);
     options.ReopenAtStart = ReadInt(settings, "ReopenAtStart", 1);
+    options.FactColumns = static_cast<std::uint32_t>(ReadInt(settings, "FactColumns", 0)) & 0x7F;
+    const QStringList widths = settings.value("FactColumnWidths").toString().split(QLatin1Char(','));
+    for (std::size_t i = 0; i < options.FactColumnWidths.size(); ++i) {
+        const int w = i < static_cast<std::size_t>(widths.size()) ? widths[static_cast<qsizetype>(i)].toInt() : 0;
+        options.FactColumnWidths[i] = w > 0 && w < 10000 ? w : 0;
+    }
+    options.SortByHeader = ReadInt(settings, "SortByHeader", 1);
     settings.endGroup();
 }
 
@@ -60,6 +67,11 @@ void SaveOptions(const Options& options, QSettings& settings)
     settings.setValue("ExtEditor", ToStored(options.ExtEditor));
     settings.setValue("PlaybkOnMove", options.PlaybkOnMove);
     settings.setValue("ReopenAtStart", options.ReopenAtStart);
+    settings.setValue("FactColumns", static_cast<int>(options.FactColumns));
+    QStringList widths;
+    for (std::int32_t w : options.FactColumnWidths) widths << QString::number(w);
+    settings.setValue("FactColumnWidths", widths.join(QLatin1Char(',')));
+    settings.setValue("SortByHeader", options.SortByHeader);
     settings.endGroup();
     settings.sync();
 }

@@ -10,6 +10,7 @@
 #include <QTreeWidgetItem>
 #include <sys/stat.h>
 
+#include "app/FactReader.h"
 #include "app/SnapshotWriter.h"
 #include "browse/LeftView.h"
 #include "browse/WavePictures.h"
@@ -43,6 +44,10 @@ ScanController::ScanController(Window window, QObject* parent)
     pollTimer_.setInterval(PollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &ScanController::DrainReports);
     if (window_.Index) writer_ = std::make_unique<SnapshotWriter>(*window_.Index);
+    facts_ = std::make_unique<FactReader>(window_.Index);
+    connect(facts_.get(), &FactReader::FactsRead, this, [this] {
+        if (window_.FactsChanged) window_.FactsChanged();
+    });
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncDelayMs);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, &syncTimer_, qOverload<>(&QTimer::start));
@@ -80,9 +85,15 @@ void ScanController::StopBackground()
     walkedFolders_.clear();
 }
 
+void ScanController::ReadMissingFacts()
+{
+    for (const auto& folder : folders_) facts_->Read(folder->Records);
+}
+
 void ScanController::ClearAll()
 {
     StopBackground();
+    facts_->Cancel();
     window_.Tree->clear();
     items_.clear();
     window_.AudioList->DeleteAllRows();
@@ -260,7 +271,9 @@ void ScanController::NoteFile(const tag_Folder* folder, const std::string& name,
     if (!writer_ || onePath_) return;
     const std::int32_t at = walkedFolders_.value(folder, -1);
     if (at < 0) return;
-    LibrarySnapshot::File file{at, name};
+    LibrarySnapshot::File file;
+    file.Folder = at;
+    file.Name = name;
     if (dates) {
         file.Size = dates->Size;
         file.ModifiedSec = dates->ModifiedSec;
@@ -307,6 +320,7 @@ void ScanController::HandleDone()
     window_.Frame->setEnabled(true);
     splash.DestroyWindow();
     items_.clear();
+    ReadMissingFacts();
     window_.StateChanged();
 }
 
@@ -367,7 +381,8 @@ bool ScanController::BuildRound()
         if (f.Folder < 0 || static_cast<std::size_t>(f.Folder) >= builtFolders_.size()) continue;
         tag_Folder& folder = *builtFolders_[static_cast<std::size_t>(f.Folder)];
         const FileDates dates{f.CreatedSec, f.ModifiedSec, f.Size};
-        AddRecord(folder, PathIn(folder, f.Name), f.Name, &dates);
+        CAudioDataRecord* record = AddRecord(folder, PathIn(folder, f.Name), f.Name, &dates);
+        if (record->Info.Format == 0) record->Info = f.Info;
         if ((pendingFile_ & 255) == 0 && clock.elapsed() >= DrainBudgetMs) return false;
     }
     return true;
@@ -378,6 +393,7 @@ void ScanController::Built()
     pending_ = {};
     builtFolders_.clear();
     RefreshFolderCounts();
+    ReadMissingFacts();
     if (QTreeWidgetItem* first = window_.Tree->topLevelItem(0)) {
         window_.Tree->setCurrentItem(first);
         first->setExpanded(true);
@@ -479,6 +495,10 @@ void ScanController::CheckDone()
     checkHandles_.clear();
     remarks_.clear();
     window_.Tree->UpdateFolderLabels(window_.Tree->topLevelItem(0));
+    if (total.Added || total.Changed || total.Dropped || newFolders || goneFolders) {
+        window_.LibraryChanged();
+        ReadMissingFacts();
+    }
     if (shownChanged && shown && !goneSet.count(shown)) ShowAgainIfShown(*shown);
 
     if (total.Added || total.Changed || total.Dropped || newFolders || goneFolders)
@@ -543,7 +563,7 @@ void ScanController::SyncFolder(tag_Folder& folder)
     if (running_ || !folders_.Contains(&folder) || onePath_) return;
     std::vector<LibrarySnapshot::File> listed;
     for (ListedFile& f : ListAudioFiles(folder.Path, fileTypes_))
-        listed.push_back({0, std::move(f.Name), f.Dates.Size, f.Dates.ModifiedSec, f.Dates.CreatedSec});
+        listed.push_back({0, std::move(f.Name), f.Dates.Size, f.Dates.ModifiedSec, f.Dates.CreatedSec, {}});
     std::vector<const LibrarySnapshot::File*> files;
     for (const auto& f : listed) files.push_back(&f);
     if (window_.Index) remarks_ = window_.Index->LoadRemarks();
@@ -551,6 +571,8 @@ void ScanController::SyncFolder(tag_Folder& folder)
     if (!checking_) remarks_.clear();
     if (!c.Added && !c.Changed && !c.Dropped) return;
     if (QTreeWidgetItem* item = items_.value(&folder, nullptr)) window_.Tree->UpdateFolderLabel(item);
+    window_.LibraryChanged();
+    facts_->Read(folder.Records);
     ShowAgainIfShown(folder);
 }
 

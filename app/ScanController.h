@@ -57,7 +57,9 @@ public:
         const FolderList* Collections = nullptr;  // records found there are reused
         LibraryIndex* Index = nullptr;            // gives new records their comments and colours
         std::function<void(const QString&)> SetStatusText;
-        std::function<void()> StateChanged;  // a scan started or ended
+        std::function<void()> StateChanged;    // a scan started or ended
+        std::function<void()> LibraryChanged;  // a check or a watched folder changed the folders or their audios
+        std::function<void()> FactsChanged;    // format facts of some records were read
     };
 
     explicit ScanController(Window window, QObject* parent = nullptr);
@@ -130,6 +132,8 @@ private:
     void Remember(LibrarySnapshot library);
     // Watches the folder chosen in the tree; a change there syncs it soon.
     void WatchShownFolder();
+    // Hands the records without format facts to the fact reader.
+    void ReadMissingFacts();
 
     Window window_;
     bool running_ = false;
@@ -151,6 +155,7 @@ private:
     // The folders a check walk reported: its handles, never shown.
     std::vector<std::unique_ptr<tag_Folder>> checkHandles_;
     std::unique_ptr<class SnapshotWriter> writer_;
+    std::unique_ptr<class FactReader> facts_;
     QFileSystemWatcher watcher_;
     QTimer syncTimer_;  // gathers the changes of a moment into one sync
     RecordReleaser releaser_;

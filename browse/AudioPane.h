@@ -5,6 +5,8 @@
 
 #include "browse/AudioSearch.h"
 
+class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
 class QToolButton;
 
@@ -14,8 +16,9 @@ class CWavoriaView;
 class WavePictures;
 
 // The middle pane of the main window: a search row (the field that finds
-// audios by name, and the toggle of its scope) over the audio list. The list
-// stays the one everybody talks to; the pane only puts the row above it.
+// audios by name, and the toggle of its scope) and a filter row (format,
+// rate, channels, bit depth, length from-to) over the audio list. The list
+// stays the one everybody talks to; the pane only puts the rows above it.
 class CAudioPane : public QWidget {
     Q_OBJECT
 
@@ -27,6 +30,16 @@ public:
     QLineEdit* SearchField() const { return field_; }
     // Checked: the search covers every folder of the last scan.
     QToolButton* ScopeButton() const { return scope_; }
+    // The filter row's controls; the first entry of each combo box, and 0
+    // in a length box, ask nothing.
+    QComboBox* FormatFilter() const { return format_; }
+    QComboBox* RateFilter() const { return rate_; }
+    QComboBox* ChannelsFilter() const { return channels_; }
+    QComboBox* BitsFilter() const { return bits_; }
+    QDoubleSpinBox* FromFilter() const { return from_; }
+    QDoubleSpinBox* ToFilter() const { return to_; }
+    // What the filter row asks now.
+    AudioFilter CurrentFilter() const;
     // None until the sources are set.
     AudioSearch* Search() const { return search_; }
 
@@ -44,6 +57,12 @@ private:
     CWavoriaView* list_;
     QLineEdit* field_;
     QToolButton* scope_;
+    QComboBox* format_;
+    QComboBox* rate_;
+    QComboBox* channels_;
+    QComboBox* bits_;
+    QDoubleSpinBox* from_;
+    QDoubleSpinBox* to_;
     AudioSearch* search_ = nullptr;  // child of the pane
 };
 

@@ -51,6 +51,13 @@ void AudioRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                       cell);
     } else if (index.column() == 2) {
         PaintCommentCell(*record, *painter, selected, back_, focus, cell);
+    } else {
+        // Numbers line up on the right; names of formats and dates read from the left.
+        const int column = index.column();
+        const bool number = column == AudioRowsModel::LengthColumn || column == AudioRowsModel::RateColumn ||
+                            column == AudioRowsModel::BitsColumn || column == AudioRowsModel::SizeColumn;
+        PaintFactCell(index.data(Qt::DisplayRole).toString(), number ? Qt::AlignRight : Qt::AlignLeft, *painter,
+                      selected, back_, focus, cell);
     }
     painter->restore();
 

@@ -21,8 +21,30 @@ public:
     static constexpr int NameColumn = 0;
     static constexpr int WaveColumn = 1;
     static constexpr int CommentColumn = 2;
+    // The facts' columns, each shown by choice.
+    static constexpr int LengthColumn = 3;
+    static constexpr int FormatColumn = 4;
+    static constexpr int RateColumn = 5;
+    static constexpr int ChannelsColumn = 6;
+    static constexpr int BitsColumn = 7;
+    static constexpr int SizeColumn = 8;
+    static constexpr int ModifiedColumn = 9;
+    static constexpr int FirstFactColumn = LengthColumn;
+    static constexpr int ColumnCount = 10;
+    static constexpr int Unsorted = -1;
 
     explicit AudioRowsModel(QObject* parent = nullptr);
+
+    // Sorts the rows by column (Unsorted: the order they were given in).
+    // Rows whose value is unknown (facts never read) come last either way;
+    // rows of equal value keep their given order. The Wave column sorts by
+    // length.
+    void SortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    int SortColumn() const { return sortColumn_; }
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
+    // The facts of records behind some rows were read: their cells repaint,
+    // and a sorted list sorts again.
+    void FactsChanged();
 
     // One row per record of the folder, in its order, replacing the rows.
     void ShowFolder(const tag_Folder& folder);
@@ -40,10 +62,15 @@ public:
 protected:
     QVariant CellData(int row, int column, int role) const override;
 
+    void RowsMovedByHand() override;
+
 private:
     QVariant NameToolTip(const CAudioDataRecord& record) const;
+    void ApplySort();
 
     bool showFolders_ = false;
+    int sortColumn_ = Unsorted;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 // The record behind an index of any audio list's model (or a proxy of

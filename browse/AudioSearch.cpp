@@ -47,6 +47,18 @@ void AudioSearch::SetQuery(const QString& text)
     NameQuery query(text.toStdString(), FoldNameText);
     if (query.Words() == query_.Words()) return;
     query_ = std::move(query);
+    Refresh();
+}
+
+void AudioSearch::SetFilter(const AudioFilter& filter)
+{
+    if (filter == filter_) return;
+    filter_ = filter;
+    Refresh();
+}
+
+void AudioSearch::Refresh()
+{
     if (Active()) {
         Apply(ChosenFolder());
     } else {
@@ -55,10 +67,24 @@ void AudioSearch::SetQuery(const QString& text)
     }
 }
 
+void AudioSearch::FactsChanged()
+{
+    if (filter_.Empty()) return;
+    shown_.Valid = false;
+    Apply(ChosenFolder());
+}
+
 void AudioSearch::SetLibraryScope(bool library)
 {
     if (library == library_) return;
     library_ = library;
+    if (Active()) Apply(ChosenFolder());
+}
+
+void AudioSearch::LibraryChanged()
+{
+    DropIndex();
+    shown_.Valid = false;
     if (Active()) Apply(ChosenFolder());
 }
 
@@ -125,7 +151,7 @@ void AudioSearch::Apply(const tag_Folder* folder)
     if (!library_ && folder && (!index_ || !index_->Folders.count(folder))) {
         // A folder the scan does not hold: searched as it is.
         for (const RecordPtr& record : folder->Records)
-            if (query_.Matches(record->Name)) found.push_back(record);
+            if (Keeps(record->Name, *record)) found.push_back(record);
         scopeCount_ = static_cast<int>(folder->Records.size());
         filling_ = true;
         rows->ShowRecords(std::move(found), false);
@@ -143,15 +169,17 @@ void AudioSearch::Apply(const tag_Folder* folder)
         std::tie(from, to) = index_->Folders.at(folder);
     }
     const bool narrow = shown_.Valid && shown_.Index == indexGeneration_ && shown_.Library == library_ &&
-                        (library_ || shown_.Folder == folder) && query_.Narrows(shown_.Query);
+                        (library_ || shown_.Folder == folder) && shown_.Filter == filter_ &&
+                        query_.Narrows(shown_.Query);
     std::vector<std::uint32_t> hits;
     if (narrow) {
         for (std::uint32_t i : shown_.Found)
-            if (query_.Matches(index_->Name(i))) hits.push_back(i);
+            if (Keeps(index_->Name(i), *index_->Records[i])) hits.push_back(i);
     } else {
-        for (int i = from; i < to; ++i)
-            if (query_.Matches(index_->Name(static_cast<std::size_t>(i))))
-                hits.push_back(static_cast<std::uint32_t>(i));
+        for (int i = from; i < to; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (Keeps(index_->Name(at), *index_->Records[at])) hits.push_back(static_cast<std::uint32_t>(i));
+        }
     }
     // Each row holds its record through the index, which holds them all: one
     // shared count to raise per row instead of one per record.
@@ -165,6 +193,7 @@ void AudioSearch::Apply(const tag_Folder* folder)
     shown_.Library = library_;
     shown_.Folder = library_ ? nullptr : folder;
     shown_.Query = query_;
+    shown_.Filter = filter_;
     shown_.Index = indexGeneration_;
     shown_.Found = std::move(hits);
     ShowCounts();

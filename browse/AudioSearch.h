@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/AudioFilter.h"
 #include "core/AudioRecords.h"
 #include "core/NameQuery.h"
 
@@ -22,10 +23,11 @@ class CWavoriaView;
 // as UTF-8: the Unicode side of NameQuery.
 std::string FoldNameText(std::string_view bytes);
 
-// Find by name in the audio list. While the query has words, the list shows
-// the records whose names hold every word: those of the folder chosen in the
+// Find by name in the audio list. While the query has words or the filter
+// asks something, the list shows the records whose names hold every word and
+// whose format facts pass the filter: those of the folder chosen in the
 // tree, or (library scope) those of every folder of the last scan, in walk
-// order. Without words the list shows the chosen folder, as it does with no
+// order. With neither the list shows the chosen folder, as it does with no
 // search at all. The rows are the records themselves, so every gesture on a
 // row works as on any other.
 //
@@ -60,13 +62,24 @@ public:
     // True: every folder of the last scan; false: the chosen folder.
     void SetLibraryScope(bool library);
     bool LibraryScope() const { return library_; }
-    bool Active() const { return !query_.Empty(); }
+    // The filter row's choice; it narrows the query's result.
+    void SetFilter(const AudioFilter& filter);
+    const AudioFilter& Filter() const { return filter_; }
+    bool Active() const { return !query_.Empty() || !filter_.Empty(); }
     // The audios of the scope the shown result was taken from.
     int ScopeCount() const { return scopeCount_; }
 
     // Makes the index of the scanned names now, unless it is up to date, so
     // that the first keystroke does not wait for it.
     void Prepare();
+
+    // The scanned folders or their audios changed (a check walk, a watched
+    // folder): the index of names is made again when next needed, and an
+    // active search shows its result anew.
+    void LibraryChanged();
+    // Format facts of some records were read: an active filter shows its
+    // result anew, so that it misses no file whose facts came in.
+    void FactsChanged();
 
     // The tree chose folder (the list's ShowFolder): the rows become the
     // folder's, or its matches while a search in the chosen folder is
@@ -91,6 +104,12 @@ private:
     // The result of the query in the scope, narrowed from the rows shown
     // when they hold a wider query's result in the same scope.
     void Apply(const tag_Folder* folder);
+    // Active() changed or may have: the result, or the chosen folder again.
+    void Refresh();
+    bool Keeps(std::string_view name, const CAudioDataRecord& record) const
+    {
+        return (query_.Empty() || query_.Matches(name)) && filter_.Matches(record.Info);
+    }
     void DropIndex();
     void ShowFolderRows(const tag_Folder* folder);
     void ShowCounts();
@@ -100,6 +119,7 @@ private:
     CWavoriaView* list_;
     Sources sources_;
     NameQuery query_;
+    AudioFilter filter_;
     bool library_ = false;
     int scopeCount_ = 0;
     // What the rows show while they hold this search's own result. Folder is
@@ -110,6 +130,7 @@ private:
         bool Library = false;
         const tag_Folder* Folder = nullptr;
         NameQuery Query;
+        AudioFilter Filter;
         std::uint64_t Index = 0;           // the generation of the index they came from
         std::vector<std::uint32_t> Found;  // their entries in that index
     } shown_;

@@ -29,10 +29,9 @@ void CReportList::SetRowHeight(int height)
 QRect CReportList::RowRect(int row) const
 {
     if (row < 0 || row >= RowCount()) return {};
-    const int last = model()->columnCount() - 1;
-    const int left = columnViewportPosition(0);
-    const int right = columnViewportPosition(last) + columnWidth(last);
-    return QRect(left, rowViewportPosition(row), right - left, rowHeight(row));
+    // Every shown column, whichever are hidden.
+    const int left = -horizontalOffset();
+    return QRect(left, rowViewportPosition(row), horizontalHeader()->length(), rowHeight(row));
 }
 
 int CReportList::RowAt(QPoint point) const

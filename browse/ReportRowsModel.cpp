@@ -52,7 +52,12 @@ bool ReportRowsModel::moveRows(const QModelIndex& sourceParent, int sourceRow, i
         return false;
     const int to = destinationChild > sourceRow ? destinationChild - count : destinationChild;
     MoveItems(sourceRow, count, to);
-    MoveRange(states_, sourceRow, count, to);
+    MoveRange(marks_, sourceRow, count, to);
+    // The order as it now stands is the one the user wants; the views hear
+    // of the move once that holds.
+    for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i].Given = static_cast<std::uint32_t>(i);
+    nextGiven_ = static_cast<std::uint32_t>(marks_.size());
+    RowsMovedByHand();
     endMoveRows();
     return true;
 }
@@ -62,20 +67,25 @@ bool ReportRowsModel::removeRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || count <= 0 || row < 0 || row + count > rowCount()) return false;
     beginRemoveRows(parent, row, row + count - 1);
     EraseItems(row, count);
-    states_.erase(states_.begin() + row, states_.begin() + row + count);
+    marks_.erase(marks_.begin() + row, marks_.begin() + row + count);
     endRemoveRows();
     return true;
 }
 
 std::uint32_t ReportRowsModel::State(int row) const
 {
-    return (row >= 0 && row < rowCount()) ? states_[static_cast<std::size_t>(row)] : 0;
+    return (row >= 0 && row < rowCount()) ? marks_[static_cast<std::size_t>(row)].State : 0;
+}
+
+std::uint32_t ReportRowsModel::GivenPlace(int row) const
+{
+    return (row >= 0 && row < rowCount()) ? marks_[static_cast<std::size_t>(row)].Given : 0;
 }
 
 void ReportRowsModel::SetState(int row, std::uint32_t state)
 {
     if (row < 0 || row >= rowCount()) return;
-    states_[static_cast<std::size_t>(row)] = state;
+    marks_[static_cast<std::size_t>(row)].State = state;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1), {RowStateRole});
 }
 
@@ -83,18 +93,40 @@ void ReportRowsModel::Clear()
 {
     beginResetModel();
     ClearItems();
-    states_.clear();
+    marks_.clear();
+    nextGiven_ = 0;
     endResetModel();
+}
+
+void ReportRowsModel::Reorder(const std::vector<int>& order)
+{
+    if (order.size() != marks_.size()) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRow(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) newRow[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before)
+        after.push_back(index(newRow[static_cast<std::size_t>(old.row())], old.column()));
+    changePersistentIndexList(before, after);
+    ReorderItems(order);
+    marks_ = Permuted(marks_, order);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ReportRowsModel::StatesInserted(int from, int count)
 {
-    states_.insert(states_.begin() + from, static_cast<std::size_t>(count), 0u);
+    std::vector<RowMarks> added(static_cast<std::size_t>(count));
+    for (RowMarks& m : added) m.Given = nextGiven_++;
+    marks_.insert(marks_.begin() + from, added.begin(), added.end());
 }
 
 void ReportRowsModel::ResetStates(int count)
 {
-    states_.assign(static_cast<std::size_t>(count), 0u);
+    marks_.assign(static_cast<std::size_t>(count), RowMarks{});
+    for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i].Given = static_cast<std::uint32_t>(i);
+    nextGiven_ = static_cast<std::uint32_t>(count);
 }
 
 }  // namespace wavoria

@@ -20,10 +20,11 @@ enum ReportRole : int {
     CollectionRole,                   // tag_Folder* of a collection row
 };
 
-// The rows of a report list: header texts, and per row its state bits.
-// What a row shows comes from the object behind it (CellData), never from a
-// stored copy. Rows move with moveRows, so views keep selection and current
-// row on the rows that moved.
+// The rows of a report list: header texts, and per row its state bits and
+// its place in the order the rows were given in. What a row shows comes
+// from the object behind it (CellData), never from a stored copy. Rows move
+// with moveRows or Reorder, so views keep selection and current row on the
+// rows that moved.
 class ReportRowsModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -43,6 +44,11 @@ public:
     void SetState(int row, std::uint32_t state);
     void Clear();
 
+    // The row's place in the order the rows were given in (SetItems, then
+    // appended rows after them); a move by hand makes the order as it then
+    // stands the given one.
+    std::uint32_t GivenPlace(int row) const;
+
 protected:
     // The row's text (Qt::DisplayRole, also read by screen readers) or
     // another role's value for one cell; row is valid.
@@ -53,14 +59,36 @@ protected:
     virtual void EraseItems(int from, int count) = 0;
     virtual void ClearItems() = 0;
 
+    // Puts row order[i] at row i, for every row (order is a permutation of
+    // the rows), as one layout change.
+    void Reorder(const std::vector<int>& order);
+    virtual void ReorderItems(const std::vector<int>& order) = 0;
+    // A row was moved by hand (moveRows).
+    virtual void RowsMovedByHand() {}
+
     // For the typed models: state bits kept beside their items.
     void StatesInserted(int from, int count);
     void ResetStates(int count);
 
 private:
+    struct RowMarks {
+        std::uint32_t State = 0;
+        std::uint32_t Given = 0;
+    };
     QStringList headers_;
-    std::vector<std::uint32_t> states_;
+    std::vector<RowMarks> marks_;
+    std::uint32_t nextGiven_ = 0;
 };
+
+// v reordered so that element i is the old element order[i].
+template <class T>
+std::vector<T> Permuted(std::vector<T>& v, const std::vector<int>& order)
+{
+    std::vector<T> result;
+    result.reserve(v.size());
+    for (int from : order) result.push_back(std::move(v[static_cast<std::size_t>(from)]));
+    return result;
+}
 
 // Moves [from, from + count) so that its first element lands at to, the
 // others keeping their order. to is a place in the result.
@@ -110,6 +138,7 @@ protected:
         items_.erase(items_.begin() + from, items_.begin() + from + count);
     }
     void ClearItems() override { items_.clear(); }
+    void ReorderItems(const std::vector<int>& order) override { items_ = Permuted(items_, order); }
 
     std::vector<Item> items_;
 };

@@ -100,6 +100,16 @@ void PaintNameCell(const CAudioDataRecord& record, QPainter& p, bool selected, Q
     DrawTextAt(p, rowRect.x() + 3, rowRect.y() + rowRect.height() / 2 - h / 2, PathText(record.Name));
 }
 
+void PaintFactCell(const QString& text, Qt::Alignment align, QPainter& p, bool selected, QColor back, bool focus,
+                   const QRect& r)
+{
+    p.fillRect(r, selected ? SelectionColor(focus) : back);
+    if (text.isEmpty()) return;
+    const QRect inner = r.adjusted(4, 0, -4, 0);
+    p.drawText(inner, static_cast<int>(align | Qt::AlignVCenter),
+               p.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+}
+
 void DrawDropLine(QPainter& p, const QRect& rowRect)
 {
     const QPen previous = p.pen();

@@ -45,6 +45,12 @@ std::string SplitCommentLine(const std::string& text, std::ptrdiff_t& pos);
 void PaintNameCell(const CAudioDataRecord& record, QPainter& p, bool selected, QColor back, bool focus,
                    const QRect& rowRect);
 
+// A cell of the file's facts (length, format, size, ...): the row's base
+// colour and the text, vertically centred, cut short with an ellipsis where
+// the cell is too narrow.
+void PaintFactCell(const QString& text, Qt::Alignment align, QPainter& p, bool selected, QColor back, bool focus,
+                   const QRect& r);
+
 // The drop mark: three lines of colour 0, 187, 170 across the row at its
 // top, top + 1 and top + 2.
 void DrawDropLine(QPainter& p, const QRect& rowRect);

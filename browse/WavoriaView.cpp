@@ -22,6 +22,12 @@ namespace wavoria {
 namespace {
 
 constexpr int CommentColumn = AudioRowsModel::CommentColumn;
+constexpr int FactCount = AudioRowsModel::ColumnCount - AudioRowsModel::FirstFactColumn;
+// Wide enough for each column's header and its usual values at the default font.
+constexpr int DefaultFactWidths[FactCount] = {70, 70, 80, 80, 50, 80, 130};
+// Beside fact columns, a list too narrow for all keeps Name and Comment at
+// least 2 and 3 times this wide, and scrolls sideways.
+constexpr int NarrowestShare = 60;
 
 }  // namespace
 
@@ -43,6 +49,19 @@ CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent, Place place)
     pictureRepaint_.setSingleShot(true);
     pictureRepaint_.setInterval(PictureRepaintMs);
     connect(&pictureRepaint_, &QTimer::timeout, this, [this] { viewport()->update(); });
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, &CWavoriaView::HeaderClicked);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (settingWidths_ || column < AudioRowsModel::FirstFactColumn) return;
+        emit FactColumnResized(column - AudioRowsModel::FirstFactColumn, width);
+        SetColumnWidths();
+    });
+    // A row moved by hand ends the sort.
+    connect(rows_, &QAbstractItemModel::rowsMoved, this, &CWavoriaView::ShowSortIndicator);
+    ApplyColumnChoice();
 
     // The collection window's rows show the focused selection colour always.
     setItemDelegate(new AudioRowDelegate(
@@ -67,6 +86,7 @@ void CWavoriaView::SetServices(const AudioListServices& services)
         });
     player_ = services.Playback ? std::make_unique<CWavoriaPlayback>(this, services.Playback) : nullptr;
     if (player_) player_->FollowKeyboard([this] { return services_.Settings; });
+    ApplyColumnChoice();
 }
 
 bool CWavoriaView::event(QEvent* event)
@@ -94,13 +114,56 @@ void CWavoriaView::EditComment(int row)
 
 void CWavoriaView::SetColumnWidths()
 {
-    const int a = (viewport()->width() - 200) / 5;
+    int facts = 0;
+    for (int c = AudioRowsModel::FirstFactColumn; c < AudioRowsModel::ColumnCount; ++c)
+        if (!isColumnHidden(c)) facts += columnWidth(c);
+    int a = (viewport()->width() - 200 - facts) / 5;
+    if (facts > 0) a = std::max(a, NarrowestShare);
     // The list control took each width as a 16-bit value; below 205 pixels
     // the formula gives nothing sensible, and the columns are simply empty.
     auto width16 = [](int w) { return static_cast<int>(static_cast<std::int16_t>(w)); };
+    settingWidths_ = true;
     setColumnWidth(0, std::max(0, width16(2 * a)));
     setColumnWidth(1, 200);
     setColumnWidth(2, std::max(0, width16(3 * a)));
+    settingWidths_ = false;
+}
+
+void CWavoriaView::ApplyColumnChoice()
+{
+    const Options fresh;
+    const Options& options = services_.Settings ? *services_.Settings : fresh;
+    settingWidths_ = true;
+    for (int i = 0; i < FactCount; ++i) {
+        const int column = AudioRowsModel::FirstFactColumn + i;
+        const bool shown = (options.FactColumns >> i) & 1u;
+        setColumnHidden(column, !shown);
+        const int width = options.FactColumnWidths[static_cast<std::size_t>(i)];
+        if (shown) setColumnWidth(column, width > 0 ? width : DefaultFactWidths[i]);
+    }
+    settingWidths_ = false;
+    SetColumnWidths();
+}
+
+void CWavoriaView::HeaderClicked(int column)
+{
+    if (!services_.Settings || !services_.Settings->SortByHeader) return;
+    // The editor sits over a cell that is about to move.
+    commentEditor_.EndEdit();
+    if (rows_->SortColumn() != column)
+        rows_->SortBy(column, Qt::AscendingOrder);
+    else if (rows_->SortOrder() == Qt::AscendingOrder)
+        rows_->SortBy(column, Qt::DescendingOrder);
+    else
+        rows_->SortBy(AudioRowsModel::Unsorted);
+    ShowSortIndicator();
+}
+
+void CWavoriaView::ShowSortIndicator()
+{
+    const int column = rows_->SortColumn();
+    horizontalHeader()->setSortIndicatorShown(column != AudioRowsModel::Unsorted);
+    if (column != AudioRowsModel::Unsorted) horizontalHeader()->setSortIndicator(column, rows_->SortOrder());
 }
 
 void CWavoriaView::resizeEvent(QResizeEvent* event)

@@ -73,8 +73,14 @@ public:
     bool RemoveRecordRow(const CAudioDataRecord* record) { return rows_->RemoveRecord(record); }
     CAudioDataRecord* RecordAt(int row) const { return RecordOf(model()->index(row, 0)); }
 
-    // Name 2a, Wave 200 and Comment 3a pixels, a = (client width - 200) / 5.
+    // Name 2a, Wave 200 and Comment 3a pixels, a = (client width - 200 -
+    // the shown fact columns' widths) / 5.
     void SetColumnWidths();
+    // Shows the fact columns the options choose, at their widths.
+    void ApplyColumnChoice();
+    // A click on a column header, with the options' SortByHeader on: sorts
+    // by the column, again reversed, a third time in the order given.
+    void HeaderClicked(int column);
 
     // Opens the comment editor over the row's comment cell.
     void EditComment(int row);
@@ -113,6 +119,8 @@ signals:
     // The "-" key of the main block: the selected audios are to leave the
     // collection shown.
     void RemoveRequested();
+    // The user dragged a fact column (0: Length) to width pixels.
+    void FactColumnResized(int fact, int width);
 
 protected:
     // The columns follow the list's own width, which the splitter settles
@@ -137,6 +145,7 @@ private:
     // The dragged audios left every window of the program: they go on as a
     // standard file drag to other programs.
     void DragOut();
+    void ShowSortIndicator();
 
     const Place place_;
     AudioRowsModel* rows_;  // owned by the list (Qt parent)
@@ -148,6 +157,7 @@ private:
     int rightClickRow_ = -1;
     bool hasFocus_ = false;
     bool emptyClickSeen_ = false;  // the focus-taking first press on empty space happened
+    bool settingWidths_ = false;   // the list itself sets column widths: no user resize
     AudioDrag drag_;
     std::function<void(QPainter&)> overlay_;
     // Pictures finishing within this many milliseconds share one repaint.

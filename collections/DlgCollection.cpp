@@ -97,7 +97,8 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
             GetSelectedRows(*list, moved);
             static_cast<QObject*>(list->viewport())->event(event);
             QItemSelection selection;
-            for (int row : moved) selection.select(list->model()->index(row, 0), list->model()->index(row, 2));
+            const int last = list->model()->columnCount() - 1;
+            for (int row : moved) selection.select(list->model()->index(row, 0), list->model()->index(row, last));
             list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
             return true;
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "core/Rounding.h"
@@ -103,6 +104,8 @@ std::vector<ReadableFormat> MakeReadableFormats()
     return formats;
 }
 
+}  // namespace
+
 std::string FormatName(std::int32_t format)
 {
     const std::int32_t major = format & SF_FORMAT_TYPEMASK;
@@ -121,6 +124,8 @@ std::string FormatName(std::int32_t format)
         if (f.Major == major) return f.Name;
     return {};
 }
+
+namespace {
 
 // The sample depth, or the encoding where it says more than a depth would;
 // empty for the lossy codecs, whose format name says it all.
@@ -177,7 +182,16 @@ std::string EncodingText(std::int32_t format)
     }
 }
 
-// "48 kHz", "44.1 kHz", "11.025 kHz"; rates below 1 kHz in Hz.
+}  // namespace
+
+std::int32_t BitDepth(std::int32_t format)
+{
+    // "24-bit", "32-bit float": the number the text starts with.
+    const std::string text = EncodingText(format);
+    if (text.find("-bit") == std::string::npos) return 0;
+    return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
 std::string RateText(std::int32_t rate)
 {
     if (rate < 1000) return std::to_string(rate) + " Hz";
@@ -199,8 +213,6 @@ std::string ChannelsText(std::int32_t channels)
     return std::to_string(channels) + " channels";
 }
 
-// Seconds to the hundredth below a minute ("2.35 s"), else minutes and
-// seconds ("2:05") or hours too ("1:02:05").
 std::string LengthText(std::int32_t ms)
 {
     char text[32];
@@ -218,8 +230,6 @@ std::string LengthText(std::int32_t ms)
     }
     return text;
 }
-
-}  // namespace
 
 const std::vector<ReadableFormat>& ReadableFormats()
 {

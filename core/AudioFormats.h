@@ -36,4 +36,20 @@ std::vector<std::string> ReadableFileEndings();
 // never read (no format or rate).
 std::string DescribeAudio(const AudioInfo& info);
 
+// The parts of that line, each for its own column. FormatName: "WAV",
+// "FLAC", "Ogg Vorbis" (empty for a format word the library does not name).
+std::string FormatName(std::int32_t format);
+// "48 kHz", "44.1 kHz", "11.025 kHz"; rates below 1 kHz in Hz.
+std::string RateText(std::int32_t rate);
+// "mono", "stereo", "6 channels".
+std::string ChannelsText(std::int32_t channels);
+// Seconds to the hundredth below a minute ("2.35 s"), else minutes and
+// seconds ("2:05") or hours too ("1:02:05").
+std::string LengthText(std::int32_t ms);
+// The bits per sample of a PCM, float or lossless encoding (8, 16, 24, 32,
+// 64), 0 where the format has no such depth (the lossy codecs, ADPCM).
+std::int32_t BitDepth(std::int32_t format);
+// The container part of a format word, as ReadableFormat's Major.
+constexpr std::int32_t ContainerOf(std::int32_t format) { return format & 0x0FFF0000; }
+
 }  // namespace wavoria

@@ -67,6 +67,7 @@ public:
     AudioInfo Info;
     std::int64_t ModifiedSec = NoDate;  // seconds since the epoch; shown with DateText
     std::int64_t CreatedSec = NoDate;
+    std::int64_t Size = -1;  // bytes, as the walk saw them; -1 while unknown
     std::unique_ptr<WaveBitmap> WavePicture;                             // none until a picture job is registered
     std::atomic<WavePictureState> PictureState{WavePictureState::None};  // what WavePicture holds
     std::atomic<std::uint32_t> Flags{0};                                 // RecordFlag bits; set, never cleared

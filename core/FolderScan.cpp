@@ -233,6 +233,7 @@ void SetRecordDates(const FileDates& dates, CAudioDataRecord& record)
 {
     record.CreatedSec = dates.CreatedSec;
     record.ModifiedSec = dates.ModifiedSec;
+    record.Size = dates.Size;
 }
 
 }  // namespace wavoria

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/AudioInfo.h"
+
 namespace wavoria {
 
 // A scanned library as plain values: what the library index keeps of it
@@ -21,6 +23,7 @@ struct LibrarySnapshot {
         std::int64_t Size = -1;
         std::int64_t ModifiedSec = 0;
         std::int64_t CreatedSec = 0;
+        AudioInfo Info;  // the format facts, when they were read of the file as it is; else all zero
     };
     std::vector<Folder> Folders;
     std::vector<File> Files;

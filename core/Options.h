@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,13 @@ struct Options {
     // A start without a folder or collection file to open scans the last
     // scanned folder and opens the last collection file.
     std::int32_t ReopenAtStart = 1;
+    // The audio lists' columns of file facts that show beside Name, Wave
+    // and Comment: bit i for the i-th of Length, Format, Rate, Channels,
+    // Bits, Size and Modified; and their widths in pixels (0: the default).
+    std::uint32_t FactColumns = 0;
+    std::array<std::int32_t, 7> FactColumnWidths{};
+    // A click on a list's column header sorts the rows by that column.
+    std::int32_t SortByHeader = 1;
     // Both folder pickers are the same directory dialog here; kept for the
     // callers that pass it on. Never stored.
     std::int32_t UseLegacyFolderPicker = 0;

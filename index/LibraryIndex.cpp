@@ -29,7 +29,9 @@ constexpr const char* Migrations[] = {
     // A folder belongs to the library whose root folder is `library` while
     // the last walk of that library met it (walk_gen); files likewise. The
     // picture is valid for the file as it was when drawn (picture_size,
-    // picture_mtime_ns) and for the length read (picture_limit_ms).
+    // picture_mtime_ns) and for the length read (picture_limit_ms); the
+    // format facts for the file as it was when read (facts_size,
+    // facts_mtime_ns).
     "CREATE TABLE folders("
     "  id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE, name BLOB,"
     "  library INTEGER, parent INTEGER, walk_gen INTEGER, walk_order INTEGER);"
@@ -39,7 +41,7 @@ constexpr const char* Migrations[] = {
     "  folder INTEGER NOT NULL REFERENCES folders(id),"
     "  name BLOB NOT NULL,"
     "  size INTEGER, modified_sec INTEGER, created_sec INTEGER, walk_gen INTEGER, walk_order INTEGER,"
-    "  format INTEGER, rate INTEGER, channels INTEGER, length_ms INTEGER,"
+    "  format INTEGER, rate INTEGER, channels INTEGER, length_ms INTEGER, facts_size INTEGER, facts_mtime_ns INTEGER,"
     "  picture BLOB, picture_size INTEGER, picture_mtime_ns INTEGER, picture_limit_ms INTEGER,"
     "  comment BLOB, color INTEGER NOT NULL DEFAULT -1,"
     "  UNIQUE(folder, name));"
@@ -201,7 +203,7 @@ Inspection Inspect(sqlite3* db)
 }  // namespace
 
 struct LibraryIndex::Statements {
-    Statement AddFolder, FindFolder, SetRemark, LoadRemarks, LoadPicture, StorePicture;
+    Statement AddFolder, FindFolder, SetRemark, LoadRemarks, LoadPicture, StorePicture, LoadFacts, StoreFacts;
     Statement Begin, Commit, Rollback;
 
     bool Prepare(sqlite3* db, bool writable)
@@ -213,7 +215,10 @@ struct LibraryIndex::Statements {
                                       "WHERE files.comment IS NOT NULL OR files.color <> -1") &&
                   LoadPicture.Prepare(db,
                                       "SELECT picture_size, picture_mtime_ns, picture_limit_ms, picture, format, "
-                                      "rate, channels, length_ms FROM files WHERE folder = ?1 AND name = ?2");
+                                      "rate, channels, length_ms FROM files WHERE folder = ?1 AND name = ?2") &&
+                  LoadFacts.Prepare(db,
+                                    "SELECT facts_size, facts_mtime_ns, format, rate, channels, length_ms FROM files "
+                                    "WHERE folder = ?1 AND name = ?2");
         if (!ok || !writable) return ok;
         return AddFolder.Prepare(db, "INSERT INTO folders(path) VALUES(?1) ON CONFLICT(path) DO NOTHING") &&
                SetRemark.Prepare(db,
@@ -222,13 +227,20 @@ struct LibraryIndex::Statements {
                                  "color = excluded.color") &&
                StorePicture.Prepare(db,
                                     "INSERT INTO files(folder, name, picture_size, picture_mtime_ns, format, rate, "
-                                    "channels, length_ms, picture, picture_limit_ms) "
-                                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+                                    "channels, length_ms, picture, picture_limit_ms, facts_size, facts_mtime_ns) "
+                                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?3, ?4) "
                                     "ON CONFLICT(folder, name) DO UPDATE SET picture_size = excluded.picture_size, "
                                     "picture_mtime_ns = excluded.picture_mtime_ns, format = excluded.format, "
                                     "rate = excluded.rate, channels = excluded.channels, "
                                     "length_ms = excluded.length_ms, picture = excluded.picture, "
-                                    "picture_limit_ms = excluded.picture_limit_ms") &&
+                                    "picture_limit_ms = excluded.picture_limit_ms, facts_size = excluded.facts_size, "
+                                    "facts_mtime_ns = excluded.facts_mtime_ns") &&
+               StoreFacts.Prepare(db,
+                                  "INSERT INTO files(folder, name, facts_size, facts_mtime_ns, format, rate, channels, "
+                                  "length_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+                                  "ON CONFLICT(folder, name) DO UPDATE SET facts_size = excluded.facts_size, "
+                                  "facts_mtime_ns = excluded.facts_mtime_ns, format = excluded.format, "
+                                  "rate = excluded.rate, channels = excluded.channels, length_ms = excluded.length_ms") &&
                Begin.Prepare(db, "BEGIN IMMEDIATE") && Commit.Prepare(db, "COMMIT") &&
                Rollback.Prepare(db, "ROLLBACK");
     }
@@ -663,6 +675,14 @@ bool LibraryIndex::WritePictures()
 
 namespace {
 
+// Whole seconds of a time in nanoseconds, rounded down (as a file's
+// modification time in seconds is).
+std::int64_t FloorSeconds(std::int64_t ns)
+{
+    constexpr std::int64_t second = 1'000'000'000;
+    return ns >= 0 ? ns / second : -((-ns + second - 1) / second);
+}
+
 // Runs a statement that returns nothing, or one value; false on failure.
 int StepOnce(sqlite3_stmt* s, std::int64_t* value = nullptr)
 {
@@ -672,6 +692,61 @@ int StepOnce(sqlite3_stmt* s, std::int64_t* value = nullptr)
 }
 
 }  // namespace
+
+bool LibraryIndex::LoadFacts(const FileFacts& file, AudioInfo& info)
+{
+    std::unique_lock lock(mutex_);
+    bool found = false;
+    if (db_) {
+        const auto [folder, name] = SplitPath(file.Path);
+        const std::int64_t id = FolderId(folder, false);
+        if (id >= 0 && db_) {
+            sqlite3_stmt* s = statements_->LoadFacts.Fresh();
+            sqlite3_bind_int64(s, 1, id);
+            BindBytes(s, 2, name);
+            const int code = sqlite3_step(s);
+            if (code == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL &&
+                sqlite3_column_int64(s, 0) == file.Size && sqlite3_column_int64(s, 1) == file.ModifiedNs) {
+                info = AudioInfo{sqlite3_column_int(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4),
+                                 sqlite3_column_int(s, 5)};
+                found = true;
+            }
+            sqlite3_reset(s);
+            if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading format facts");
+        }
+    }
+    ReportTrouble(lock);
+    return found;
+}
+
+bool LibraryIndex::StoreFacts(const std::vector<FileFacts>& files)
+{
+    std::unique_lock lock(mutex_);
+    bool done = false;
+    if (db_ && writable_ && !files.empty())
+        done = InTransaction("keeping format facts", [&] {
+            for (const FileFacts& f : files) {
+                const auto [folder, name] = SplitPath(f.Path);
+                const std::int64_t id = FolderId(folder, true);
+                if (id < 0) return SQLITE_ERROR;
+                sqlite3_stmt* s = statements_->StoreFacts.Fresh();
+                sqlite3_bind_int64(s, 1, id);
+                BindBytes(s, 2, name);
+                sqlite3_bind_int64(s, 3, f.Size);
+                sqlite3_bind_int64(s, 4, f.ModifiedNs);
+                sqlite3_bind_int(s, 5, f.Info.Format);
+                sqlite3_bind_int(s, 6, f.Info.SampleRate);
+                sqlite3_bind_int(s, 7, f.Info.Channels);
+                sqlite3_bind_int(s, 8, f.Info.LengthMs);
+                const int code = sqlite3_step(s);
+                sqlite3_reset(s);
+                if (code != SQLITE_DONE) return code;
+            }
+            return SQLITE_DONE;
+        });
+    ReportTrouble(lock);
+    return done;
+}
 
 bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& library)
 {
@@ -797,7 +872,8 @@ std::optional<LibrarySnapshot> LibraryIndex::LoadLibrary(const std::string& root
                              "SELECT id, path, name, parent FROM folders WHERE library = ?1 AND walk_gen IS NOT NULL "
                              "ORDER BY walk_order") ||
             !files.Prepare(db_,
-                           "SELECT folder, name, size, modified_sec, created_sec FROM files "
+                           "SELECT folder, name, size, modified_sec, created_sec, facts_size, facts_mtime_ns, format, "
+                           "rate, channels, length_ms FROM files "
                            "WHERE walk_gen IS NOT NULL AND folder IN (SELECT id FROM folders WHERE library = ?1) "
                            "ORDER BY walk_order"))
             return sqlite3_errcode(db_);
@@ -829,8 +905,15 @@ std::optional<LibrarySnapshot> LibraryIndex::LoadLibrary(const std::string& root
         while ((code = sqlite3_step(files.get())) == SQLITE_ROW) {
             const auto folder = byId.find(sqlite3_column_int64(files.get(), 0));
             if (folder == byId.end()) continue;
-            library.Files.push_back({folder->second, ColumnBytes(files.get(), 1), sqlite3_column_int64(files.get(), 2),
-                                     sqlite3_column_int64(files.get(), 3), sqlite3_column_int64(files.get(), 4)});
+            sqlite3_stmt* f = files.get();
+            LibrarySnapshot::File file{folder->second, ColumnBytes(f, 1), sqlite3_column_int64(f, 2),
+                                       sqlite3_column_int64(f, 3), sqlite3_column_int64(f, 4), {}};
+            // Facts read of the file as the walk last saw it.
+            if (sqlite3_column_type(f, 5) != SQLITE_NULL && sqlite3_column_int64(f, 5) == file.Size &&
+                FloorSeconds(sqlite3_column_int64(f, 6)) == file.ModifiedSec)
+                file.Info = AudioInfo{sqlite3_column_int(f, 7), sqlite3_column_int(f, 8), sqlite3_column_int(f, 9),
+                                      sqlite3_column_int(f, 10)};
+            library.Files.push_back(std::move(file));
         }
         if (code != SQLITE_DONE) return code;
         result = std::move(library);

@@ -28,6 +28,14 @@ struct FileRemark {
     friend bool operator==(const FileRemark&, const FileRemark&) = default;
 };
 
+// A file's format facts and the file as it was when they were read.
+struct FileFacts {
+    std::string Path;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    AudioInfo Info;
+};
+
 // The library index: one SQLite file, library.sqlite, in the data folder.
 // It remembers, per audio file (its path, byte for byte), the size and
 // modification time it had, the format facts read from it, its waveform
@@ -84,6 +92,13 @@ public:
 
     bool LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info) override;
     void StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info) override;
+    // The format facts kept for file (Path, Size and ModifiedNs; Info is not
+    // read), when they were read of the file as it is; false otherwise.
+    bool LoadFacts(const FileFacts& file, AudioInfo& info);
+    // Keeps format facts read from the files' headers, in one transaction;
+    // true once committed.
+    bool StoreFacts(const std::vector<FileFacts>& files);
+
     // Writes the pictures that wait; returns whether any waited.
     bool Flush();
 

@@ -29,6 +29,10 @@ constexpr int About = 57664;
 constexpr int FindByName = 32940;  // a key only: the search field above the audio list
 constexpr int Separator = 0;
 
+// "View" > "Columns": fact column i (0 Length ... 6 Modified) is First + i.
+constexpr int FactColumnFirst = 32970;
+constexpr int FactColumnCount = 7;
+
 // The "Start" menu's recent lists: item i (0 the newest) is First + i.
 constexpr int RecentFolderFirst = 32950;
 constexpr int RecentCollectionFileFirst = 32960;

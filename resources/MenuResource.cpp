@@ -34,6 +34,19 @@ const std::vector<MenuPopup>& MainMenu()
     return menu;
 }
 
+const MenuPopup& ColumnsMenu()
+{
+    static const MenuPopup menu = {"&Columns",
+                                   {{cmd::FactColumnFirst + 0, "&Length"},
+                                    {cmd::FactColumnFirst + 1, "&Format"},
+                                    {cmd::FactColumnFirst + 2, "&Rate"},
+                                    {cmd::FactColumnFirst + 3, "C&hannels"},
+                                    {cmd::FactColumnFirst + 4, "&Bits"},
+                                    {cmd::FactColumnFirst + 5, "Si&ze"},
+                                    {cmd::FactColumnFirst + 6, "&Modified"}}};
+    return menu;
+}
+
 int RecentMenuAfter()
 {
     return cmd::OpenCollections;

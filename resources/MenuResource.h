@@ -23,6 +23,9 @@ struct Accelerator {
 };
 
 const std::vector<MenuPopup>& MainMenu();
+// The submenu "Columns" at the end of "&View": one checkable entry per fact
+// column of the audio lists.
+const MenuPopup& ColumnsMenu();
 
 // The recent lists of the "Start" menu ("&Start"): shown after the item
 // After, each list that holds a path behind a separator of its own, in this

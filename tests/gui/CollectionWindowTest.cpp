@@ -143,6 +143,25 @@ TEST_F(CollectionWindowTest, FillListFollowsTheCollectionAndClosingEndsTheWindow
     EXPECT_EQ(dlg.List()->RowCount(), 6);
 }
 
+TEST_F(CollectionWindowTest, HeaderClicksSortTheRowsAndARowMovedByHandEndsTheSort)
+{
+    QHeaderView* header = list->horizontalHeader();
+    const QPoint name(header->sectionViewportPosition(0) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, name);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(Names(), "FEDCBA");
+    dlg.FillList();
+    EXPECT_EQ(Names(), "FEDCBA") << "the collection shown again keeps the sort";
+    EXPECT_EQ(kit->Records.front()->Name, "A.wav") << "the collection keeps its own order";
+
+    // F moved below E by hand: the rows stay as they now stand, unsorted.
+    ASSERT_EQ(MoveSelectedRows(*list, 1, {0}), 1);
+    EXPECT_EQ(Names(), "EFDCBA");
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(Names(), "ABCDEF");
+}
+
 TEST_F(CollectionWindowTest, AnEditMadeElsewhereShowsHere)
 {
     host.doc.SetComment(*kit->Records[2], "loud");

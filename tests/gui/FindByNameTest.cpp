@@ -1,7 +1,9 @@
 // Find by name above the audio list: the words typed in the search field,
 // in the chosen folder or in every folder of the last scan.
 
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDoubleSpinBox>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
@@ -62,6 +64,14 @@ TEST(TextsFit, SearchRow)
     EXPECT_GE(field->width(), QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()) + 8);
     EXPECT_LT(field->geometry().right(), scope->x()) << "side by side";
     EXPECT_LT(field->geometry().bottom(), pane.List()->y()) << "above the list";
+    // The filter row: each control as wide as its text needs, all within the pane.
+    for (QWidget* w : std::initializer_list<QWidget*>{pane.FormatFilter(), pane.RateFilter(), pane.ChannelsFilter(),
+                                                      pane.BitsFilter(), pane.FromFilter(), pane.ToFilter()}) {
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+        EXPECT_LE(w->geometry().right(), pane.width()) << w->objectName().toStdString();
+        EXPECT_GT(w->y(), field->geometry().bottom());
+        EXPECT_LT(w->geometry().bottom(), pane.List()->y());
+    }
 }
 
 using FindByNameTest = test::FindByNameFixture;
@@ -128,9 +138,11 @@ TEST_F(FindByNameTest, TheToggleSearchesEveryFolderInWalkOrderNamingEachRowsFold
     EXPECT_EQ(ListedNames(), LibraryNames("kick"));
     ASSERT_EQ(ListedNames().size(), 3);
     EXPECT_EQ(frame->StatusText(), QStringLiteral("3 of 7 audios"));
+    // The first line names the folder; the format follows once it was read.
     for (int row = 0; row < audios->RowCount(); ++row) {
         const QString folder = QString::fromStdString(CSonderRoutinen::GetDirectory(audios->RecordAt(row)->Path));
-        EXPECT_EQ(audios->model()->index(row, 0).data(Qt::ToolTipRole).toString(), folder);
+        EXPECT_EQ(audios->model()->index(row, 0).data(Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0),
+                  folder);
     }
     // The tooltip the pointer brings up over a row.
     const int deep = RowOf("Sub kick.wav");
@@ -138,13 +150,14 @@ TEST_F(FindByNameTest, TheToggleSearchesEveryFolderInWalkOrderNamingEachRowsFold
     const QPoint at = RowCenter(audios, deep);
     QHelpEvent help(QEvent::ToolTip, at, audios->viewport()->mapToGlobal(at));
     QApplication::sendEvent(audios->viewport(), &help);
-    EXPECT_EQ(QToolTip::text(), QString::fromStdString(dir.Sub("lib/Drums/Deep")));
+    EXPECT_EQ(QToolTip::text().section(QLatin1Char('\n'), 0, 0), QString::fromStdString(dir.Sub("lib/Drums/Deep")));
     QToolTip::hideText();
 
     ClickScope();
     EXPECT_EQ(ListedNames(), QStringList{"Kick 01.wav"});
     EXPECT_EQ(frame->StatusText(), QStringLiteral("1 of 3 audios"));
-    EXPECT_FALSE(audios->model()->index(0, 0).data(Qt::ToolTipRole).isValid()) << "one folder: no folder tooltip";
+    EXPECT_FALSE(audios->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains(QString::fromStdString(root)))
+        << "one folder: no folder line";
 }
 
 TEST_F(FindByNameTest, ChoosingAFolderWhileSearching)

@@ -13,6 +13,8 @@
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/WavoriaApp.h"
+#include "browse/AudioPane.h"
+#include "browse/AudioSearch.h"
 #include "browse/LeftView.h"
 #include "browse/WavoriaView.h"
 #include "browse/WavePictures.h"
@@ -399,6 +401,16 @@ TEST_F(IndexAppTest, FilesAddedRemovedOrRenamedInTheShownFolderShowWithinASecond
     QTest::qWait(400);
     EXPECT_EQ(ListedNames(frame), (QStringList{"c.wav", "renamed.wav"}));
     EXPECT_EQ(frame.GetFolderTree()->topLevelItem(0)->text(0), QString::fromStdString(root) + " (2)");
+
+    // Found rows follow too: a search of the whole library finds the new
+    // file and no longer the gone one.
+    AudioSearch& search = *frame.GetAudioPane()->Search();
+    search.SetLibraryScope(true);
+    search.SetQuery(QStringLiteral("renamed"));
+    ASSERT_EQ(ListedNames(frame), QStringList{"renamed.wav"});
+    dir.WriteFile("lib/renamed again.wav", "");
+    std::filesystem::remove(dir.Sub("lib/renamed.wav"));
+    EXPECT_TRUE(shows({"renamed again.wav"})) << ListedNames(frame).join(",").toStdString();
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -81,11 +82,26 @@ TEST_F(MainFrameTest, MenusHoldEveryItemWithItsExactText)
         {"Collection",
          {"New Collection", "-", "Rename Collection", "-", "Remove selected collection", "-",
           "Add audios to collection\t+", "-", "Dump Folder to disk"}},
-        {"&View", {"&Status Bar"}},
+        {"&View", {"&Status Bar", "&Columns"}},
         {"Misc", {"Options"}},
         {"&Help", {"&About Wavoria..."}},
     };
     for (const auto& m : menus) EXPECT_EQ(MenuTexts(QString::fromLatin1(m.Title)), m.Texts) << m.Title;
+
+    // "Columns" offers every fact column, none ticked on a fresh start.
+    QMenu* columns = nullptr;
+    for (QAction* popup : frame->menuBar()->actions())
+        if (popup->text() == QStringLiteral("&View"))
+            for (QAction* a : popup->menu()->actions())
+                if (a->menu()) columns = a->menu();
+    ASSERT_NE(columns, nullptr);
+    QStringList texts;
+    for (QAction* a : columns->actions()) {
+        texts << a->text();
+        EXPECT_TRUE(a->isCheckable());
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{"&Length", "&Format", "&Rate", "C&hannels", "&Bits", "Si&ze", "&Modified"}));
 }
 
 TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)

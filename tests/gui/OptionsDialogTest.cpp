@@ -118,6 +118,13 @@ TEST(OptionsDialog, WhatTheControlsShowAndWhatOkStores)
              QTest::mouseClick(d.ReopenBox(), Qt::LeftButton);
          },
          true, [](const Options& o) { EXPECT_EQ(o.ReopenAtStart, 1); }, 0},
+        {"sorting by a header click is switched off by a click", Options{},
+         [](CDlgPreferencies& d) {
+             EXPECT_TRUE(d.SortByHeaderBox()->isChecked());
+             EXPECT_EQ(d.SortByHeaderBox()->text(), QStringLiteral("a click on a column header sorts"));
+             QTest::mouseClick(d.SortByHeaderBox(), Qt::LeftButton);
+         },
+         true, [](const Options& o) { EXPECT_EQ(o.SortByHeader, 0); }, 0},
         {"playback on click and the editor", Options{},
          [](CDlgPreferencies& d) {
              d.PlaybackOnClickBox()->setChecked(false);

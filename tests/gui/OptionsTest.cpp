@@ -33,12 +33,15 @@ TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesEveryStoredValue)
         EXPECT_EQ(o.FileTypes, "wav|aif|au|");
         EXPECT_EQ(o.ExtEditor, "TODO");
         EXPECT_EQ(o.ReopenAtStart, 1);
+        EXPECT_EQ(o.FactColumns, 0u) << "a fresh start shows Name, Wave and Comment alone";
+        EXPECT_EQ(o.SortByHeader, 1);
         EXPECT_EQ(o.UseLegacyFolderPicker, 0);
         EXPECT_EQ(o.ChangedMask, 0u);
         EXPECT_TRUE(StoredKeys().isEmpty()) << "nothing is written before the window goes";
     }
-    EXPECT_EQ(StoredKeys(), (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "ItemHeight", "PlaybkOnClick",
-                                         "PlaybkOnMove", "ReopenAtStart", "filetypes"}));
+    EXPECT_EQ(StoredKeys(), (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "FactColumnWidths", "FactColumns",
+                                         "ItemHeight", "PlaybkOnClick", "PlaybkOnMove", "ReopenAtStart",
+                                         "SortByHeader", "filetypes"}));
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 5000);
     EXPECT_EQ(settings->value("options/PlaybkOnMove").toInt(), 1);

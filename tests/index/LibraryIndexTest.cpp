@@ -444,7 +444,10 @@ LibrarySnapshot Library(const std::string& root, const std::vector<std::string>&
         library.Folders.push_back({f, f == root ? f : f.substr(slash + 1), parent});
     }
     std::int64_t n = 0;
-    for (const auto& [folder, name] : files) library.Files.push_back({folder, name, 100 + n, 1000 + n, 500 + n++});
+    for (const auto& [folder, name] : files) {
+        library.Files.push_back({folder, name, 100 + n, 1000 + n, 500 + n, {}});
+        ++n;
+    }
     return library;
 }
 
@@ -506,6 +509,43 @@ TEST(LibraryIndexTest, ALibraryComesBackAsItWasWalkedAndFollowsTheNextWalk)
     EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
 }
 
+TEST(LibraryIndexTest, FormatFactsComeBackOnlyForTheFileAsItWasRead)
+{
+    TempDir dir;
+    const std::string root = "/lib";
+    // Library() gives file n size 100 + n and modification time 1000 + n.
+    const LibrarySnapshot walked =
+        Library(root, {"/lib"}, {{0, "read.wav"}, {0, "drawn.wav"}, {0, "changed.wav"}, {0, "never.wav"}});
+    const AudioInfo read{0x10003, 48000, 2, 1500}, drawn{0x20002, 44100, 1, 250};
+    constexpr std::int64_t Ns = 1'000'000'000;
+    {
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index->StoreLibrary(root, walked));
+        ASSERT_TRUE(opened.Index->StoreFacts({{"/lib/read.wav", 100, 1000 * Ns + 5, read},
+                                              // read before the file changed to what the walk saw
+                                              {"/lib/changed.wav", 99, 1002 * Ns, read}}));
+        // A picture brings the facts read with it.
+        opened.Index->StorePicture({"/lib/drawn.wav", 101, 1001 * Ns + 7, 5000}, StrokePicture(1, 3), drawn);
+        ASSERT_TRUE(opened.Index->Flush());
+    }
+    auto opened = OpenIndex(dir.Path());
+    const auto back = opened.Index->LoadLibrary(root);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Files.size(), 4u);
+    EXPECT_EQ(back->Files[0].Info, read);
+    EXPECT_EQ(back->Files[1].Info, drawn);
+    EXPECT_EQ(back->Files[2].Info, AudioInfo{}) << "facts of the file before it changed";
+    EXPECT_EQ(back->Files[3].Info, AudioInfo{});
+
+    AudioInfo info;
+    EXPECT_TRUE(opened.Index->LoadFacts({"/lib/read.wav", 100, 1000 * Ns + 5, {}}, info));
+    EXPECT_EQ(info, read);
+    EXPECT_FALSE(opened.Index->LoadFacts({"/lib/read.wav", 100, 1000 * Ns + 6, {}}, info));
+    EXPECT_FALSE(opened.Index->LoadFacts({"/lib/read.wav", 101, 1000 * Ns + 5, {}}, info));
+    EXPECT_FALSE(opened.Index->LoadFacts({"/lib/never.wav", 103, 1003 * Ns, {}}, info));
+    EXPECT_FALSE(opened.Index->LoadFacts({"/elsewhere/read.wav", 100, 1000 * Ns + 5, {}}, info));
+}
+
 TEST(LibraryIndexTest, ALargeLibraryIsWrittenInBatchesAndReadBackWhole)
 {
     TempDir dir;
@@ -513,7 +553,7 @@ TEST(LibraryIndexTest, ALargeLibraryIsWrittenInBatchesAndReadBackWhole)
     library.Folders.push_back({"/big", "/big", -1});
     for (int f = 1; f <= 50; ++f) library.Folders.push_back({"/big/f" + std::to_string(f), "f" + std::to_string(f), 0});
     for (int i = 0; i < 3 * static_cast<int>(LibraryIndex::LibraryBatch); ++i)
-        library.Files.push_back({1 + i % 50, "s" + std::to_string(i) + ".wav", i, i, i});
+        library.Files.push_back({1 + i % 50, "s" + std::to_string(i) + ".wav", i, i, i, {}});
     auto opened = OpenIndex(dir.Path());
     ASSERT_TRUE(opened.Index->StoreLibrary("/big", library));
     const auto back = opened.Index->LoadLibrary("/big");

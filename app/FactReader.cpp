@@ -1,0 +1,133 @@
+#include "app/FactReader.h"
+
+#include <sys/stat.h>
+
+#include "core/AudioFile.h"
+#include "index/LibraryIndex.h"
+
+namespace wavoria {
+
+namespace {
+
+constexpr int AnnounceMs = 1000;
+
+bool NeedsFacts(const CAudioDataRecord& record)
+{
+    return record.Info.Format == 0 && !record.HasFlag(FileMissing);
+}
+
+}  // namespace
+
+FactReader::FactReader(LibraryIndex* index, QObject* parent) : QObject(parent), index_(index)
+{
+    announce_.setSingleShot(true);
+    announce_.setInterval(AnnounceMs);
+    connect(&announce_, &QTimer::timeout, this, [this] {
+        if (!unannounced_) return;
+        unannounced_ = false;
+        emit FactsRead();
+    });
+    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+FactReader::~FactReader()
+{
+    thread_.request_stop();
+    wake_.notify_all();
+    thread_.join();
+}
+
+void FactReader::Read(const std::vector<RecordPtr>& records)
+{
+    for (const RecordPtr& record : records)
+        if (record && NeedsFacts(*record)) waiting_.push_back(record);
+    if (sent_.empty()) SendBatch();
+}
+
+void FactReader::Cancel()
+{
+    waiting_.clear();
+    sent_.clear();
+    ++generation_;
+    std::lock_guard lock(mutex_);
+    job_.reset();
+}
+
+void FactReader::SendBatch()
+{
+    std::vector<std::string> paths;
+    while (!waiting_.empty() && paths.size() < Batch) {
+        RecordPtr record = waiting_.front().lock();
+        waiting_.pop_front();
+        if (!record || !NeedsFacts(*record)) continue;
+        paths.push_back(record->Path);
+        sent_.push_back(record);
+    }
+    if (paths.empty()) {
+        if (unannounced_) {
+            unannounced_ = false;
+            announce_.stop();
+            emit FactsRead();
+        }
+        emit Done();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        job_.emplace(generation_, std::move(paths));
+    }
+    wake_.notify_all();
+}
+
+void FactReader::Receive(Answer answer)
+{
+    if (answer.Generation != generation_) return;
+    for (std::size_t i = 0; i < sent_.size() && i < answer.Infos.size(); ++i) {
+        const RecordPtr record = sent_[i].lock();
+        if (!record || !answer.Infos[i] || !NeedsFacts(*record)) continue;
+        record->Info = *answer.Infos[i];
+        unannounced_ = true;
+    }
+    sent_.clear();
+    if (unannounced_ && !announce_.isActive()) announce_.start();
+    SendBatch();
+}
+
+// The reader's thread: reads the paths of each job and answers on the GUI
+// thread. Touches no record.
+void FactReader::Run(std::stop_token stop)
+{
+    AudioData none;
+    for (;;) {
+        std::pair<std::uint64_t, std::vector<std::string>> job;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [this] { return job_.has_value(); })) return;
+            job = std::move(*job_);
+            job_.reset();
+        }
+        Answer answer{job.first, {}};
+        answer.Infos.resize(job.second.size());
+        std::vector<FileFacts> read;
+        for (std::size_t i = 0; i < job.second.size() && !stop.stop_requested(); ++i) {
+            const std::string& path = job.second[i];
+            struct stat st {};
+            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            FileFacts facts{path, static_cast<std::int64_t>(st.st_size),
+                            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, {}};
+            AudioInfo info;
+            if (index_ && index_->LoadFacts(facts, info)) {
+                answer.Infos[i] = info;
+            } else if (ReadAudio(path, 0, info, none)) {
+                answer.Infos[i] = info;
+                facts.Info = info;
+                read.push_back(std::move(facts));
+            }
+        }
+        if (index_ && !read.empty()) index_->StoreFacts(read);
+        QMetaObject::invokeMethod(
+            this, [this, answer = std::move(answer)]() mutable { Receive(std::move(answer)); }, Qt::QueuedConnection);
+    }
+}
+
+}  // namespace wavoria

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/AudioInfo.h"
+#include "core/AudioRecords.h"
+
+namespace wavoria {
+
+class LibraryIndex;
+
+// Reads the format facts of records that have none (headers only, never the
+// samples) on a thread of its own, so that sorting and filtering by them
+// covers the whole library after one pass. Facts the index keeps for a file
+// as it is now are taken from there; facts read are kept there.
+//
+// Ownership: the reader lives on the GUI thread and is owned by the scan
+// controller. Records stay the GUI thread's: the reader holds them weakly
+// while they wait, hands its thread only their paths, and sets each record's
+// Info on the GUI thread when the answers come back, if the record still
+// lives and still has no facts. The thread is joined before the reader
+// goes; answers still queued for a reader that went are dropped with it.
+// The index outlives the reader.
+class FactReader : public QObject {
+    Q_OBJECT
+
+public:
+    // Records handed to the thread at once.
+    static constexpr std::size_t Batch = 128;
+
+    explicit FactReader(LibraryIndex* index, QObject* parent = nullptr);
+    ~FactReader() override;
+
+    // Reads the facts of every record given that has none, after those that
+    // wait already.
+    void Read(const std::vector<RecordPtr>& records);
+    // Forgets every record that waits (a new library replaces the old).
+    void Cancel();
+    bool Busy() const { return !waiting_.empty() || !sent_.empty(); }
+
+signals:
+    // Some records got their facts: at most about once a second while the
+    // pass runs, and once at its end.
+    void FactsRead();
+    // Every record handed over has been looked at.
+    void Done();
+
+private:
+    struct Answer {
+        std::uint64_t Generation = 0;
+        std::vector<std::optional<AudioInfo>> Infos;  // one per path sent, none where unreadable
+    };
+    void SendBatch();
+    void Receive(Answer answer);
+    void Run(std::stop_token stop);
+
+    LibraryIndex* index_;
+    // GUI thread only.
+    std::deque<std::weak_ptr<CAudioDataRecord>> waiting_;
+    std::vector<std::weak_ptr<CAudioDataRecord>> sent_;  // the batch the thread reads now
+    std::uint64_t generation_ = 0;                       // raised by Cancel: older answers are dropped
+    bool unannounced_ = false;                           // facts came in since the last FactsRead
+    QTimer announce_;
+    // Shared with the thread.
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::optional<std::pair<std::uint64_t, std::vector<std::string>>> job_;
+    std::jthread thread_;  // last: stopped and joined first
+};
+
+}  // namespace wavoria
