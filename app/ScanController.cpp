@@ -528,7 +528,7 @@ ScanController::Changes ScanController::SyncFiles(tag_Folder& folder,
             continue;
         }
         const LibrarySnapshot::File& f = *it->second;
-        if (r->ModifiedSec != f.ModifiedSec) {
+        if (r->ModifiedSec != f.ModifiedSec || r->Size != f.Size) {
             // Read again: its facts and picture are of the file as it was.
             SetRecordDates(FileDates{f.CreatedSec, f.ModifiedSec, f.Size}, *r);
             r->Info = {};

@@ -78,6 +78,8 @@ public:
     bool Reopen(const std::string& path, const Options& options);
     // A reopening or its check walk is under way.
     bool Checking() const { return checking_ || !pending_.Folders.empty(); }
+    // A reopening still builds the folders and records the index kept.
+    bool Building() const { return !pending_.Folders.empty(); }
     // Waits until what the walks found is written to the index.
     void WaitUntilRemembered();
     // Brings the folder's files in line with what is on disk now: new ones

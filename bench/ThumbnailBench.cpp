@@ -7,6 +7,10 @@
 // close). In runs of their own a 1 ms timer records how late the GUI event
 // loop serves it.
 //
+// Then the same folder seen before: the pictures come from a library index
+// that one pass filled, and the list is timed as above against the same
+// floor (the goal is ten times its files per second).
+//
 //   thumbnail_bench [--runs N]
 
 #include <pthread.h>
@@ -35,6 +39,7 @@
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
 #include "core/AudioRecords.h"
+#include "index/LibraryIndex.h"
 
 using namespace wavoria;
 
@@ -315,11 +320,42 @@ int main(int argc, char* argv[])
                     rate(listBest), listMedian, rate(listMedian));
         std::printf("  floor  best %.3f s (%.0f files/s)  median %.3f s (%.0f files/s)\n", floorBest, rate(floorBest),
                     floorMedian, rate(floorMedian));
-        std::printf("  ratio list/floor files per second (best) %.0f%%  (median) %.0f%%   goal >= 75%%\n",
+        std::printf("  ratio list/floor files per second (best) %.0f%%  (median) %.0f%%   goal >= 85%%\n",
                     listBest > 0 ? 100.0 * floorBest / listBest : 0.0,
                     listMedian > 0 ? 100.0 * floorMedian / listMedian : 0.0);
         std::printf("  longest event-loop gap (runs of their own)  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
                     *std::max_element(sc.Gaps.begin(), sc.Gaps.end()), bench::Median(sc.Gaps));
     }
+
+    // Seen before: one pass keeps every picture in an index, later passes
+    // take them from it.
+    bench::TempFolder data("wavoria-thumbs-index-");
+    auto opened = LibraryIndex::Open(data.Path());
+    if (!opened.Index) {
+        std::fprintf(stderr, "thumbnail_bench: no index: %s\n", opened.Message.c_str());
+        return 1;
+    }
+    pictures.SetStore(opened.Index.get());
+    TimeList(pictures, paths, temp.Path(), 1000, false);
+    opened.Index->Flush();
+    std::vector<double> seen, floors;
+    for (int r = 0; r < runs; ++r) {
+        seen.push_back(TimeList(pictures, paths, temp.Path(), 1000, false).Seconds);
+        floors.push_back(TimeFloor(paths));
+    }
+    pictures.Shutdown();  // no worker uses the store after this
+    const std::string file = opened.Index->FilePath();
+    auto sizeOf = [](const std::string& path) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        return ec ? 0.0 : static_cast<double>(size);
+    };
+    const double indexBytes = sizeOf(file) + sizeOf(file + "-wal");
+    const double seenBest = bench::Best(seen), floorBest = bench::Best(floors);
+    std::printf("seen before (pictures from the library index), window 900 x 1000\n");
+    std::printf("  list   best %.3f s (%.0f files/s)  median %.3f s   floor best %.3f s (%.0f files/s)\n", seenBest,
+                rate(seenBest), bench::Median(seen), floorBest, rate(floorBest));
+    std::printf("  ratio list/floor files per second (best) %.1fx   goal >= 10x;  index %.0f bytes per picture\n",
+                seenBest > 0 ? floorBest / seenBest : 0.0, indexBytes / FileCount);
     return 0;
 }

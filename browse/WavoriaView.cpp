@@ -61,6 +61,10 @@ CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent, Place place)
     });
     // A row moved by hand ends the sort.
     connect(rows_, &QAbstractItemModel::rowsMoved, this, &CWavoriaView::ShowSortIndicator);
+    // Rows refilled with records they showed before (a watched folder that
+    // changed, a filter applied anew) keep those records selected.
+    connect(rows_, &QAbstractItemModel::modelAboutToBeReset, this, &CWavoriaView::RememberSelection);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &CWavoriaView::RestoreSelection);
     ApplyColumnChoice();
 
     // The collection window's rows show the focused selection colour always.
@@ -157,6 +161,32 @@ void CWavoriaView::HeaderClicked(int column)
     else
         rows_->SortBy(AudioRowsModel::Unsorted);
     ShowSortIndicator();
+}
+
+void CWavoriaView::RememberSelection()
+{
+    keptSelection_.clear();
+    keptCurrent_ = nullptr;
+    if (!selectionModel()) return;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) keptSelection_.insert(RecordAt(index.row()));
+    keptCurrent_ = RecordAt(currentIndex().row());
+}
+
+void CWavoriaView::RestoreSelection()
+{
+    if (keptSelection_.empty() && !keptCurrent_) return;
+    QItemSelection selection;
+    int current = -1;
+    const int last = model()->columnCount() - 1;
+    for (int row = 0; row < RowCount(); ++row) {
+        const CAudioDataRecord* record = RecordAt(row);
+        if (keptSelection_.count(record)) selection.select(model()->index(row, 0), model()->index(row, last));
+        if (record == keptCurrent_ && current < 0) current = row;
+    }
+    keptSelection_.clear();
+    keptCurrent_ = nullptr;
+    if (current >= 0) selectionModel()->setCurrentIndex(model()->index(current, 0), QItemSelectionModel::NoUpdate);
+    if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void CWavoriaView::ShowSortIndicator()

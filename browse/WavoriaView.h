@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "browse/AudioDrag.h"
@@ -146,6 +147,8 @@ private:
     // standard file drag to other programs.
     void DragOut();
     void ShowSortIndicator();
+    void RememberSelection();
+    void RestoreSelection();
 
     const Place place_;
     AudioRowsModel* rows_;  // owned by the list (Qt parent)
@@ -166,6 +169,10 @@ private:
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
     std::function<bool(const tag_Folder&)> folderFilter_;
+    // The records selected, and the current one, while the rows are refilled:
+    // only compared, never read (the rows hold their records meanwhile).
+    std::unordered_set<const CAudioDataRecord*> keptSelection_;
+    const CAudioDataRecord* keptCurrent_ = nullptr;
     CWavoriaDoc::ChangeListeners::Subscription docChanges_;  // last: cancelled first
 };
 

@@ -163,6 +163,11 @@ TEST_F(SortFilterTest, TheFilterRowNarrowsFindingInBothScopesAndTheStatusBarCoun
     EXPECT_EQ(frame->StatusText(), QStringLiteral("1 of 9 audios"));
     field->clear();
     EXPECT_EQ(ListedNames(), (QStringList{"loop 120.wav", "wide.aif"})) << "the filter alone";
+    // A row that the next result holds too stays selected.
+    audios->selectRow(RowOf("wide.aif"));
+    Choose(pane->BitsFilter(), 24);
+    EXPECT_EQ(SelectedNames(), QStringList{"wide.aif"});
+    pane->BitsFilter()->setCurrentIndex(0);
 
     const struct {
         const char* What;

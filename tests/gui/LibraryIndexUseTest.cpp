@@ -299,13 +299,16 @@ TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWha
         EXPECT_EQ(app.ExitInstance(0), 0);
     }
     // While Wavoria was away: a file and a folder gone, a file and a folder
-    // new, a file changed.
+    // new, a file changed, and one grown with its time set back.
     std::filesystem::remove(dir.Sub("lib/drums/snare.wav"));
     std::filesystem::remove_all(dir.Sub("lib/pads"));
     dir.WriteFile("lib/drums/clap.wav", "");
     dir.WriteFile("lib/fx/rise.wav", "");
     struct timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, top.c_str(), times, 0), 0);
+    const auto kickTime = std::filesystem::last_write_time(kick);
+    dir.WriteFile("lib/drums/kick.wav", "grown");
+    std::filesystem::last_write_time(kick, kickTime);
 
     CWavoriaApp app(services.Get());
     ASSERT_TRUE(app.InitInstance(Line()));
@@ -322,7 +325,8 @@ TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWha
 
     ASSERT_TRUE(test::WaitUntil([&] { return !frame.Scan().Checking(); }));
     EXPECT_EQ(TreeLabels(frame), (QStringList{QString::fromStdString(root) + " (1)", "  drums (2)", "  fx (1)"}));
-    EXPECT_EQ(frame.StatusText(), QStringLiteral("Library checked: 2 new, 1 changed, 2 gone"));
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("Library checked: 2 new, 2 changed, 2 gone"));
+    EXPECT_EQ(Find(app, kick)->Size, 5);
     EXPECT_FALSE(Find(app, dir.Sub("lib/drums/snare.wav")));
     ASSERT_TRUE(Find(app, dir.Sub("lib/drums/clap.wav")));
     EXPECT_EQ(Find(app, top)->ModifiedSec, 1'600'000'000);
@@ -339,6 +343,33 @@ TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWha
     ASSERT_EQ(library->Folders.size(), 3u);
     EXPECT_EQ(library->Folders[2].Path, dir.Sub("lib/fx"));
     EXPECT_EQ(library->Files.size(), 4u);
+}
+
+TEST_F(IndexAppTest, FormatFactsReadInTheBackgroundComeFromTheIndexAtTheNextStart)
+{
+    const std::string root = dir.Sub("lib");
+    dir.MakeDir("lib/deep/er");
+    const std::string wide = dir.Sub("lib/deep/er/wide.wav");
+    test::WriteAudioFile(wide, AudioRecipe{test::Wav24, 48000, 2, 4800});
+    const AudioInfo read{test::Wav24, 48000, 2, 100};
+    {
+        CWavoriaApp app(services.Get());
+        ASSERT_TRUE(app.InitInstance(Line()));
+        Scan(app, root);
+        // Never shown, never drawn: the background reader reads it.
+        ASSERT_TRUE(test::WaitUntil([&] { return Find(app, wide) && Find(app, wide)->Info.Format != 0; }));
+        EXPECT_EQ(Find(app, wide)->Info, read);
+        EXPECT_EQ(Find(app, wide)->WavePicture, nullptr);
+        app.MainFrame()->Scan().WaitUntilRemembered();
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+    // Reopened: the facts are there before any reader had its turn.
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    ASSERT_TRUE(Find(app, wide));
+    EXPECT_EQ(Find(app, wide)->Info, read);
+    ASSERT_TRUE(test::WaitUntil([&] { return !app.MainFrame()->Scan().Checking(); }));
+    EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
 TEST_F(IndexAppTest, ALibraryThatCannotBeReachedStaysAsTheIndexKeptItOffline)

@@ -34,12 +34,13 @@ WaveBitmap Picture(int seed)
 }
 
 // The child: edits comments, walks (stores the library) and keeps pictures
-// until it is killed, writing the number of each comment edit once it has
-// returned.
+// until it is killed, writing "open" once the index is open, then the
+// number of each comment edit once it has returned.
 [[noreturn]] void Work(const std::string& folder, int first, int writeFd)
 {
     auto opened = LibraryIndex::Open(folder);
     if (!opened.Index) _exit(3);
+    if (write(writeFd, "open\n", 5) < 0) _exit(5);
     for (int i = first;; ++i) {
         if (!opened.Index->SetRemark("/lib/d1/c" + std::to_string(i) + ".wav", {"edit " + std::to_string(i), i}))
             _exit(4);
@@ -69,17 +70,23 @@ TEST(IndexKillTest, KilledAtAnyMomentTheIndexOpensWholeWithEveryEndedEdit)
             Work(dir.Path(), next, pipeFds[1]);
         }
         close(pipeFds[1]);
-        // Let it run a random while, reading what it finished, then kill it.
+        // Let it run a random while, reading what it finished, then kill it:
+        // counted from its start in odd rounds (so that some kills hit the
+        // opening), from the opening in even ones (so that edits happen
+        // however slow the build).
         const int runMs = std::uniform_int_distribution<int>(1, 60)(random);
         std::string got;
-        for (int waited = 0; waited < runMs; ++waited) {
+        auto readSome = [&](int timeoutMs) {
             pollfd p{pipeFds[0], POLLIN, 0};
-            if (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
+            if (poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
                 char buffer[4096];
                 const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
                 if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
             }
-        }
+        };
+        for (int waited = 0; round % 2 == 0 && got.find("open\n") == std::string::npos && waited < 10000; ++waited)
+            readSome(1);
+        for (int waited = 0; waited < runMs; ++waited) readSome(1);
         ::kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -89,6 +96,7 @@ TEST(IndexKillTest, KilledAtAnyMomentTheIndexOpensWholeWithEveryEndedEdit)
         while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
         close(pipeFds[0]);
         for (std::size_t at = 0, end; (end = got.find('\n', at)) != std::string::npos; at = end + 1) {
+            if (got.compare(at, end - at, "open") == 0) continue;
             const int i = std::stoi(got.substr(at, end - at));
             ended.insert(i);
             next = std::max(next, i + 1);
