@@ -85,6 +85,11 @@ void ScanController::StopBackground()
     walkedFolders_.clear();
 }
 
+bool ScanController::ReadingFacts() const
+{
+    return facts_->Busy();
+}
+
 void ScanController::ReadMissingFacts()
 {
     for (const auto& folder : folders_) facts_->Read(folder->Records);

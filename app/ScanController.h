@@ -80,6 +80,8 @@ public:
     bool Checking() const { return checking_ || !pending_.Folders.empty(); }
     // A reopening still builds the folders and records the index kept.
     bool Building() const { return !pending_.Folders.empty(); }
+    // The format facts of some records are still being read.
+    bool ReadingFacts() const;
     // Waits until what the walks found is written to the index.
     void WaitUntilRemembered();
     // Brings the folder's files in line with what is on disk now: new ones

@@ -10,7 +10,8 @@
 //           (what a start that walks everything again costs at least);
 //   check   the walk that follows in the background, until it is done,
 //           against find -printf; meanwhile the event loop's longest gap;
-//   memory  resident size after the check, less before the window, per file.
+//   memory  heap in use once the window is at rest (the check's findings
+//           written, the facts read), less before the window, per file.
 //
 // Printed once: the index's size on disk per file, pictures included.
 //
@@ -24,10 +25,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "app/MainFrame.h"
@@ -53,12 +54,12 @@ public:
     }
 };
 
-double ResidentBytes()
+// Bytes the allocator has handed out and not got back: unlike the resident
+// size, this does not hide what reuses the memory an earlier window freed.
+double HeapBytesInUse()
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
 // Every row in view has its finished picture (or its failure text).
@@ -115,7 +116,7 @@ struct Reopened {
 Reopened Reopen(const UiServices& services, const std::string& root)
 {
     Reopened r;
-    const double before = ResidentBytes();
+    const double before = HeapBytesInUse();
     CWavoriaDoc doc;
     doc.OnNewDocument();
     bench::EventLoopGapMeter gaps("INDEX_BENCH_GAPS");
@@ -145,8 +146,10 @@ Reopened Reopen(const UiServices& services, const std::string& root)
     r.LongestCheckGapMs = gaps.LongestMs();
     r.Folders = frame.Folders().size();
     r.Files = FileCount(frame);
-    r.BytesPerFile = (ResidentBytes() - before) / static_cast<double>(std::max<std::size_t>(r.Files, 1));
+    // Memory once the window is at rest: the walk written, the facts read.
     frame.Scan().WaitUntilRemembered();
+    WaitFor([&] { return !frame.Scan().ReadingFacts(); });
+    r.BytesPerFile = (HeapBytesInUse() - before) / static_cast<double>(std::max<std::size_t>(r.Files, 1));
     return r;
 }
 
@@ -206,16 +209,14 @@ int main(int argc, char* argv[])
         clock.start();
         frame.StartScan(root);
         WaitFor([&] { return frame.ScanRunning() == 0 && frame.isEnabled(); });
+        std::fprintf(stderr, "index_bench: scanned, %zu files\n", FileCount(frame));
         WaitFor([&] { return VisiblePicturesDone(frame.GetAudioList()); });
         firstScan = clock.nsecsElapsed() / 1e9;
         frame.Scan().WaitUntilRemembered();
+        std::fprintf(stderr, "index_bench: remembered\n");
         // Let the fact reader finish its pass too, as a long first session would.
-        WaitFor([&] {
-            for (const auto& f : frame.Folders())
-                for (const RecordPtr& r : f->Records)
-                    if (r->Info.Format == 0 && !r->HasFlag(AudioUnreadable)) return false;
-            return true;
-        });
+        WaitFor([&] { return !frame.Scan().ReadingFacts(); });
+        std::fprintf(stderr, "index_bench: facts read\n");
     }
     index.Flush();
 

@@ -3,8 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
-#include <numeric>
-#include <unordered_map>
+#include <string_view>
 
 #include "core/AudioFormats.h"
 #include "core/PathHelpers.h"
@@ -60,9 +59,12 @@ void AudioRowsModel::SortBy(int column, Qt::SortOrder order)
     sortColumn_ = column;
     sortOrder_ = order;
     if (column == Unsorted) {
-        std::vector<int> rows(static_cast<std::size_t>(rowCount()));
-        std::iota(rows.begin(), rows.end(), 0);
-        std::sort(rows.begin(), rows.end(), [this](int a, int b) { return GivenPlace(a) < GivenPlace(b); });
+        std::vector<std::pair<std::uint32_t, int>> given(static_cast<std::size_t>(rowCount()));
+        for (int row = 0; row < rowCount(); ++row) given[static_cast<std::size_t>(row)] = {GivenPlace(row), row};
+        std::sort(given.begin(), given.end());
+        std::vector<int> rows;
+        rows.reserve(given.size());
+        for (const auto& g : given) rows.push_back(g.second);
         Reorder(rows);
         return;
     }
@@ -85,58 +87,119 @@ void AudioRowsModel::ApplySort()
 {
     if (sortColumn_ == Unsorted || rowCount() < 2) return;
     const auto n = static_cast<std::size_t>(rowCount());
-    // Each row's key, computed once: a comparison reads two numbers or two
-    // strings side by side, not the records.
-    std::vector<std::int64_t> numbers;
-    std::vector<std::string> texts;
-    std::vector<char> known(n, 1);
+    const bool down = sortOrder_ == Qt::DescendingOrder;
     const bool textual = sortColumn_ == NameColumn || sortColumn_ == CommentColumn;
-    if (textual)
-        texts.resize(n);
-    else
-        numbers.resize(n);
-    std::unordered_map<std::int32_t, std::int64_t> formatRanks;
-    if (sortColumn_ == FormatColumn) {
-        // Formats sort by their names: rank the few that occur.
-        std::vector<std::pair<std::string, std::int32_t>> names;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t format = items_[i]->Info.Format;
-            if (formatRanks.emplace(format, 0).second) names.emplace_back(FoldedKey(FormatName(format)), format);
-        }
-        std::sort(names.begin(), names.end());
-        for (std::size_t r = 0; r < names.size(); ++r) formatRanks[names[r].second] = static_cast<std::int64_t>(r);
+
+    // Each row's key, made once, side by side with its place and row: most
+    // comparisons then read two numbers. A number is stored so that unsigned
+    // order is its order (flipped for a downward sort), a value not known
+    // as the largest key (last either way). A text keeps its first sixteen
+    // folded bytes as two numbers, the rest in one buffer for ties.
+    struct Key {
+        std::uint64_t Value;
+        std::uint64_t Next;  // a text's bytes 8 to 15
+        std::uint32_t Given;
+        std::uint32_t Row;
+    };
+    std::vector<Key> keys(n);
+    std::string folded;
+    std::vector<std::uint32_t> starts;
+    if (textual) {
+        starts.reserve(n + 1);
+        folded.reserve(n * 24);  // a usual name's length; it grows if need be
     }
     for (std::size_t i = 0; i < n; ++i) {
+        // The records lie all over the heap: ask for those a few rows on
+        // early, and for their texts once they are in, so that the reads
+        // overlap instead of waiting one after the other.
+        if (i + 16 < n) __builtin_prefetch(items_[i + 16].get());
+        if (textual && i + 8 < n) {
+            const CAudioDataRecord& ahead = *items_[i + 8];
+            __builtin_prefetch((sortColumn_ == NameColumn ? ahead.Name : ahead.Comment).data());
+        }
         const CAudioDataRecord& r = *items_[i];
+        Key& key = keys[i];
+        key.Given = GivenPlace(static_cast<int>(i));
+        key.Row = static_cast<std::uint32_t>(i);
+        if (textual) {
+            const std::string& text = sortColumn_ == NameColumn ? r.Name : r.Comment;
+            starts.push_back(static_cast<std::uint32_t>(folded.size()));
+            const std::size_t at = folded.size();
+            folded.append(text);
+            std::uint64_t prefix[2] = {0, 0};
+            for (std::size_t b = 0; b < text.size(); ++b) {
+                char& c = folded[at + b];
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                if (b < 16) prefix[b / 8] |= std::uint64_t{static_cast<unsigned char>(c)} << (56 - 8 * (b % 8));
+            }
+            key.Value = down ? ~prefix[0] : prefix[0];
+            key.Next = down ? ~prefix[1] : prefix[1];
+            continue;
+        }
         const bool facts = FactsRead(r);
+        std::int64_t value = 0;
+        bool known = facts;
         switch (sortColumn_) {
-            case NameColumn: texts[i] = FoldedKey(r.Name); break;
-            case CommentColumn: texts[i] = FoldedKey(r.Comment); break;
             case WaveColumn:
-            case LengthColumn: numbers[i] = r.Info.LengthMs; known[i] = facts; break;
-            case FormatColumn: numbers[i] = formatRanks[r.Info.Format]; known[i] = facts; break;
-            case RateColumn: numbers[i] = r.Info.SampleRate; known[i] = facts; break;
-            case ChannelsColumn: numbers[i] = r.Info.Channels; known[i] = facts; break;
-            case BitsColumn: numbers[i] = BitDepth(r.Info.Format); known[i] = facts && numbers[i] > 0; break;
-            case SizeColumn: numbers[i] = r.Size; known[i] = r.Size >= 0; break;
-            case ModifiedColumn: numbers[i] = r.ModifiedSec; known[i] = r.ModifiedSec != CAudioDataRecord::NoDate; break;
+            case LengthColumn: value = r.Info.LengthMs; break;
+            case FormatColumn: value = r.Info.Format; break;  // ranked by name below
+            case RateColumn: value = r.Info.SampleRate; break;
+            case ChannelsColumn: value = r.Info.Channels; break;
+            case BitsColumn:
+                value = BitDepth(r.Info.Format);
+                known = facts && value > 0;
+                break;
+            case SizeColumn:
+                value = r.Size;
+                known = r.Size >= 0;
+                break;
+            case ModifiedColumn:
+                value = r.ModifiedSec;
+                known = r.ModifiedSec != CAudioDataRecord::NoDate;
+                break;
             default: break;
         }
+        key.Value = static_cast<std::uint64_t>(value);
+        key.Next = known;
     }
-    std::vector<int> rows(n);
-    std::iota(rows.begin(), rows.end(), 0);
-    const bool down = sortOrder_ == Qt::DescendingOrder;
-    auto less = [&](int a, int b) {
-        const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
-        if (known[ia] != known[ib]) return known[ia] > known[ib];  // unknown values last
-        if (known[ia]) {
-            const int c = textual ? texts[ia].compare(texts[ib])
-                                  : (numbers[ia] < numbers[ib] ? -1 : numbers[ia] > numbers[ib] ? 1 : 0);
+    if (textual) {
+        starts.push_back(static_cast<std::uint32_t>(folded.size()));
+    } else {
+        // Formats sort by their names: the few that occur get their ranks.
+        std::vector<std::pair<std::string, std::uint64_t>> formats;
+        if (sortColumn_ == FormatColumn) {
+            for (const Key& key : keys)
+                if (std::none_of(formats.begin(), formats.end(), [&](const auto& f) { return f.second == key.Value; }))
+                    formats.emplace_back(FoldedKey(FormatName(static_cast<std::int32_t>(key.Value))), key.Value);
+            std::sort(formats.begin(), formats.end());
+        }
+        for (Key& key : keys) {
+            auto value = static_cast<std::int64_t>(key.Value);
+            if (!formats.empty())
+                value = std::find_if(formats.begin(), formats.end(), [&](const auto& f) { return f.second == key.Value; }) -
+                        formats.begin();
+            const std::uint64_t ordered = static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63);
+            // The largest key is the unknown's: known values stop one below it.
+            key.Value = key.Next == 0 ? UINT64_MAX : std::min(down ? ~ordered : ordered, UINT64_MAX - 1);
+            key.Next = 0;
+        }
+    }
+
+    auto tail = [&](const Key& k) {
+        const std::uint32_t from = std::min(starts[k.Row] + 16, starts[k.Row + 1]);
+        return std::string_view(folded).substr(from, starts[k.Row + 1] - from);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.Value != b.Value) return a.Value < b.Value;
+        if (a.Next != b.Next) return a.Next < b.Next;
+        if (textual) {
+            const int c = tail(a).compare(tail(b));
             if (c != 0) return down ? c > 0 : c < 0;
         }
-        return GivenPlace(a) < GivenPlace(b);
-    };
-    std::sort(rows.begin(), rows.end(), less);
+        return a.Given < b.Given;
+    });
+    std::vector<int> rows(n);
+    for (std::size_t i = 0; i < n; ++i) rows[i] = static_cast<int>(keys[i].Row);
     Reorder(rows);
 }
 

@@ -1,5 +1,7 @@
 #include "index/LibraryIndex.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -90,7 +92,14 @@ std::string MoveAside(const std::string& folder, const std::string& path)
     const std::string stamp = DateStamp();
     std::string target;
     for (int n = 1; n < 100; ++n) {
-        target = folder + "/library-damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".sqlite";
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+        // "-" + std::to_string(n).
+        target = folder + "/library-damaged-" + stamp;
+        if (n > 1) {
+            target += '-';
+            target += std::to_string(n);
+        }
+        target += ".sqlite";
         struct stat st {};
         if (lstat(target.c_str(), &st) != 0 && errno == ENOENT) break;
     }
@@ -873,9 +882,8 @@ std::optional<LibrarySnapshot> LibraryIndex::LoadLibrary(const std::string& root
                              "ORDER BY walk_order") ||
             !files.Prepare(db_,
                            "SELECT folder, name, size, modified_sec, created_sec, facts_size, facts_mtime_ns, format, "
-                           "rate, channels, length_ms FROM files "
-                           "WHERE walk_gen IS NOT NULL AND folder IN (SELECT id FROM folders WHERE library = ?1) "
-                           "ORDER BY walk_order"))
+                           "rate, channels, length_ms, walk_order FROM files "
+                           "WHERE walk_gen IS NOT NULL AND folder IN (SELECT id FROM folders WHERE library = ?1)"))
             return sqlite3_errcode(db_);
         sqlite3_bind_int64(known.get(), 1, rootId);
         int code = StepOnce(known.get());
@@ -902,10 +910,14 @@ std::optional<LibrarySnapshot> LibraryIndex::LoadLibrary(const std::string& root
         if (code != SQLITE_DONE) return code;
         if (library.Folders.empty()) return SQLITE_DONE;
         sqlite3_bind_int64(files.get(), 1, rootId);
+        // Read as stored and put in walk order here: SQLite would sort the
+        // whole table in a temporary tree first, at several times the cost.
+        std::vector<std::pair<std::int64_t, std::uint32_t>> order;
         while ((code = sqlite3_step(files.get())) == SQLITE_ROW) {
             const auto folder = byId.find(sqlite3_column_int64(files.get(), 0));
             if (folder == byId.end()) continue;
             sqlite3_stmt* f = files.get();
+            order.emplace_back(sqlite3_column_int64(f, 11), static_cast<std::uint32_t>(library.Files.size()));
             LibrarySnapshot::File file{folder->second, ColumnBytes(f, 1), sqlite3_column_int64(f, 2),
                                        sqlite3_column_int64(f, 3), sqlite3_column_int64(f, 4), {}};
             // Facts read of the file as the walk last saw it.
@@ -916,6 +928,11 @@ std::optional<LibrarySnapshot> LibraryIndex::LoadLibrary(const std::string& root
             library.Files.push_back(std::move(file));
         }
         if (code != SQLITE_DONE) return code;
+        std::sort(order.begin(), order.end());
+        std::vector<LibrarySnapshot::File> inOrder;
+        inOrder.reserve(order.size());
+        for (const auto& [walkOrder, at] : order) inOrder.push_back(std::move(library.Files[at]));
+        library.Files = std::move(inOrder);
         result = std::move(library);
         return SQLITE_DONE;
     };
