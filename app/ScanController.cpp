@@ -499,8 +499,8 @@ void ScanController::CheckDone()
     }
     checkHandles_.clear();
     remarks_.clear();
-    window_.Tree->UpdateFolderLabels(window_.Tree->topLevelItem(0));
     if (total.Added || total.Changed || total.Dropped || newFolders || goneFolders) {
+        window_.Tree->UpdateFolderLabels(window_.Tree->topLevelItem(0));
         window_.LibraryChanged();
         ReadMissingFacts();
     }
@@ -521,18 +521,24 @@ ScanController::Changes ScanController::SyncFiles(tag_Folder& folder,
                                                   const std::vector<const LibrarySnapshot::File*>& files)
 {
     Changes c;
-    std::unordered_map<std::string_view, const LibrarySnapshot::File*> found;
-    for (const LibrarySnapshot::File* f : files) found.emplace(f->Name, f);
-    std::unordered_set<std::string> have;
+    // Each file the walk found, and whether a record has it already. Names
+    // are looked at in place: a check of a large library compares hundreds
+    // of thousands of them on the GUI thread.
+    struct Found {
+        const LibrarySnapshot::File* File;
+        bool Had = false;
+    };
+    std::unordered_map<std::string_view, Found> found;
+    for (const LibrarySnapshot::File* f : files) found.emplace(f->Name, Found{f});
     std::vector<CAudioDataRecord*> gone;
     for (const RecordPtr& r : folder.Records) {
-        have.insert(r->Name);
         const auto it = found.find(r->Name);
         if (it == found.end()) {
             gone.push_back(r.get());
             continue;
         }
-        const LibrarySnapshot::File& f = *it->second;
+        it->second.Had = true;
+        const LibrarySnapshot::File& f = *it->second.File;
         if (r->ModifiedSec != f.ModifiedSec || r->Size != f.Size) {
             // Read again: its facts and picture are of the file as it was.
             SetRecordDates(FileDates{f.CreatedSec, f.ModifiedSec, f.Size}, *r);
@@ -542,10 +548,11 @@ ScanController::Changes ScanController::SyncFiles(tag_Folder& folder,
         }
     }
     for (const LibrarySnapshot::File* f : files) {
-        if (have.count(f->Name)) continue;
+        Found& entry = found.at(f->Name);
+        if (entry.Had) continue;
         const FileDates dates{f->CreatedSec, f->ModifiedSec, f->Size};
         AddRecord(folder, PathIn(folder, f->Name), f->Name, &dates);
-        have.insert(f->Name);
+        entry.Had = true;
         ++c.Added;
     }
     for (CAudioDataRecord* r : gone) window_.AudioList->RemoveRecordRow(r);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -132,6 +133,29 @@ std::vector<UnsavableText> FindUnsavableTexts(const CWavoriaDoc& doc)
             if (!v.CommentReason.empty())
                 found.push_back({c->Name, UnsavableText::Field::Comment, r->Path, v.CommentReason});
         }
+    }
+    // Texts that pass one by one can still meet: a tag string in a path
+    // that ends with a comment's start, a name that runs into the first
+    // entry. When every text passed but one is not plain, the whole document
+    // goes through a save and a load; if it does not come back, the first
+    // text that is not plain is named.
+    if (found.empty()) {
+        std::vector<ReadCollection> expected;
+        std::optional<UnsavableText> culprit;
+        for (const auto& c : doc.Collections) {
+            expected.push_back({c->Name, {}});
+            if (!culprit && !Plain(c->Name))
+                culprit = UnsavableText{c->Name, UnsavableText::Field::Name, {}, ReasonFor(c->Name, NameTags)};
+            for (const RecordPtr& r : c->Records) {
+                expected.back().Entries.push_back({r->Path, r->Color, r->Comment});
+                if (!culprit && !Plain(r->Path))
+                    culprit = UnsavableText{c->Name, UnsavableText::Field::Path, r->Path, ReasonFor(r->Path, PathTags)};
+                else if (!culprit && !Plain(r->Comment))
+                    culprit = UnsavableText{c->Name, UnsavableText::Field::Comment, r->Path,
+                                            ReasonFor(r->Comment, CommentTags)};
+            }
+        }
+        if (culprit && !SurvivesRoundTrip(doc, expected)) found.push_back(*culprit);
     }
     return found;
 }

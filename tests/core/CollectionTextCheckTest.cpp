@@ -203,6 +203,37 @@ TEST(FindUnsavableTexts, AcceptsExactlyWhatSurvivesSaveAndLoad)
     EXPECT_GT(passed, 50) << flagged;
 }
 
+// Found by the fuzzer: a collection file whose name, paths and comments each
+// pass alone, but which does not come back as it was once saved. The check
+// looks at the whole document too, and names the first text that is not plain.
+TEST(FindUnsavableTexts, TextsThatPassAloneButNotTogetherAreNamed)
+{
+    const char bytes[] =
+    "<collection><count>2ame>A\xC4\xD3name><file><spn>/a</comment>\x0D\x0A<</spn><color>1</color><com"
+    "ment>one<color></comment></file><file><spn>/a<'spn><comment></copad.aif</spn><color>-1</color><c"
+    "omment>slow attack</comfile></comment></file><ount>5</couloEor>99999999999</color><comment>tolle"
+    "ction><count>0</count><name>ment>\x0D\x0A</file>\x0D\x0A<file>\x0Dpn>/sampl<communt></cop<spn>p<"
+    "/spn><Color>-1</color><comment>slow attack</coe\x93nt thre><spn>/a</n</name>\x0D\x0Ame>A\xC4\xD3"
+    "name><file><spn>/a</comment>\x0D\x0A<</spn><color>1</color><comment>one<color></comment></file><"
+    "file><spn>/a<'spn><comment><\xFF\xFFl\x0D\x0A<spn>/samples/drums/kame>A\xC4\xD3name><ile><spn>/a"
+    "</comment>\x0D\x0A<</spn><color>1</color><comment>one<color></comment></file><file><spn>/a<'spn>"
+    "<commefile><spn>/a</comisk.wav</spn><color>08373248</color><comment><comment>punc\xFF\xFF\xFF\xFF"
+    "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+    "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+    "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFFhy</comment>"
+    "\x0D\x0A</file>\x0D\x0A<file>\x0D\x0A<spn>/sampl<communt></cop<spn>p</spn><color>-1</color><comm"
+    "ent>slow attack</coe\x93nt thr\xA2" "ee</comment></file></collection>";
+    TempDir dir;
+    const std::string path = dir.WriteFile("found.wavorix", std::string(bytes, sizeof bytes - 1));
+    SilentBoxes boxes;
+    CWavoriaDoc doc;
+    ASSERT_TRUE(LoadCollections(doc, path, nullptr, boxes));
+    const std::vector<UnsavableText> found = FindUnsavableTexts(doc);
+    EXPECT_FALSE(SurvivesSaveAndLoad(doc, dir, false));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Collection, doc.Collections.front()->Name);
+}
+
 // ---- the question ------------------------------------------------------------------
 
 TEST(DescribeUnsavableTexts, ListsWhatIsAffectedAndAsksWhetherToSaveAnyway)
