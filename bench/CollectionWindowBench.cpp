@@ -29,6 +29,7 @@
 
 #include "app/MainFrame.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchWindow.h"
 #include "bench/EventLoopGapMeter.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
@@ -44,15 +45,6 @@ namespace {
 constexpr int Members = 10000;
 constexpr double OpenGoalMs = 100;
 constexpr double GapGoalMs = 50;
-
-class SilentBoxes final : public IMessageBoxes {
-public:
-    MessageAnswer Show(const std::string& text, MessageButtons) override
-    {
-        std::fprintf(stderr, "collection_window_bench: message box \"%s\"\n", text.c_str());
-        return MessageAnswer::Ok;
-    }
-};
 
 // Members short WAVs in dir: mono or stereo, 44.1 or 48 kHz, 0.05 to 0.5 s,
 // a decaying tone over noise from one of 16 banks.
@@ -207,7 +199,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    SilentBoxes boxes;
+    bench::SilentBoxes boxes("collection_window_bench");
     WavePictures pictures;
     CWavoriaDoc doc;
     doc.OnNewDocument();

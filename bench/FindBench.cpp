@@ -29,6 +29,7 @@
 
 #include "app/MainFrame.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchWindow.h"
 #include "browse/AudioPane.h"
 #include "browse/AudioSearch.h"
 #include "browse/WavoriaView.h"
@@ -41,15 +42,6 @@ constexpr int Folders = 3000;
 constexpr int PerFolder = 100;
 constexpr double GoalMs = 30;
 const char* const Typed[] = {"groove", "sub 12"};
-
-class SilentBoxes final : public IMessageBoxes {
-public:
-    MessageAnswer Show(const std::string& text, MessageButtons) override
-    {
-        std::fprintf(stderr, "find_bench: message box \"%s\"\n", text.c_str());
-        return MessageAnswer::Ok;
-    }
-};
 
 // Sample-library names: two or three words, a number, sometimes a tempo or a
 // key; one in fifty has a letter outside ASCII.
@@ -84,28 +76,13 @@ std::vector<std::string> MakeNames(std::mt19937& rng, int count)
     return names;
 }
 
-// Notes that the list's viewport was painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* viewport) : viewport_(viewport) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == viewport_ && event->type() == QEvent::Paint) Painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-    bool Painted = false;
-
-private:
-    QWidget* viewport_;
-};
-
 struct Typing {
     std::vector<double> Ms;  // per keystroke
     std::vector<int> Rows;   // rows shown after it
 };
 
 // Types word into the empty field, one key at a time.
-Typing TypeWord(QLineEdit* field, CWavoriaView* list, PaintWatch& watch, const char* word)
+Typing TypeWord(QLineEdit* field, CWavoriaView* list, bench::PaintWatch& watch, const char* word)
 {
     Typing t;
     QElapsedTimer clock;
@@ -164,7 +141,7 @@ int main(int argc, char* argv[])
     std::mt19937 rng(300000);
     const std::vector<std::string> names = MakeNames(rng, Folders * PerFolder);
 
-    SilentBoxes boxes;
+    bench::SilentBoxes boxes("find_bench");
     CWavoriaDoc doc;
     doc.OnNewDocument();
     UiServices services;
@@ -190,7 +167,7 @@ int main(int argc, char* argv[])
         // The names are gathered once per scan, when the field takes the focus.
         const double gatherMs = 1000 * bench::TimeSeconds([&] { pane->Search()->Prepare(); });
         field->setFocus();
-        PaintWatch watch(list->viewport());
+        bench::PaintWatch watch(list->viewport());
         qApp->installEventFilter(&watch);
 
         for (const char* word : Typed) TypeWord(field, list, watch, word);  // warm up

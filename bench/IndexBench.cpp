@@ -33,6 +33,7 @@
 
 #include "app/MainFrame.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchWindow.h"
 #include "bench/EventLoopGapMeter.h"
 #include "browse/LeftView.h"
 #include "browse/WavePictures.h"
@@ -44,15 +45,6 @@ using namespace wavoria;
 namespace {
 
 constexpr double StartGoalSeconds = 0.3;
-
-class SilentBoxes final : public IMessageBoxes {
-public:
-    MessageAnswer Show(const std::string& text, MessageButtons) override
-    {
-        std::fprintf(stderr, "index_bench: message box \"%s\"\n", text.c_str());
-        return MessageAnswer::Ok;
-    }
-};
 
 // Bytes the allocator has handed out and not got back: unlike the resident
 // size, this does not hide what reuses the memory an earlier window freed.
@@ -77,21 +69,6 @@ bool VisiblePicturesDone(CWavoriaView* list)
     }
     return true;
 }
-
-// Notes that a widget was painted.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* viewport) : viewport_(viewport) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == viewport_ && event->type() == QEvent::Paint) Painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-    bool Painted = false;
-
-private:
-    QWidget* viewport_;
-};
 
 std::size_t FileCount(const CMainFrame& frame)
 {
@@ -130,7 +107,7 @@ Reopened Reopen(const UiServices& services, const std::string& root)
         std::exit(1);
     }
     CWavoriaView* list = frame.GetAudioList();
-    PaintWatch watch(list->viewport());
+    bench::PaintWatch watch(list->viewport());
     qApp->installEventFilter(&watch);
     WaitFor([&] { return !frame.Scan().Building(); });
     watch.Painted = false;
@@ -185,7 +162,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     LibraryIndex& index = *opened.Index;
-    SilentBoxes boxes;
+    bench::SilentBoxes boxes("index_bench");
     WavePictures pictures;
     pictures.SetStore(&index);
     UiServices services{&boxes, nullptr, &pictures};

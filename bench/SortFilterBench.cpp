@@ -34,6 +34,7 @@
 
 #include "app/MainFrame.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchWindow.h"
 #include "browse/AudioPane.h"
 #include "browse/AudioSearch.h"
 #include "browse/WavoriaView.h"
@@ -48,29 +49,6 @@ constexpr int PerFolder = 100;
 constexpr double SortGoalMs = 100;
 constexpr double FilterGoalMs = 30;
 
-class SilentBoxes final : public IMessageBoxes {
-public:
-    MessageAnswer Show(const std::string& text, MessageButtons) override
-    {
-        std::fprintf(stderr, "sort_filter_bench: message box \"%s\"\n", text.c_str());
-        return MessageAnswer::Ok;
-    }
-};
-
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* viewport) : viewport_(viewport) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == viewport_ && event->type() == QEvent::Paint) Painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-    bool Painted = false;
-
-private:
-    QWidget* viewport_;
-};
-
 // What the floor sorts and filters: the facts as plain values.
 struct Facts {
     std::string Name;
@@ -79,7 +57,7 @@ struct Facts {
     std::int64_t Size = 0;
 };
 
-double Painted(PaintWatch& watch, const std::function<void()>& act)
+double Painted(bench::PaintWatch& watch, const std::function<void()>& act)
 {
     QElapsedTimer clock;
     watch.Painted = false;
@@ -112,7 +90,7 @@ int main(int argc, char* argv[])
         length(20, 30000), size(1000, 5'000'000), date(0, 300'000'000);
     std::vector<Facts> facts;
 
-    SilentBoxes boxes;
+    bench::SilentBoxes boxes("sort_filter_bench");
     CWavoriaDoc doc;
     doc.OnNewDocument();
     UiServices services;
@@ -137,7 +115,7 @@ int main(int argc, char* argv[])
     CAudioPane* pane = frame.GetAudioPane();
     CWavoriaView* list = frame.GetAudioList();
     for (int column = 0; column < cmd::FactColumnCount; ++column) frame.Action(cmd::FactColumnFirst + column)->trigger();
-    PaintWatch watch(list->viewport());
+    bench::PaintWatch watch(list->viewport());
     qApp->installEventFilter(&watch);
     pane->ScopeButton()->setChecked(true);
     Painted(watch, [&] { pane->FromFilter()->setValue(0.01); });  // keeps every file

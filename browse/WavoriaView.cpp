@@ -23,6 +23,8 @@ namespace {
 
 constexpr int CommentColumn = AudioRowsModel::CommentColumn;
 constexpr int FactCount = AudioRowsModel::ColumnCount - AudioRowsModel::FirstFactColumn;
+static_assert(FactCount == cmd::FactColumnCount && FactCount == std::tuple_size_v<decltype(Options::FactColumnWidths)>,
+              "one menu entry and one stored width per fact column");
 // Wide enough for each column's header and its usual values at the default font.
 constexpr int DefaultFactWidths[FactCount] = {70, 70, 80, 80, 50, 80, 130};
 // Beside fact columns, a list too narrow for all keeps Name and Comment at

@@ -13,29 +13,10 @@ TEST(AudioFilter, EachFieldAsksItsFactAndAllMustHold)
 {
     const AudioInfo stereo48 = {Wav24, 48000, 2, 1500};
     const AudioInfo unread = {};
-    AudioFilter wav;
-    wav.Container = 0x10000;
-    AudioFilter aiff;
-    aiff.Container = 0x20000;
-    AudioFilter rate48;
-    rate48.SampleRate = 48000;
-    AudioFilter mono;
-    mono.Channels = 1;
-    AudioFilter bits24;
-    bits24.Bits = 24;
-    AudioFilter atLeast1500;
-    atLeast1500.FromMs = 1500;
-    AudioFilter atMost1499;
-    atMost1499.ToMs = 1499;
-    AudioFilter between;
-    between.FromMs = 1000;
-    between.ToMs = 2000;
-    AudioFilter wavStereo48;
-    wavStereo48.Container = 0x10000;
-    wavStereo48.SampleRate = 48000;
-    wavStereo48.Channels = 2;
-    AudioFilter wavMono = wavStereo48;
-    wavMono.Channels = 1;
+    const AudioFilter wav{.Container = 0x10000}, aiff{.Container = 0x20000}, rate48{.SampleRate = 48000},
+        mono{.Channels = 1}, bits24{.Bits = 24}, atLeast1500{.FromMs = 1500}, atMost1499{.ToMs = 1499},
+        between{.FromMs = 1000, .ToMs = 2000}, wavStereo48{.Container = 0x10000, .SampleRate = 48000, .Channels = 2},
+        wavMono{.Container = 0x10000, .SampleRate = 48000, .Channels = 1};
     const struct {
         const char* What;
         AudioFilter Filter;

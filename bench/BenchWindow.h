@@ -1,0 +1,47 @@
+#pragma once
+
+// Pieces shared by the benchmarks that drive the real windows: message
+// boxes that only print, and a note that a widget was painted.
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+#include <cstdio>
+#include <string>
+
+#include "core/MessageBoxes.h"
+
+namespace wavoria::bench {
+
+// Answers every message box with OK after printing it, prefixed with the
+// benchmark's name: a benchmark never waits for a user.
+class SilentBoxes final : public IMessageBoxes {
+public:
+    explicit SilentBoxes(const char* program) : program_(program) {}
+    MessageAnswer Show(const std::string& text, MessageButtons) override
+    {
+        std::fprintf(stderr, "%s: message box \"%s\"\n", program_, text.c_str());
+        return MessageAnswer::Ok;
+    }
+
+private:
+    const char* program_;
+};
+
+// Notes that the widget was painted; installed on the application, as the
+// viewport's own filter would miss the paint events sent past it.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* viewport) : viewport_(viewport) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == viewport_ && event->type() == QEvent::Paint) Painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+    bool Painted = false;
+
+private:
+    QWidget* viewport_;
+};
+
+}  // namespace wavoria::bench
