@@ -22,7 +22,7 @@ namespace wavoria {
 // frame; the destructor frees what is left at once.
 class RecordReleaser {
 public:
-    // busy: whether the program is at work (a scan), which puts the handing
+    // busy: whether the program is at work (a scan, a check walk), which puts the handing
     // back of pages off.
     explicit RecordReleaser(std::function<bool()> busy = {});
     ~RecordReleaser();

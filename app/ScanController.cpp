@@ -1,5 +1,7 @@
 #include "app/ScanController.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -34,11 +36,16 @@ constexpr int SyncDelayMs = 250;
 
 }  // namespace
 
-// Posted to build the next round of a library read from the index.
+// Posted to build the next round of a library read from the index, and to
+// compare the next round of a check walk's findings.
 constexpr QEvent::Type BuildRoundEvent = static_cast<QEvent::Type>(QEvent::User + 0x318);
+constexpr QEvent::Type CheckRoundEvent = static_cast<QEvent::Type>(QEvent::User + 0x319);
 
 ScanController::ScanController(Window window, QObject* parent)
-    : QObject(parent), window_(std::move(window)), releaser_([this] { return running_; })
+    : QObject(parent),
+      window_(std::move(window)),
+      roundBudgetMs_(DrainBudgetMs),
+      releaser_([this] { return running_ || Checking(); })
 {
     pollTimer_.setSingleShot(true);
     pollTimer_.setInterval(PollIntervalMs);
@@ -55,7 +62,11 @@ ScanController::ScanController(Window window, QObject* parent)
         const QTreeWidgetItem* current = window_.Tree->currentItem();
         if (tag_Folder* folder = current ? CLeftView::FolderOf(current) : nullptr) SyncFolder(*folder);
     });
-    connect(window_.Tree, &QTreeWidget::itemSelectionChanged, this, &ScanController::WatchShownFolder);
+    connect(window_.Tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QTreeWidgetItem* current = window_.Tree->currentItem();
+        if (tag_Folder* folder = current ? CLeftView::FolderOf(current) : nullptr) BuildBeforeShown(*folder);
+        WatchShownFolder();
+    });
 }
 
 void ScanController::WatchShownFolder()
@@ -80,7 +91,8 @@ void ScanController::StopBackground()
         checking_ = false;
     }
     pending_ = {};
-    builtFolders_.clear();
+    check_.reset();
+    checkHandles_.clear();
     walked_ = {};
     walkedFolders_.clear();
 }
@@ -146,11 +158,20 @@ bool ScanController::event(QEvent* event)
         return true;
     }
     if (event->type() == BuildRoundEvent) {
-        if (!pending_.Folders.empty()) {
+        if (Building()) {
             if (BuildRound())
                 Built();
             else
                 QCoreApplication::postEvent(this, new QEvent(BuildRoundEvent));
+        }
+        return true;
+    }
+    if (event->type() == CheckRoundEvent) {
+        if (check_) {
+            if (CheckRound())
+                CheckEnd();
+            else
+                QCoreApplication::postEvent(this, new QEvent(CheckRoundEvent));
         }
         return true;
     }
@@ -350,15 +371,32 @@ bool IsFolder(const std::string& path)
 bool ScanController::Reopen(const std::string& path, const Options& options)
 {
     if (running_ || !window_.Index || options.Audio1Path != 0) return false;
-    std::optional<LibrarySnapshot> library = window_.Index->LoadLibrary(path);
-    if (!library) return false;
+    std::optional<LibraryIndex::StoredFolders> stored = window_.Index->LoadFolders(path);
+    if (!stored) return false;
     ClearAll();
     root_ = path;
     fileTypes_ = options.FileTypes;
     onePath_ = false;
     remarks_ = window_.Index->LoadRemarks();
-    pending_ = std::move(*library);
-    pendingFolder_ = pendingFile_ = 0;
+    const std::vector<LibrarySnapshot::Folder>& kept = stored->Library.Folders;
+    pending_.Folders.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const LibrarySnapshot::Folder& f = kept[i];
+        tag_Folder* parent = f.Parent >= 0 ? pending_.Folders[static_cast<std::size_t>(f.Parent)] : nullptr;
+        tag_Folder* folder = folders_.Append(std::make_unique<tag_Folder>(f.Name, f.Path));
+        folder->DisplayCount = stored->FileCounts[i];
+        items_.insert(folder, window_.Tree->InsertFolderItem(parent ? items_.value(parent, nullptr) : nullptr, folder));
+        pending_.Folders.push_back(folder);
+    }
+    pending_.Keys = std::move(stored->Keys);
+    pending_.Built.assign(pending_.Folders.size(), 0);
+    pending_.Next = 0;
+    BuildFolder(0);  // the root, shown first
+    RefreshFolderCounts();
+    if (QTreeWidgetItem* first = window_.Tree->topLevelItem(0)) {
+        window_.Tree->setCurrentItem(first);
+        first->setExpanded(true);
+    }
     window_.SetStatusText(QStringLiteral("Reading the library from the index..."));
     window_.StateChanged();
     if (BuildRound())
@@ -368,27 +406,42 @@ bool ScanController::Reopen(const std::string& path, const Options& options)
     return true;
 }
 
+void ScanController::BuildFolder(std::size_t at)
+{
+    if (at >= pending_.Folders.size() || pending_.Built[at]) return;
+    pending_.Built[at] = 1;
+    tag_Folder& folder = *pending_.Folders[at];
+    std::vector<LibrarySnapshot::File> files;
+    // A folder the index cannot give is left to the check walk.
+    window_.Index->LoadFolderFiles(pending_.Keys[at], static_cast<std::int32_t>(at), files);
+    const int counted = folder.DisplayCount;
+    folder.DisplayCount = 0;  // from here on the records count
+    folder.Records.reserve(files.size());
+    for (LibrarySnapshot::File& f : files) {
+        const FileDates dates{f.CreatedSec, f.ModifiedSec, f.Size};
+        CAudioDataRecord* record = AddRecord(folder, PathIn(folder, f.Name), f.Name, &dates);
+        if (record->Info.Format == 0) record->Info = f.Info;
+    }
+    if (folder.DisplayCount != counted)
+        if (QTreeWidgetItem* item = items_.value(&folder, nullptr)) window_.Tree->UpdateFolderLabel(item);
+}
+
+void ScanController::BuildBeforeShown(tag_Folder& folder)
+{
+    if (!Building()) return;
+    const auto at = std::find(pending_.Folders.begin(), pending_.Folders.end(), &folder);
+    if (at == pending_.Folders.end() || pending_.Built[static_cast<std::size_t>(at - pending_.Folders.begin())]) return;
+    BuildFolder(static_cast<std::size_t>(at - pending_.Folders.begin()));
+    ShowAgainIfShown(folder);
+}
+
 bool ScanController::BuildRound()
 {
     QElapsedTimer clock;
     clock.start();
-    while (pendingFolder_ < pending_.Folders.size()) {
-        const LibrarySnapshot::Folder& f = pending_.Folders[pendingFolder_++];
-        const std::size_t parentAt = static_cast<std::size_t>(f.Parent);
-        tag_Folder* parent = f.Parent >= 0 && parentAt < builtFolders_.size() ? builtFolders_[parentAt] : nullptr;
-        tag_Folder* folder = folders_.Append(std::make_unique<tag_Folder>(f.Name, f.Path));
-        items_.insert(folder, window_.Tree->InsertFolderItem(parent ? items_.value(parent, nullptr) : nullptr, folder));
-        builtFolders_.push_back(folder);
-        if ((pendingFolder_ & 63) == 0 && clock.elapsed() >= DrainBudgetMs) return false;
-    }
-    while (pendingFile_ < pending_.Files.size()) {
-        const LibrarySnapshot::File& f = pending_.Files[pendingFile_++];
-        if (f.Folder < 0 || static_cast<std::size_t>(f.Folder) >= builtFolders_.size()) continue;
-        tag_Folder& folder = *builtFolders_[static_cast<std::size_t>(f.Folder)];
-        const FileDates dates{f.CreatedSec, f.ModifiedSec, f.Size};
-        CAudioDataRecord* record = AddRecord(folder, PathIn(folder, f.Name), f.Name, &dates);
-        if (record->Info.Format == 0) record->Info = f.Info;
-        if ((pendingFile_ & 255) == 0 && clock.elapsed() >= DrainBudgetMs) return false;
+    while (pending_.Next < pending_.Folders.size()) {
+        BuildFolder(pending_.Next++);
+        if (clock.elapsed() >= roundBudgetMs_) return false;
     }
     return true;
 }
@@ -396,14 +449,10 @@ bool ScanController::BuildRound()
 void ScanController::Built()
 {
     pending_ = {};
-    builtFolders_.clear();
-    RefreshFolderCounts();
-    ReadMissingFacts();
-    if (QTreeWidgetItem* first = window_.Tree->topLevelItem(0)) {
-        window_.Tree->setCurrentItem(first);
-        first->setExpanded(true);
-    }
+    // Facts the index lacks are read once the check is done, which then
+    // has both cores of a small machine to itself.
     if (!IsFolder(root_)) {
+        ReadMissingFacts();
         // A drive not mounted, a share away: everything stays as the index
         // kept it, and nothing is dropped from the index.
         remarks_.clear();
@@ -418,11 +467,19 @@ void ScanController::Built()
     checking_ = true;
     walked_ = {};
     walkedFolders_.clear();
+    // Room for what the walk will find, with some to spare: growing a list
+    // of 300,000 files copies it all at once, a freeze of tens of
+    // milliseconds.
+    std::size_t files = 0;
+    for (const auto& f : folders_) files += f->Records.size();
+    walked_.Folders.reserve(folders_.size() + folders_.size() / 8 + 64);
+    walked_.Files.reserve(files + files / 8 + 1024);
     window_.SetStatusText(QStringLiteral("Checking the library for changes..."));
     if (!worker_.Start(root_, fileTypes_, false, this)) {
         checking_ = false;
         remarks_.clear();
         window_.SetStatusText(QStringLiteral("Ready"));
+        ReadMissingFacts();
     }
     window_.StateChanged();
 }
@@ -431,56 +488,88 @@ void ScanController::CheckDone()
 {
     pollTimer_.stop();
     worker_.Join();
-    checking_ = false;
-    LibrarySnapshot walked = std::move(walked_);
+    auto check = std::make_unique<Check>();
+    check->Walked = std::move(walked_);
     walked_ = {};
     walkedFolders_.clear();
     // A root that went away while it was walked tells nothing of its files.
-    if (walked.Folders.empty() || !IsFolder(root_)) {
+    if (check->Walked.Folders.empty() || !IsFolder(root_)) {
+        checking_ = false;
         checkHandles_.clear();
         remarks_.clear();
+        ReadMissingFacts();
         window_.SetStatusText(QStringLiteral("Offline: ") + PathText(root_));
         window_.StateChanged();
         return;
     }
 
+    const std::vector<LibrarySnapshot::Folder>& walked = check->Walked.Folders;
     std::unordered_map<std::string_view, tag_Folder*> live;
+    live.reserve(folders_.size());
     for (const auto& f : folders_) live.emplace(f->Path, f.get());
-    Changes total;
-    int newFolders = 0, goneFolders = 0;
-    std::vector<tag_Folder*> walkedLive(walked.Folders.size(), nullptr);
-    for (std::size_t i = 0; i < walked.Folders.size(); ++i) {
-        const LibrarySnapshot::Folder& f = walked.Folders[i];
+    check->Live.assign(walked.size(), nullptr);
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        const LibrarySnapshot::Folder& f = walked[i];
         if (const auto found = live.find(f.Path); found != live.end()) {
-            walkedLive[i] = found->second;
+            check->Live[i] = found->second;
             continue;
         }
-        tag_Folder* parent = f.Parent >= 0 ? walkedLive[static_cast<std::size_t>(f.Parent)] : nullptr;
+        tag_Folder* parent = f.Parent >= 0 ? check->Live[static_cast<std::size_t>(f.Parent)] : nullptr;
         if (!parent) continue;  // a new root: not the library shown
         tag_Folder* folder = folders_.Append(std::make_unique<tag_Folder>(f.Name, f.Path));
         items_.insert(folder, window_.Tree->InsertFolderItem(items_.value(parent, nullptr), folder));
-        walkedLive[i] = folder;
-        ++newFolders;
+        check->Live[i] = folder;
+        ++check->NewFolders;
     }
 
-    std::vector<std::vector<const LibrarySnapshot::File*>> files(walked.Folders.size());
-    for (const auto& f : walked.Files)
-        if (f.Folder >= 0 && static_cast<std::size_t>(f.Folder) < files.size())
-            files[static_cast<std::size_t>(f.Folder)].push_back(&f);
+    // Each walked folder's files, by a counting sort of their places.
+    const std::vector<LibrarySnapshot::File>& files = check->Walked.Files;
+    check->FileStart.assign(walked.size() + 1, 0);
+    for (const auto& f : files)
+        if (f.Folder >= 0 && static_cast<std::size_t>(f.Folder) < walked.size())
+            ++check->FileStart[static_cast<std::size_t>(f.Folder) + 1];
+    for (std::size_t i = 1; i < check->FileStart.size(); ++i) check->FileStart[i] += check->FileStart[i - 1];
+    check->Order.resize(check->FileStart.back());
+    std::vector<std::uint32_t> next(check->FileStart.begin(), check->FileStart.end() - 1);
+    for (std::size_t k = 0; k < files.size(); ++k)
+        if (files[k].Folder >= 0 && static_cast<std::size_t>(files[k].Folder) < walked.size())
+            check->Order[next[static_cast<std::size_t>(files[k].Folder)]++] = static_cast<std::uint32_t>(k);
+    check_ = std::move(check);
+    QCoreApplication::postEvent(this, new QEvent(CheckRoundEvent));
+}
+
+bool ScanController::CheckRound()
+{
+    QElapsedTimer clock;
+    clock.start();
+    Check& check = *check_;
+    std::vector<const LibrarySnapshot::File*> files;
+    while (check.Next < check.Live.size()) {
+        const std::size_t i = check.Next++;
+        if (!check.Live[i]) continue;
+        files.clear();
+        for (std::uint32_t k = check.FileStart[i]; k < check.FileStart[i + 1]; ++k)
+            files.push_back(&check.Walked.Files[check.Order[k]]);
+        const Changes c = SyncFiles(*check.Live[i], files);
+        check.Total.Added += c.Added;
+        check.Total.Changed += c.Changed;
+        check.Total.Dropped += c.Dropped;
+        if (c.Added || c.Changed || c.Dropped) ShowAgainIfShown(*check.Live[i]);
+        if (clock.elapsed() >= roundBudgetMs_) return false;
+    }
+    return true;
+}
+
+void ScanController::CheckEnd()
+{
+    std::unique_ptr<Check> check = std::move(check_);
+    checking_ = false;
+    Changes& total = check->Total;
     const tag_Folder* shown = nullptr;
     if (const QTreeWidgetItem* current = window_.Tree->currentItem()) shown = CLeftView::FolderOf(current);
-    bool shownChanged = false;
-    for (std::size_t i = 0; i < walked.Folders.size(); ++i) {
-        if (!walkedLive[i]) continue;
-        const Changes c = SyncFiles(*walkedLive[i], files[i]);
-        total.Added += c.Added;
-        total.Changed += c.Changed;
-        total.Dropped += c.Dropped;
-        if (walkedLive[i] == shown && (c.Added || c.Changed || c.Dropped)) shownChanged = true;
-    }
 
     // Folders the walk did not meet are gone, with their records.
-    std::unordered_set<const tag_Folder*> kept(walkedLive.begin(), walkedLive.end());
+    std::unordered_set<const tag_Folder*> kept(check->Live.begin(), check->Live.end());
     std::vector<tag_Folder*> gone;
     for (const auto& f : folders_)
         if (!kept.count(f.get())) gone.push_back(f.get());
@@ -495,25 +584,22 @@ void ScanController::CheckDone()
     for (tag_Folder* folder : gone) {
         total.Dropped += static_cast<int>(folder->Records.size());
         folders_.Destroy(folder);
-        ++goneFolders;
     }
     checkHandles_.clear();
     remarks_.clear();
-    if (total.Added || total.Changed || total.Dropped || newFolders || goneFolders) {
+    const bool changed = total.Added || total.Changed || total.Dropped || check->NewFolders || !gone.empty();
+    if (changed) {
         window_.Tree->UpdateFolderLabels(window_.Tree->topLevelItem(0));
         window_.LibraryChanged();
-        ReadMissingFacts();
-    }
-    if (shownChanged && shown && !goneSet.count(shown)) ShowAgainIfShown(*shown);
-
-    if (total.Added || total.Changed || total.Dropped || newFolders || goneFolders)
         window_.SetStatusText(QStringLiteral("Library checked: %1 new, %2 changed, %3 gone")
                                   .arg(total.Added)
                                   .arg(total.Changed)
                                   .arg(total.Dropped));
-    else
+    } else {
         window_.SetStatusText(QStringLiteral("Library checked: nothing changed"));
-    Remember(std::move(walked));
+    }
+    ReadMissingFacts();
+    Remember(std::move(check->Walked));
     window_.StateChanged();
 }
 
@@ -573,6 +659,7 @@ void ScanController::ShowAgainIfShown(const tag_Folder& folder)
 void ScanController::SyncFolder(tag_Folder& folder)
 {
     if (running_ || !folders_.Contains(&folder) || onePath_) return;
+    BuildBeforeShown(folder);
     std::vector<LibrarySnapshot::File> listed;
     for (ListedFile& f : ListAudioFiles(folder.Path, fileTypes_))
         listed.push_back({0, std::move(f.Name), f.Dates.Size, f.Dates.ModifiedSec, f.Dates.CreatedSec, {}});

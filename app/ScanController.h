@@ -34,7 +34,8 @@ class CWavoriaView;
 // scan (the first is the chosen folder).
 //
 // With a library index, a library seen before is reopened from it (Reopen):
-// the tree and the records are built from what the index kept, the window
+// the tree with its counts and the root's rows show at once, the other
+// folders' records are built in later event-loop rounds while the window
 // stays usable, and a check walk then runs in the background and brings in
 // what changed on disk. Each walk's findings go to the index, written by a
 // thread of the controller's own (SnapshotWriter).
@@ -77,8 +78,8 @@ public:
     // when the index does not know the library.
     bool Reopen(const std::string& path, const Options& options);
     // A reopening or its check walk is under way.
-    bool Checking() const { return checking_ || !pending_.Folders.empty(); }
-    // A reopening still builds the folders and records the index kept.
+    bool Checking() const { return checking_ || Building(); }
+    // A reopening still builds the records the index kept.
     bool Building() const { return !pending_.Folders.empty(); }
     // The format facts of some records are still being read.
     bool ReadingFacts() const;
@@ -99,6 +100,9 @@ public:
     ScanWorker& Worker() { return worker_; }
     // Whether folders of an earlier scan still wait to be freed.
     bool Releasing() const { return releaser_.Pending(); }
+    // Test seam: how long a round of building or comparing may keep the GUI
+    // thread; 0 makes each round do one folder.
+    void SetRoundBudgetForTesting(qint64 ms) { roundBudgetMs_ = ms; }
     // Stops a running walk and drops what it left.
     void Stop()
     {
@@ -118,11 +122,20 @@ private:
     void StopBackground();
     // Empties the tree, the list and the folders for a new library.
     void ClearAll();
-    // Builds folders, tree items and records from pending_, a round at a
-    // time; true when all are in.
+    // Builds the records of pending_'s folders, a round at a time; true
+    // when all are in.
     bool BuildRound();
+    // Makes the records of pending_.Folders[at] from the index, unless they
+    // are made already.
+    void BuildFolder(std::size_t at);
+    // A folder still waiting for its records is built before it is shown.
+    void BuildBeforeShown(tag_Folder& folder);
     void Built();
+    // A check walk ended: its findings are compared with the folders shown,
+    // a slice at a time (CheckRound), and then remembered (CheckEnd).
     void CheckDone();
+    bool CheckRound();
+    void CheckEnd();
     void NoteFolder(const tag_Folder& folder, const tag_Folder* parent);
     void NoteFile(const tag_Folder* folder, const std::string& name, const FileDates* dates);
     CAudioDataRecord* AddRecord(tag_Folder& folder, std::string path, const std::string& name, const FileDates* dates);
@@ -152,12 +165,32 @@ private:
     // walk's handle of each folder gives its place in walked_.Folders.
     LibrarySnapshot walked_;
     QHash<const tag_Folder*, std::int32_t> walkedFolders_;
-    // A library read from the index, being built; how far the build is.
-    LibrarySnapshot pending_;
-    std::size_t pendingFolder_ = 0, pendingFile_ = 0;
-    std::vector<tag_Folder*> builtFolders_;  // pending_'s folders as made
+    // A library read from the index, being built. Its folders and tree
+    // items are made at once, each showing the count the index kept; their
+    // records a folder at a time, the shown one first. The folders are
+    // folders_'s.
+    struct Pending {
+        std::vector<tag_Folder*> Folders;  // in walk order
+        std::vector<std::int64_t> Keys;    // each one's key in the index
+        std::vector<char> Built;           // its records are made
+        std::size_t Next = 0;              // where the next round goes on
+    };
+    Pending pending_;
+    qint64 roundBudgetMs_;
     // The folders a check walk reported: its handles, never shown.
     std::vector<std::unique_ptr<tag_Folder>> checkHandles_;
+    // What an ended check walk found, being compared with the folders shown.
+    struct Check {
+        LibrarySnapshot Walked;
+        std::vector<tag_Folder*> Live;  // the folder shown for each walked one; null for none
+        // The walked files of folder i are Walked.Files[Order[k]] for k in
+        // [FileStart[i], FileStart[i + 1]).
+        std::vector<std::uint32_t> FileStart, Order;
+        std::size_t Next = 0;  // the walked folder the next round compares
+        Changes Total;
+        int NewFolders = 0;
+    };
+    std::unique_ptr<Check> check_;
     std::unique_ptr<class SnapshotWriter> writer_;
     std::unique_ptr<class FactReader> facts_;
     QFileSystemWatcher watcher_;

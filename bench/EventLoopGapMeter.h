@@ -32,6 +32,7 @@ public:
 
     void Start()
     {
+        longestMs_ = 0;
         since_.start();
         lastTick_.start();
         ticker_.start();

@@ -8,6 +8,8 @@
 //           folder with its count, the root is chosen and every visible
 //           row's picture is painted; against find -printf over the tree
 //           (what a start that walks everything again costs at least);
+//   records from the start until every folder's records are made (the
+//           window is in use meanwhile); the event loop's longest gap;
 //   check   the walk that follows in the background, until it is done,
 //           against find -printf; meanwhile the event loop's longest gap;
 //   memory  heap in use once the window is at rest (the check's findings
@@ -84,6 +86,8 @@ void WaitFor(const std::function<bool()>& done)
 
 struct Reopened {
     double StartSeconds = 0;
+    double RecordsSeconds = 0;
+    double LongestBuildGapMs = 0;
     double CheckSeconds = 0;
     double LongestCheckGapMs = 0;
     double BytesPerFile = 0;
@@ -109,11 +113,17 @@ Reopened Reopen(const UiServices& services, const std::string& root)
     CWavoriaView* list = frame.GetAudioList();
     bench::PaintWatch watch(list->viewport());
     qApp->installEventFilter(&watch);
-    WaitFor([&] { return !frame.Scan().Building(); });
+    // The tree with its counts is whole once the reopening returns.
     watch.Painted = false;
     WaitFor([&] { return watch.Painted && VisiblePicturesDone(list); });
     r.StartSeconds = clock.nsecsElapsed() / 1e9;
     qApp->removeEventFilter(&watch);
+
+    gaps.Start();
+    WaitFor([&] { return !frame.Scan().Building(); });
+    r.RecordsSeconds = clock.nsecsElapsed() / 1e9;
+    gaps.Stop();
+    r.LongestBuildGapMs = gaps.LongestMs();
 
     gaps.Start();
     clock.restart();
@@ -197,11 +207,13 @@ int main(int argc, char* argv[])
     }
     index.Flush();
 
-    std::vector<double> starts, checks, finds, gaps, bytes;
+    std::vector<double> starts, records, buildGaps, checks, finds, gaps, bytes;
     Reopened last;
     for (int r = 0; r < runs; ++r) {
         last = Reopen(services, root);
         starts.push_back(last.StartSeconds);
+        records.push_back(last.RecordsSeconds);
+        buildGaps.push_back(last.LongestBuildGapMs);
         checks.push_back(last.CheckSeconds);
         gaps.push_back(last.LongestCheckGapMs);
         bytes.push_back(last.BytesPerFile);
@@ -218,6 +230,10 @@ int main(int argc, char* argv[])
                 last.Files, firstScan, runs);
     std::printf("  start from the index  best %.3f s  median %.3f s   goal <= %.1f s   (find -printf best %.3f s)\n",
                 bench::Best(starts), bench::Median(starts), StartGoalSeconds, findBest);
+    std::printf(
+        "  every folder's records made  best %.3f s  median %.3f s   longest event-loop gap meanwhile "
+        "worst %.1f ms   goal <= 50 ms\n",
+        bench::Best(records), bench::Median(records), *std::max_element(buildGaps.begin(), buildGaps.end()));
     std::printf("  check walk            best %.3f s  median %.3f s   ratio to find (best) %.2fx   goal <= 1.2x\n",
                 bench::Best(checks), bench::Median(checks), findBest > 0 ? bench::Best(checks) / findBest : 0.0);
     std::printf("  longest event-loop gap during the check  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",

@@ -49,6 +49,10 @@ constexpr const char* Migrations[] = {
     "  UNIQUE(folder, name));"
     "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1;"
     "CREATE TABLE libraries(root INTEGER PRIMARY KEY, generation INTEGER NOT NULL, walked_sec INTEGER);",
+    // 1 -> 2
+    // A folder's walked files in walk order, and their count, without
+    // reading the rows of the files the walks no longer meet.
+    "CREATE INDEX files_walked ON files(folder, walk_order) WHERE walk_gen IS NOT NULL;",
 };
 static_assert(std::size(Migrations) == LibraryIndex::SchemaVersion);
 
@@ -213,6 +217,7 @@ Inspection Inspect(sqlite3* db)
 
 struct LibraryIndex::Statements {
     Statement AddFolder, FindFolder, SetRemark, LoadRemarks, LoadPicture, StorePicture, LoadFacts, StoreFacts;
+    Statement LoadFolderFiles;
     Statement Begin, Commit, Rollback;
 
     bool Prepare(sqlite3* db, bool writable)
@@ -227,7 +232,11 @@ struct LibraryIndex::Statements {
                                       "rate, channels, length_ms FROM files WHERE folder = ?1 AND name = ?2") &&
                   LoadFacts.Prepare(db,
                                     "SELECT facts_size, facts_mtime_ns, format, rate, channels, length_ms FROM files "
-                                    "WHERE folder = ?1 AND name = ?2");
+                                    "WHERE folder = ?1 AND name = ?2") &&
+                  LoadFolderFiles.Prepare(db,
+                                          "SELECT name, size, modified_sec, created_sec, facts_size, facts_mtime_ns, "
+                                          "format, rate, channels, length_ms FROM files "
+                                          "WHERE folder = ?1 AND walk_gen IS NOT NULL ORDER BY walk_order");
         if (!ok || !writable) return ok;
         return AddFolder.Prepare(db, "INSERT INTO folders(path) VALUES(?1) ON CONFLICT(path) DO NOTHING") &&
                SetRemark.Prepare(db,
@@ -870,70 +879,54 @@ bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& 
 
 std::optional<LibrarySnapshot> LibraryIndex::LoadLibrary(const std::string& root)
 {
+    std::optional<StoredFolders> stored = LoadFolders(root);
+    if (!stored) return std::nullopt;
+    for (std::size_t i = 0; i < stored->Keys.size(); ++i)
+        if (!LoadFolderFiles(stored->Keys[i], static_cast<std::int32_t>(i), stored->Library.Files)) return std::nullopt;
+    return std::move(stored->Library);
+}
+
+std::optional<LibraryIndex::StoredFolders> LibraryIndex::LoadFolders(const std::string& root)
+{
     std::unique_lock lock(mutex_);
-    std::optional<LibrarySnapshot> result;
+    std::optional<StoredFolders> result;
     const auto read = [&]() -> int {
         const std::int64_t rootId = FolderId(root, false);
         if (rootId < 0 || !db_) return SQLITE_DONE;
-        Statement known, folders, files;
+        Statement known, folders;
         if (!known.Prepare(db_, "SELECT generation FROM libraries WHERE root = ?1") ||
             !folders.Prepare(db_,
-                             "SELECT id, path, name, parent FROM folders WHERE library = ?1 AND walk_gen IS NOT NULL "
-                             "ORDER BY walk_order") ||
-            !files.Prepare(db_,
-                           "SELECT folder, name, size, modified_sec, created_sec, facts_size, facts_mtime_ns, format, "
-                           "rate, channels, length_ms, walk_order FROM files "
-                           "WHERE walk_gen IS NOT NULL AND folder IN (SELECT id FROM folders WHERE library = ?1)"))
+                             "SELECT id, path, name, parent, (SELECT count(*) FROM files "
+                             "WHERE files.folder = folders.id AND files.walk_gen IS NOT NULL) "
+                             "FROM folders WHERE library = ?1 AND walk_gen IS NOT NULL ORDER BY walk_order"))
             return sqlite3_errcode(db_);
         sqlite3_bind_int64(known.get(), 1, rootId);
         int code = StepOnce(known.get());
         if (code != SQLITE_ROW) return code;
 
-        LibrarySnapshot library;
+        StoredFolders stored;
         std::unordered_map<std::int64_t, std::int32_t> byId;
         sqlite3_bind_int64(folders.get(), 1, rootId);
         while ((code = sqlite3_step(folders.get())) == SQLITE_ROW) {
-            const std::int64_t id = sqlite3_column_int64(folders.get(), 0);
-            LibrarySnapshot::Folder f{ColumnBytes(folders.get(), 1), ColumnBytes(folders.get(), 2), -1};
-            if (library.Folders.empty()) {
+            sqlite3_stmt* s = folders.get();
+            const std::int64_t id = sqlite3_column_int64(s, 0);
+            LibrarySnapshot::Folder f{ColumnBytes(s, 1), ColumnBytes(s, 2), -1};
+            if (stored.Keys.empty()) {
                 if (id != rootId) return SQLITE_DONE;  // the root must come first
             } else {
                 // A folder whose parent is not (yet) known is left to the
                 // next check walk.
-                const auto parent = byId.find(sqlite3_column_int64(folders.get(), 3));
+                const auto parent = byId.find(sqlite3_column_int64(s, 3));
                 if (parent == byId.end()) continue;
                 f.Parent = parent->second;
             }
-            byId.emplace(id, static_cast<std::int32_t>(library.Folders.size()));
-            library.Folders.push_back(std::move(f));
+            byId.emplace(id, static_cast<std::int32_t>(stored.Keys.size()));
+            stored.Library.Folders.push_back(std::move(f));
+            stored.Keys.push_back(id);
+            stored.FileCounts.push_back(sqlite3_column_int(s, 4));
         }
         if (code != SQLITE_DONE) return code;
-        if (library.Folders.empty()) return SQLITE_DONE;
-        sqlite3_bind_int64(files.get(), 1, rootId);
-        // Read as stored and put in walk order here: SQLite would sort the
-        // whole table in a temporary tree first, at several times the cost.
-        std::vector<std::pair<std::int64_t, std::uint32_t>> order;
-        while ((code = sqlite3_step(files.get())) == SQLITE_ROW) {
-            const auto folder = byId.find(sqlite3_column_int64(files.get(), 0));
-            if (folder == byId.end()) continue;
-            sqlite3_stmt* f = files.get();
-            order.emplace_back(sqlite3_column_int64(f, 11), static_cast<std::uint32_t>(library.Files.size()));
-            LibrarySnapshot::File file{folder->second, ColumnBytes(f, 1), sqlite3_column_int64(f, 2),
-                                       sqlite3_column_int64(f, 3), sqlite3_column_int64(f, 4), {}};
-            // Facts read of the file as the walk last saw it.
-            if (sqlite3_column_type(f, 5) != SQLITE_NULL && sqlite3_column_int64(f, 5) == file.Size &&
-                FloorSeconds(sqlite3_column_int64(f, 6)) == file.ModifiedSec)
-                file.Info = AudioInfo{sqlite3_column_int(f, 7), sqlite3_column_int(f, 8), sqlite3_column_int(f, 9),
-                                      sqlite3_column_int(f, 10)};
-            library.Files.push_back(std::move(file));
-        }
-        if (code != SQLITE_DONE) return code;
-        std::sort(order.begin(), order.end());
-        std::vector<LibrarySnapshot::File> inOrder;
-        inOrder.reserve(order.size());
-        for (const auto& [walkOrder, at] : order) inOrder.push_back(std::move(library.Files[at]));
-        library.Files = std::move(inOrder);
-        result = std::move(library);
+        if (!stored.Keys.empty()) result = std::move(stored);
         return SQLITE_DONE;
     };
     if (db_) {
@@ -945,6 +938,34 @@ std::optional<LibrarySnapshot> LibraryIndex::LoadLibrary(const std::string& root
     }
     ReportTrouble(lock);
     return result;
+}
+
+bool LibraryIndex::LoadFolderFiles(std::int64_t key, std::int32_t at, std::vector<LibrarySnapshot::File>& files)
+{
+    std::unique_lock lock(mutex_);
+    int code = SQLITE_ERROR;
+    if (db_) {
+        sqlite3_stmt* s = statements_->LoadFolderFiles.Fresh();
+        sqlite3_bind_int64(s, 1, key);
+        while ((code = sqlite3_step(s)) == SQLITE_ROW) {
+            LibrarySnapshot::File file{at,
+                                       ColumnBytes(s, 0),
+                                       sqlite3_column_int64(s, 1),
+                                       sqlite3_column_int64(s, 2),
+                                       sqlite3_column_int64(s, 3),
+                                       {}};
+            // Facts read of the file as the walk last saw it.
+            if (sqlite3_column_type(s, 4) != SQLITE_NULL && sqlite3_column_int64(s, 4) == file.Size &&
+                FloorSeconds(sqlite3_column_int64(s, 5)) == file.ModifiedSec)
+                file.Info = AudioInfo{sqlite3_column_int(s, 6), sqlite3_column_int(s, 7), sqlite3_column_int(s, 8),
+                                      sqlite3_column_int(s, 9)};
+            files.push_back(std::move(file));
+        }
+        sqlite3_reset(s);
+        if (code != SQLITE_DONE) Failed(code, "reading the library");
+    }
+    ReportTrouble(lock);
+    return code == SQLITE_DONE;
 }
 
 std::string LibraryIndex::IntegrityCheck()

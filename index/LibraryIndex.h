@@ -55,7 +55,7 @@ struct FileFacts {
 class LibraryIndex final : public IPictureStore {
 public:
     static constexpr const char* FileName = "library.sqlite";
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     // Pictures written in one transaction, at most.
     static constexpr std::size_t PictureBatch = 64;
     // Folders and files of a library written in one transaction, at most.
@@ -109,9 +109,22 @@ public:
     // file that is gone leaves the index with its picture, unless it carries
     // a comment or colour. True once all of it is committed.
     bool StoreLibrary(const std::string& root, const LibrarySnapshot& library);
-    // What the last walks of the library at root found; none when it was
-    // never walked (or the index cannot tell).
+    // What the last walks of the library at root found, the files folder by
+    // folder; none when it was never walked (or the index cannot tell).
     std::optional<LibrarySnapshot> LoadLibrary(const std::string& root);
+
+    // The same in two steps, so that a start can show the tree before the
+    // files are read: first the folders (Library.Files stays empty), with
+    // each one's key and how many files it holds ...
+    struct StoredFolders {
+        LibrarySnapshot Library;
+        std::vector<std::int64_t> Keys;
+        std::vector<std::int32_t> FileCounts;
+    };
+    std::optional<StoredFolders> LoadFolders(const std::string& root);
+    // ... then the files of one of them (its key), in walk order, appended to
+    // files with File::Folder set to at; false when the index cannot tell.
+    bool LoadFolderFiles(std::int64_t key, std::int32_t at, std::vector<LibrarySnapshot::File>& files);
 
     // "ok", or what SQLite's integrity check found.
     std::string IntegrityCheck();

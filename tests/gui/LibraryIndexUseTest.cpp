@@ -345,6 +345,63 @@ TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWha
     EXPECT_EQ(library->Files.size(), 4u);
 }
 
+TEST_F(IndexAppTest, AReopenedLibraryShowsItsTreeAndChosenFolderFirstAndBuildsTheRestAFolderAtATime)
+{
+    const std::string root = dir.Sub("lib");
+    dir.WriteFile("lib/top.wav", "");
+    for (const char* f : {"a", "b", "c", "d", "e"})
+        for (const char* name : {"1.wav", "2.wav"}) dir.WriteFile(std::string("lib/") + f + "/" + name, "");
+    {
+        CWavoriaApp app(services.Get());
+        ASSERT_TRUE(app.InitInstance(Line()));
+        Scan(app, root);
+        for (const char* f : {"a", "b", "c", "d", "e"})
+            app.Doc()->SetComment(*Find(app, dir.Sub(std::string("lib/") + f + "/2.wav")), "kept");
+        app.MainFrame()->Scan().WaitUntilRemembered();
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    CMainFrame& frame = *app.MainFrame();
+    ASSERT_TRUE(test::WaitUntil([&] { return !frame.Scan().Checking(); }));
+    std::filesystem::remove(dir.Sub("lib/b/1.wav"));
+    dir.WriteFile("lib/d/3.wav", "");
+
+    // Opened again a folder per round, as a library too large for one round is.
+    frame.Scan().SetRoundBudgetForTesting(0);
+    ASSERT_TRUE(frame.ReopenFolder(root));
+    const auto sorted = [](QStringList labels) {
+        labels.sort();
+        return labels;
+    };
+    const QString rootLabel = QString::fromStdString(root) + " (1)";
+    EXPECT_TRUE(frame.Scan().Building());
+    EXPECT_EQ(sorted(TreeLabels(frame)), sorted({rootLabel, "  a (2)", "  b (2)", "  c (2)", "  d (2)", "  e (2)"}));
+    EXPECT_EQ(ListedNames(frame), QStringList{"top.wav"});
+    CLeftView* tree = frame.GetFolderTree();
+    QTreeWidgetItem* last = tree->topLevelItem(0)->child(tree->topLevelItem(0)->childCount() - 1);
+    const std::string lastKept = CLeftView::FolderOf(last)->Path + "/2.wav";
+    EXPECT_FALSE(Find(app, lastKept)) << "the last folder waits for a later round";
+
+    // A folder chosen before its round comes shows its rows at once.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(last).center());
+    EXPECT_EQ(ListedNames(frame), (QStringList{"1.wav", "2.wav"}));
+    ASSERT_TRUE(Find(app, lastKept));
+    EXPECT_EQ(Find(app, lastKept)->Comment, "kept");
+
+    ASSERT_TRUE(test::WaitUntil([&] { return !frame.Scan().Building(); }));
+    for (const auto& folder : frame.Folders())
+        EXPECT_EQ(folder->Records.size(), static_cast<std::size_t>(folder->DisplayCount)) << folder->Path;
+    EXPECT_EQ(ListedNames(frame), (QStringList{"1.wav", "2.wav"})) << "built once, not again by its round";
+
+    // The check then compares what it found a folder per round too.
+    ASSERT_TRUE(test::WaitUntil([&] { return !frame.Scan().Checking(); }));
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("Library checked: 1 new, 0 changed, 1 gone"));
+    EXPECT_EQ(sorted(TreeLabels(frame)), sorted({rootLabel, "  a (2)", "  b (1)", "  c (2)", "  d (3)", "  e (2)"}));
+    frame.Scan().WaitUntilRemembered();
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
 TEST_F(IndexAppTest, FormatFactsReadInTheBackgroundComeFromTheIndexAtTheNextStart)
 {
     const std::string root = dir.Sub("lib");

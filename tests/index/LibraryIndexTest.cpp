@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <random>
@@ -558,6 +560,9 @@ TEST(LibraryIndexTest, ALargeLibraryIsWrittenInBatchesAndReadBackWhole)
     ASSERT_TRUE(opened.Index->StoreLibrary("/big", library));
     const auto back = opened.Index->LoadLibrary("/big");
     ASSERT_TRUE(back);
+    // Given back folder by folder, each folder's files in the order walked.
+    std::stable_sort(library.Files.begin(), library.Files.end(),
+                     [](const auto& a, const auto& b) { return a.Folder < b.Folder; });
     EXPECT_EQ(Paths(*back), Paths(library));
 }
 
