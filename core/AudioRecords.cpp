@@ -19,6 +19,23 @@ tag_Folder::~tag_Folder()
     ClearFolder(*this);
 }
 
+FolderLinks::iterator FolderLinks::erase(iterator first, iterator last)
+{
+    const iterator rest = std::move(last, end(), first);
+    size_ = static_cast<std::uint32_t>(rest - begin());
+    return first;
+}
+
+void FolderLinks::Grow()
+{
+    const std::uint32_t capacity = capacity_ * 2;
+    auto* many = new tag_Folder*[capacity];
+    std::copy(begin(), end(), many);
+    if (capacity_ > 1) delete[] many_;
+    many_ = many;
+    capacity_ = capacity;
+}
+
 namespace {
 
 // Removes the first occurrence of folder from the record's back links.
@@ -167,7 +184,7 @@ void FolderList::DestroyAll(const std::function<void(std::unique_ptr<ReleasedFol
         for (const auto& c : *sharing)
             for (const RecordPtr& r : c->Records) {
                 if (r->Containers.size() < 2) continue;  // held by that folder alone
-                std::erase_if(r->Containers, [this](const tag_Folder* f) { return f->list_ == this; });
+                r->Containers.EraseIf([this](const tag_Folder* f) { return f->list_ == this; });
             }
     }
     auto bundle = std::make_unique<ReleasedFolders>();
@@ -270,7 +287,7 @@ void ReleasedFolders::FreeRecords(std::size_t count)
         // let go: the record drops all its links to released folders here,
         // so none is left to a folder freed later.
         CAudioDataRecord& r = *recs.back();
-        std::erase_if(r.Containers, [](const tag_Folder* f) { return f->Released(); });
+        r.Containers.EraseIf([](const tag_Folder* f) { return f->Released(); });
         recs.pop_back();
     }
     if (recs.empty()) folders_.pop_back();

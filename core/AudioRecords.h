@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -19,7 +20,7 @@ namespace wavoria {
 class tag_Folder;
 class FolderList;
 
-enum RecordFlag : std::uint32_t {
+enum RecordFlag : std::uint16_t {
     FileMissing = 1,      // not found when a collection file was read
     AudioUnreadable = 4,  // the audio library could not open it for its picture
 };
@@ -34,6 +35,64 @@ enum class WavePictureState : std::uint8_t {
     Ready,    // the picture holds the waveform
     Failed,   // no waveform: the picture holds a failure text, or stays
               // black when its job ended without drawing
+};
+
+// A record's back links to the folders that hold it, once per occurrence.
+// Nearly every record has one, kept in place; more move to the heap. (A
+// std::vector costs a heap block per record: 32 bytes of each of hundreds of
+// thousands.)
+class FolderLinks {
+public:
+    using iterator = tag_Folder**;
+    using const_iterator = tag_Folder* const*;
+
+    FolderLinks() = default;
+    ~FolderLinks()
+    {
+        if (capacity_ > 1) delete[] many_;
+    }
+    FolderLinks(const FolderLinks&) = delete;
+    FolderLinks& operator=(const FolderLinks&) = delete;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    iterator begin() { return capacity_ > 1 ? many_ : &one_; }
+    iterator end() { return begin() + size_; }
+    const_iterator begin() const { return capacity_ > 1 ? many_ : &one_; }
+    const_iterator end() const { return begin() + size_; }
+    tag_Folder* operator[](std::size_t at) const { return begin()[at]; }
+    tag_Folder* front() const { return *begin(); }
+    friend bool operator==(const FolderLinks& links, const std::vector<tag_Folder*>& folders)
+    {
+        return std::equal(links.begin(), links.end(), folders.begin(), folders.end());
+    }
+
+    void push_back(tag_Folder* folder)
+    {
+        if (size_ == capacity_) Grow();
+        begin()[size_++] = folder;
+    }
+    iterator erase(iterator first, iterator last);
+    iterator erase(iterator at) { return erase(at, at + 1); }
+    // Removes every link pred holds true for, keeping the order of the rest.
+    template <class Pred>
+    void EraseIf(Pred pred)
+    {
+        iterator out = begin();
+        for (iterator it = begin(); it != end(); ++it)
+            if (!pred(*it)) *out++ = *it;
+        erase(out, end());
+    }
+
+private:
+    void Grow();
+
+    union {
+        tag_Folder* one_ = nullptr;  // while capacity_ is 1
+        tag_Folder** many_;
+    };
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 1;
 };
 
 // One audio file. Never copied: one record per path, shared by the scanned
@@ -70,15 +129,15 @@ public:
     std::int64_t Size = -1;  // bytes, as the walk saw them; -1 while unknown
     std::unique_ptr<WaveBitmap> WavePicture;                             // none until a picture job is registered
     std::atomic<WavePictureState> PictureState{WavePictureState::None};  // what WavePicture holds
-    std::atomic<std::uint32_t> Flags{0};                                 // RecordFlag bits; set, never cleared
-    std::vector<tag_Folder*> Containers;                                 // once per occurrence in a folder's Records
-    std::string Comment;                                                 // may hold "\r\n" line breaks
+    std::atomic<std::uint16_t> Flags{0};                                 // RecordFlag bits; set, never cleared
     std::int32_t Color = -1;                                             // 0x00BBGGRR, or -1 for none
+    FolderLinks Containers;                                              // once per occurrence in a folder's Records
+    std::string Comment;                                                 // may hold "\r\n" line breaks
 
     // Held by a folder that is not released (see FolderList::DestroyAll).
     bool IsAlive() const;
     bool HasFlag(RecordFlag f) const { return (Flags.load(std::memory_order_relaxed) & f) != 0; }
-    void SetFlag(RecordFlag f) { Flags.fetch_or(f, std::memory_order_relaxed); }
+    void SetFlag(RecordFlag f) { Flags.fetch_or(static_cast<std::uint16_t>(f), std::memory_order_relaxed); }
 
 private:
     friend CAudioDataRecord* CreateRecord(std::string path, std::string name, tag_Folder& folder);

@@ -33,6 +33,34 @@ int EntriesOf(const tag_Folder& folder, const CAudioDataRecord& record)
     return n;
 }
 
+// A record's back links, one in place or more on the heap, stay in the order
+// they were made.
+TEST(FolderLinksTest, KeepTheirOrderThroughGrowingErasingAndFiltering)
+{
+    std::vector<tag_Folder> folders(6);
+    std::vector<tag_Folder*> all;
+    for (tag_Folder& f : folders) all.push_back(&f);
+    const auto held = [](const FolderLinks& links) { return std::vector<tag_Folder*>(links.begin(), links.end()); };
+    for (std::size_t n = 0; n <= all.size(); ++n) {
+        SCOPED_TRACE(n);
+        FolderLinks links;
+        for (std::size_t i = 0; i < n; ++i) links.push_back(all[i]);
+        EXPECT_EQ(held(links), std::vector<tag_Folder*>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)));
+        if (n == 0) continue;
+        // The first goes, then every other one.
+        links.erase(links.begin());
+        std::vector<tag_Folder*> left(all.begin() + 1, all.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_EQ(held(links), left);
+        links.EraseIf([&](const tag_Folder* f) { return (f - &folders[0]) % 2 == 0; });
+        std::erase_if(left, [&](const tag_Folder* f) { return (f - &folders[0]) % 2 == 0; });
+        EXPECT_EQ(held(links), left);
+        links.push_back(all[0]);
+        left.push_back(all[0]);
+        EXPECT_EQ(held(links), left);
+        EXPECT_EQ(links.size(), left.size());
+    }
+}
+
 tag_Folder* AddFolder(FolderList& list, const std::string& name, const std::string& path = {})
 {
     return list.Append(std::make_unique<tag_Folder>(name, path));
