@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "index/LibraryIndex.h"
 #include "tests/support/TempDir.h"
@@ -33,8 +34,8 @@ WaveBitmap Picture(int seed)
     return picture;
 }
 
-// The child: edits comments, walks (stores the library) and keeps pictures
-// until it is killed, writing "open" once the index is open, then the
+// The child: edits comments, walks (stores the library), keeps format facts
+// and pictures until it is killed, writing "open" once the index is open, then the
 // number of each comment edit once it has returned.
 [[noreturn]] void Work(const std::string& folder, int first, int writeFd)
 {
@@ -47,6 +48,13 @@ WaveBitmap Picture(int seed)
         const std::string line = std::to_string(i) + "\n";
         if (write(writeFd, line.data(), line.size()) < 0) _exit(5);
         if (i % 5 == 0) opened.Index->StoreLibrary("/lib", Walk(i));
+        if (i % 4 == 0) {
+            std::vector<FileFacts> facts;
+            for (int f = 0; f < 60; ++f)
+                facts.push_back({"/lib/d" + std::to_string(1 + f % 20) + "/s" + std::to_string(f) + ".wav", f,
+                                 i * 1'000'000'000LL, AudioInfo{0x10002, 44100, 2, f}});
+            opened.Index->StoreFacts(facts);
+        }
         if (i % 3 == 0) {
             for (int p = 0; p < 70; ++p)
                 opened.Index->StorePicture({"/lib/d2/s" + std::to_string(p) + ".wav", i, p, 4000}, Picture(p + i), {});
