@@ -603,44 +603,48 @@ std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
 
 bool LibraryIndex::LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info)
 {
-    std::unique_lock lock(mutex_);
-    bool found = false;
-    // A picture that waits to be written is the newest.
-    for (auto p = pending_.rbegin(); p != pending_.rend(); ++p) {
-        if (p->Key.Path == key.Path) {
-            found = p->Key.Size == key.Size && p->Key.ModifiedNs == key.ModifiedNs &&
-                    p->Key.LimitMs == key.LimitMs && UnpackPicture(p->Packed, picture);
-            if (found) info = p->Info;
-            return found;
-        }
-    }
-    if (db_) {
-        const auto [folder, name] = SplitPath(key.Path);
-        const std::int64_t id = FolderId(folder, false);
-        if (id >= 0 && db_) {
-            sqlite3_stmt* s = statements_->LoadPicture.Fresh();
-            sqlite3_bind_int64(s, 1, id);
-            BindBytes(s, 2, name);
-            const int code = sqlite3_step(s);
-            if (code == SQLITE_ROW && sqlite3_column_type(s, 3) == SQLITE_BLOB &&
-                sqlite3_column_int64(s, 0) == key.Size && sqlite3_column_int64(s, 1) == key.ModifiedNs &&
-                sqlite3_column_int(s, 2) == key.LimitMs) {
-                const auto* data = static_cast<const char*>(sqlite3_column_blob(s, 3));
-                found = UnpackPicture(std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(s, 3))),
-                                      picture);
-                if (found) {
-                    info.Format = sqlite3_column_int(s, 4);
-                    info.SampleRate = sqlite3_column_int(s, 5);
-                    info.Channels = sqlite3_column_int(s, 6);
-                    info.LengthMs = sqlite3_column_int(s, 7);
-                }
+    // The packed picture is copied under the lock and unpacked after it, so
+    // that the picture workers unpack side by side.
+    std::string packed;
+    AudioInfo keptInfo;
+    bool kept = false;
+    {
+        std::unique_lock lock(mutex_);
+        // A picture that waits to be written is the newest.
+        const auto waiting = std::find_if(pending_.rbegin(), pending_.rend(),
+                                          [&](const PendingPicture& p) { return p.Key.Path == key.Path; });
+        if (waiting != pending_.rend()) {
+            kept = waiting->Key.Size == key.Size && waiting->Key.ModifiedNs == key.ModifiedNs &&
+                   waiting->Key.LimitMs == key.LimitMs;
+            if (kept) {
+                packed = waiting->Packed;
+                keptInfo = waiting->Info;
             }
-            sqlite3_reset(s);
-            if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading a picture");
+        } else if (db_) {
+            const auto [folder, name] = SplitPath(key.Path);
+            const std::int64_t id = FolderId(folder, false);
+            if (id >= 0 && db_) {
+                sqlite3_stmt* s = statements_->LoadPicture.Fresh();
+                sqlite3_bind_int64(s, 1, id);
+                BindBytes(s, 2, name);
+                const int code = sqlite3_step(s);
+                if (code == SQLITE_ROW && sqlite3_column_type(s, 3) == SQLITE_BLOB &&
+                    sqlite3_column_int64(s, 0) == key.Size && sqlite3_column_int64(s, 1) == key.ModifiedNs &&
+                    sqlite3_column_int(s, 2) == key.LimitMs) {
+                    kept = true;
+                    packed = ColumnBytes(s, 3);
+                    keptInfo = AudioInfo{sqlite3_column_int(s, 4), sqlite3_column_int(s, 5), sqlite3_column_int(s, 6),
+                                         sqlite3_column_int(s, 7)};
+                }
+                sqlite3_reset(s);
+                if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading a picture");
+            }
         }
+        ReportTrouble(lock);
     }
-    ReportTrouble(lock);
-    return found;
+    if (!kept || !UnpackPicture(packed, picture)) return false;
+    info = keptInfo;
+    return true;
 }
 
 void LibraryIndex::StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info)
