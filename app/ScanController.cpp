@@ -449,7 +449,7 @@ bool ScanController::BuildRound()
 void ScanController::Built()
 {
     pending_ = {};
-    // Facts the index lacks are read once the check is done, which then
+    // Facts the index lacks are read once the check walk is done, which then
     // has both cores of a small machine to itself.
     if (!IsFolder(root_)) {
         ReadMissingFacts();
@@ -555,6 +555,10 @@ bool ScanController::CheckRound()
         check.Total.Changed += c.Changed;
         check.Total.Dropped += c.Dropped;
         if (c.Added || c.Changed || c.Dropped) ShowAgainIfShown(*check.Live[i]);
+        // Facts the index lacks are read now, the walk being done: a round
+        // at a time, as a million records take tens of milliseconds to go
+        // through.
+        facts_->Read(check.Live[i]->Records);
         if (clock.elapsed() >= roundBudgetMs_) return false;
     }
     return true;
@@ -598,7 +602,6 @@ void ScanController::CheckEnd()
     } else {
         window_.SetStatusText(QStringLiteral("Library checked: nothing changed"));
     }
-    ReadMissingFacts();
     Remember(std::move(check->Walked));
     window_.StateChanged();
 }

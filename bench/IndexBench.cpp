@@ -84,6 +84,15 @@ void WaitFor(const std::function<bool()>& done)
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// Lets the event loop run a moment, so that a gap meter hears of the pass
+// that ended what it waited for.
+void Settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 struct Reopened {
     double StartSeconds = 0;
     double RecordsSeconds = 0;
@@ -122,13 +131,15 @@ Reopened Reopen(const UiServices& services, const std::string& root)
     gaps.Start();
     WaitFor([&] { return !frame.Scan().Building(); });
     r.RecordsSeconds = clock.nsecsElapsed() / 1e9;
+    clock.restart();  // the check walk started as the last records were made
+    Settle();
     gaps.Stop();
     r.LongestBuildGapMs = gaps.LongestMs();
 
     gaps.Start();
-    clock.restart();
     WaitFor([&] { return !frame.Scan().Checking(); });
     r.CheckSeconds = clock.nsecsElapsed() / 1e9;
+    Settle();
     gaps.Stop();
     r.LongestCheckGapMs = gaps.LongestMs();
     r.Folders = frame.Folders().size();
