@@ -94,7 +94,6 @@ void ScanController::StopBackground()
     check_.reset();
     checkHandles_.clear();
     walked_ = {};
-    walkedFolders_.clear();
 }
 
 bool ScanController::ReadingFacts() const
@@ -133,7 +132,7 @@ void ScanController::Start(std::string path, const Options& options)
     running_ = true;
     if (window_.Index) remarks_ = window_.Index->LoadRemarks();
     window_.StateChanged();
-    if (!worker_.Start(path, options.FileTypes, options.Audio1Path != 0, this)) EndWithoutWorker();
+    if (!worker_.Start(path, options.FileTypes, onePath_, this, NotesWalks())) EndWithoutWorker();
 }
 
 void ScanController::ClearFolders()
@@ -209,6 +208,7 @@ void ScanController::DrainReports()
                 HandleFile(r);
                 lastFile = &r;
             } else {
+                if (r.Found) walked_ = std::move(*r.Found);
                 done = true;
                 break;
             }
@@ -247,21 +247,18 @@ void ScanController::DrainReports()
 void ScanController::HandleFolder(ScanReport& report)
 {
     if (checking_) {
-        // Only noted: the folder object stays the walk's handle until the end.
-        NoteFolder(*report.NewFolder, report.Parent);
+        // Only kept: the folder object stays the walk's handle until the end.
         checkHandles_.push_back(std::move(report.NewFolder));
         return;
     }
     tag_Folder* folder = folders_.Append(std::move(report.NewFolder));
     QTreeWidgetItem* parent = report.Parent ? items_.value(report.Parent, nullptr) : nullptr;
     items_.insert(folder, window_.Tree->InsertFolderItem(parent, folder));
-    NoteFolder(*folder, report.Parent);
 }
 
 void ScanController::HandleFile(ScanReport& report)
 {
     if (!report.Folder) return;
-    NoteFile(report.Folder, report.Name, report.HasDates ? &report.Dates : nullptr);
     if (checking_) return;
     AddRecord(*report.Folder, std::move(report.Path), report.Name, report.HasDates ? &report.Dates : nullptr);
 }
@@ -283,29 +280,11 @@ CAudioDataRecord* ScanController::AddRecord(tag_Folder& folder, std::string path
     return record;
 }
 
-void ScanController::NoteFolder(const tag_Folder& folder, const tag_Folder* parent)
+bool ScanController::NotesWalks() const
 {
     // A walk of everything into one folder keeps no tree the index could
     // give back.
-    if (!writer_ || onePath_) return;
-    walkedFolders_.insert(&folder, static_cast<std::int32_t>(walked_.Folders.size()));
-    walked_.Folders.push_back({folder.Path, folder.Name, parent ? walkedFolders_.value(parent, -1) : -1});
-}
-
-void ScanController::NoteFile(const tag_Folder* folder, const std::string& name, const FileDates* dates)
-{
-    if (!writer_ || onePath_) return;
-    const std::int32_t at = walkedFolders_.value(folder, -1);
-    if (at < 0) return;
-    LibrarySnapshot::File file;
-    file.Folder = at;
-    file.Name = name;
-    if (dates) {
-        file.Size = dates->Size;
-        file.ModifiedSec = dates->ModifiedSec;
-        file.CreatedSec = dates->CreatedSec;
-    }
-    walked_.Files.push_back(std::move(file));
+    return writer_ && !onePath_;
 }
 
 void ScanController::WaitUntilRemembered()
@@ -315,7 +294,6 @@ void ScanController::WaitUntilRemembered()
 
 void ScanController::Remember(LibrarySnapshot library)
 {
-    walkedFolders_.clear();
     if (writer_ && !library.Folders.empty()) writer_->Write(root_, std::move(library));
 }
 
@@ -466,16 +444,8 @@ void ScanController::Built()
     }
     checking_ = true;
     walked_ = {};
-    walkedFolders_.clear();
-    // Room for what the walk will find, with some to spare: growing a list
-    // of 300,000 files copies it all at once, a freeze of tens of
-    // milliseconds.
-    std::size_t files = 0;
-    for (const auto& f : folders_) files += f->Records.size();
-    walked_.Folders.reserve(folders_.size() + folders_.size() / 8 + 64);
-    walked_.Files.reserve(files + files / 8 + 1024);
     window_.SetStatusText(QStringLiteral("Checking the library for changes..."));
-    if (!worker_.Start(root_, fileTypes_, false, this)) {
+    if (!worker_.Start(root_, fileTypes_, false, this, true)) {
         checking_ = false;
         remarks_.clear();
         window_.SetStatusText(QStringLiteral("Ready"));
@@ -491,7 +461,6 @@ void ScanController::CheckDone()
     auto check = std::make_unique<Check>();
     check->Walked = std::move(walked_);
     walked_ = {};
-    walkedFolders_.clear();
     // A root that went away while it was walked tells nothing of its files.
     if (check->Walked.Folders.empty() || !IsFolder(root_)) {
         checking_ = false;

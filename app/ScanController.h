@@ -136,8 +136,8 @@ private:
     void CheckDone();
     bool CheckRound();
     void CheckEnd();
-    void NoteFolder(const tag_Folder& folder, const tag_Folder* parent);
-    void NoteFile(const tag_Folder* folder, const std::string& name, const FileDates* dates);
+    // Whether the walks note what they find for the index.
+    bool NotesWalks() const;
     CAudioDataRecord* AddRecord(tag_Folder& folder, std::string path, const std::string& name, const FileDates* dates);
     // Brings one folder's records in line with files (its files as a walk
     // found them); returns how many were added, changed and dropped.
@@ -161,10 +161,9 @@ private:
     std::string fileTypes_;
     bool onePath_ = false;
     bool checking_ = false;  // the worker runs a check walk
-    // What the running walk found, as plain values, for the index; the
-    // walk's handle of each folder gives its place in walked_.Folders.
+    // What the last walk found, as plain values noted by the walk thread,
+    // for the index and the check; handed over with the walk's Done report.
     LibrarySnapshot walked_;
-    QHash<const tag_Folder*, std::int32_t> walkedFolders_;
     // A library read from the index, being built. Its folders and tree
     // items are made at once, each showing the count the index kept; their
     // records a folder at a time, the shown one first. The folders are

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <system_error>
+#include <unordered_map>
 
 namespace wavoria {
 
@@ -33,12 +34,13 @@ struct ScanWorker::Channel {
 namespace {
 
 // Answers the walk on its own thread: folders are made here but adopted by
-// the GUI thread, files are only described.
+// the GUI thread, files are only described. With a snapshot, what is found
+// is noted there too.
 class QueueingTarget : public IScanTarget {
 public:
     QueueingTarget(const std::function<void(ScanReport&&)>& push,
-                   const std::function<void(const std::string&)>& beforeFolder)
-        : push_(push), beforeFolder_(beforeFolder)
+                   const std::function<void(const std::string&)>& beforeFolder, LibrarySnapshot* found)
+        : push_(push), beforeFolder_(beforeFolder), found_(found)
     {
     }
 
@@ -53,6 +55,11 @@ public:
         r.Name = *request.Name;
         reply.Folder = r.NewFolder.get();
         reply.Item = reply.Folder;
+        if (found_) {
+            const auto parent = places_.find(r.Parent);
+            places_.emplace(reply.Folder, static_cast<std::int32_t>(found_->Folders.size()));
+            found_->Folders.push_back({r.Path, r.Name, parent != places_.end() ? parent->second : -1});
+        }
         push_(std::move(r));
     }
 
@@ -67,12 +74,26 @@ public:
             r.HasDates = true;
             r.Dates = *request.Dates;
         }
+        if (found_) {
+            if (const auto folder = places_.find(r.Folder); folder != places_.end()) {
+                LibrarySnapshot::File& file = found_->Files.emplace_back();
+                file.Folder = folder->second;
+                file.Name = r.Name;
+                if (request.Dates) {
+                    file.Size = request.Dates->Size;
+                    file.ModifiedSec = request.Dates->ModifiedSec;
+                    file.CreatedSec = request.Dates->CreatedSec;
+                }
+            }
+        }
         push_(std::move(r));
     }
 
 private:
     const std::function<void(ScanReport&&)>& push_;
     const std::function<void(const std::string&)>& beforeFolder_;
+    LibrarySnapshot* found_;
+    std::unordered_map<const tag_Folder*, std::int32_t> places_;  // each folder's place in found_->Folders
 };
 
 }  // namespace
@@ -82,7 +103,8 @@ ScanWorker::~ScanWorker()
     Stop();
 }
 
-bool ScanWorker::Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver)
+bool ScanWorker::Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver,
+                       bool note)
 {
     Stop();  // a finished walk leaves its channel; a running one is cancelled
     if (FailNextStart) {
@@ -94,8 +116,8 @@ bool ScanWorker::Start(const std::string& path, const std::string& fileTypes, bo
     try {
         // A new thread comes with a new stop source: cancelling the old walk
         // does not reach this one.
-        thread_ = std::jthread([this, path, fileTypes, onePath](std::stop_token cancel) {
-            Walk(std::move(cancel), path, fileTypes, onePath);
+        thread_ = std::jthread([this, path, fileTypes, onePath, note](std::stop_token cancel) {
+            Walk(std::move(cancel), path, fileTypes, onePath, note);
         });
     } catch (const std::system_error&) {
         channel_.reset();
@@ -104,18 +126,21 @@ bool ScanWorker::Start(const std::string& path, const std::string& fileTypes, bo
     return true;
 }
 
-void ScanWorker::Walk(std::stop_token cancel, std::string path, std::string fileTypes, bool onePath)
+void ScanWorker::Walk(std::stop_token cancel, std::string path, std::string fileTypes, bool onePath, bool note)
 {
     const std::shared_ptr<Channel> channel = channel_;  // set before the thread started
     const std::function<void(ScanReport &&)> push = [&channel](ScanReport&& r) { channel->Push(std::move(r)); };
-    QueueingTarget target(push, BeforeFolderReport);
+    auto found = note ? std::make_unique<LibrarySnapshot>() : nullptr;
+    QueueingTarget target(push, BeforeFolderReport, found.get());
     ScanContext ctx;
     ctx.Frame = &target;
     ctx.FileTypes = std::move(fileTypes);
     ctx.OnePath = onePath;
     ctx.Cancel = std::move(cancel);
     ScanFolderTree(ctx, path);
-    push(ScanReport{});  // Done
+    ScanReport done;
+    done.Found = std::move(found);
+    push(std::move(done));
 }
 
 bool ScanWorker::TakeReports(std::deque<ScanReport>& out, std::size_t max)

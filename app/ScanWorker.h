@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/FolderScan.h"
+#include "core/LibrarySnapshot.h"
 
 class QObject;
 
@@ -28,6 +29,9 @@ struct ScanReport {
     std::string Name;
     bool HasDates = false;
     FileDates Dates;
+    // Done: everything the walk found, as plain values, when it was asked
+    // to note it.
+    std::unique_ptr<LibrarySnapshot> Found;
 };
 
 // Posted to the receiver when reports start to wait while it is idle (see
@@ -47,9 +51,12 @@ public:
     ScanWorker& operator=(const ScanWorker&) = delete;
 
     // Starts walking path with a cancel flag of its own; receiver (a
-    // GUI-thread object) gets a ScanReportsEvent when reports wait. False if
-    // no thread could start.
-    bool Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver);
+    // GUI-thread object) gets a ScanReportsEvent when reports wait. With
+    // note, the walk thread also notes what it finds as plain values and
+    // hands them over with the Done report (the growing list costs that
+    // thread, not the GUI's). False if no thread could start.
+    bool Start(const std::string& path, const std::string& fileTypes, bool onePath, QObject* receiver,
+               bool note = false);
 
     // Moves up to max waiting reports into out; returns whether more wait.
     // Taking does not re-arm the wake-up: the receiver polls at its own pace
@@ -79,7 +86,7 @@ public:
 
 private:
     struct Channel;
-    void Walk(std::stop_token cancel, std::string path, std::string fileTypes, bool onePath);
+    void Walk(std::stop_token cancel, std::string path, std::string fileTypes, bool onePath, bool note);
 
     std::shared_ptr<Channel> channel_;
     std::jthread thread_;  // its stop source is the walk's cancel flag

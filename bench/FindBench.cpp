@@ -1,13 +1,13 @@
-// Find by name with the real main window (offscreen): 300,000 audios in
-// 3,000 folders made in memory (no files), searched in every folder of the
-// scan. Words are typed into the search field one key at a time; each
+// Find by name with the real main window (offscreen): 300,000 audios (or
+// --files N) in folders of 100 made in memory (no files), searched in every
+// folder of the scan. Words are typed into the search field one key at a time; each
 // keystroke is timed from the key press until the list shows the result (its
 // rows replaced and its viewport painted).
 //
 // Floor: the same prefixes looked up with strcasestr(3) in a plain loop over
 // the same names, which only compares them.
 //
-//   find_bench [--runs N]
+//   find_bench [--runs N] [--files N]
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -38,7 +38,6 @@ using namespace wavoria;
 
 namespace {
 
-constexpr int Folders = 3000;
 constexpr int PerFolder = 100;
 constexpr double GoalMs = 30;
 const char* const Typed[] = {"groove", "sub 12"};
@@ -130,8 +129,11 @@ std::vector<double> FloorWord(const std::vector<std::string>& names, const char*
 int main(int argc, char* argv[])
 {
     int runs = 3;
-    for (int i = 1; i + 1 < argc; ++i)
+    int folders = 3000;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--files") == 0) folders = std::max(1, std::atoi(argv[i + 1]) / PerFolder);
+    }
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     bench::TempFolder config("wavoria-findsettings-");
@@ -139,7 +141,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
 
     std::mt19937 rng(300000);
-    const std::vector<std::string> names = MakeNames(rng, Folders * PerFolder);
+    const std::vector<std::string> names = MakeNames(rng, folders * PerFolder);
 
     bench::SilentBoxes boxes("find_bench");
     CWavoriaDoc doc;
@@ -152,7 +154,7 @@ int main(int argc, char* argv[])
         frame.resize(1200, 800);
         frame.show();
         QCoreApplication::processEvents();
-        for (int f = 0; f < Folders; ++f) {
+        for (int f = 0; f < folders; ++f) {
             const std::string path = "/library/Pack " + std::to_string(f / 100) + "/Folder " + std::to_string(f);
             tag_Folder* folder = frame.Scan().Folders().Append(std::make_unique<tag_Folder>(path, path));
             for (int i = 0; i < PerFolder; ++i) {
@@ -172,7 +174,7 @@ int main(int argc, char* argv[])
 
         for (const char* word : Typed) TypeWord(field, list, watch, word);  // warm up
         std::printf("find by name: %d audios in %d folders (in memory), every folder searched, %d runs\n",
-                    Folders * PerFolder, Folders, runs);
+                    folders * PerFolder, folders, runs);
         std::printf("  gathering the names when the field first takes the focus  %.1f ms (once per scan)\n", gatherMs);
         std::vector<double> all, floorAll;
         for (const char* word : Typed) {
