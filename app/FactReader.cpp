@@ -10,6 +10,8 @@ namespace wavoria {
 namespace {
 
 constexpr int AnnounceMs = 1000;
+// Lists of records looked at in one go, at most.
+constexpr std::size_t ListsPerTurn = 512;
 
 bool NeedsFacts(const CAudioDataRecord& record)
 {
@@ -44,8 +46,15 @@ void FactReader::Read(const std::vector<RecordPtr>& records)
     if (sent_.empty()) SendBatch();
 }
 
+void FactReader::ReadFrom(Lists next)
+{
+    next_ = std::move(next);
+    if (sent_.empty()) SendBatch();
+}
+
 void FactReader::Cancel()
 {
+    next_ = nullptr;
     waiting_.clear();
     sent_.clear();
     ++generation_;
@@ -56,12 +65,37 @@ void FactReader::Cancel()
 void FactReader::SendBatch()
 {
     std::vector<std::string> paths;
-    while (!waiting_.empty() && paths.size() < Batch) {
-        RecordPtr record = waiting_.front().lock();
-        waiting_.pop_front();
-        if (!record || !NeedsFacts(*record)) continue;
-        paths.push_back(record->Path);
-        sent_.push_back(record);
+    std::size_t lists = 0;
+    while (paths.size() < Batch) {
+        while (next_ && waiting_.size() < Batch && lists < ListsPerTurn) {
+            ++lists;
+            const std::vector<RecordPtr>* records = next_();
+            if (!records) {
+                next_ = nullptr;
+                break;
+            }
+            for (const RecordPtr& record : *records)
+                if (record && NeedsFacts(*record)) waiting_.push_back(record);
+        }
+        while (!waiting_.empty() && paths.size() < Batch) {
+            RecordPtr record = waiting_.front().lock();
+            waiting_.pop_front();
+            if (!record || !NeedsFacts(*record)) continue;
+            paths.push_back(record->Path);
+            sent_.push_back(record);
+        }
+        if (waiting_.empty() && (!next_ || lists >= ListsPerTurn)) break;
+    }
+    if (paths.empty() && next_) {
+        // Lists whose records all had their facts: the rest in a later
+        // event-loop pass.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (sent_.empty()) SendBatch();
+            },
+            Qt::QueuedConnection);
+        return;
     }
     if (paths.empty()) {
         if (unannounced_) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,9 +46,16 @@ public:
     // Reads the facts of every record given that has none, after those that
     // wait already.
     void Read(const std::vector<RecordPtr>& records);
+    // The same for the records of each list next gives, until it gives none:
+    // asked for a list whenever fewer than a batch wait, so that a library
+    // of a million records is not gone through at once on the GUI thread.
+    // Replaces the lists an earlier call had still to give; next is called
+    // on the GUI thread only.
+    using Lists = std::function<const std::vector<RecordPtr>*()>;
+    void ReadFrom(Lists next);
     // Forgets every record that waits (a new library replaces the old).
     void Cancel();
-    bool Busy() const { return !waiting_.empty() || !sent_.empty(); }
+    bool Busy() const { return !waiting_.empty() || !sent_.empty() || next_; }
 
 signals:
     // Some records got their facts: at most about once a second while the
@@ -68,6 +76,7 @@ private:
     LibraryIndex* index_;
     // GUI thread only.
     std::deque<std::weak_ptr<CAudioDataRecord>> waiting_;
+    Lists next_;                                         // gives more records to wait
     std::vector<std::weak_ptr<CAudioDataRecord>> sent_;  // the batch the thread reads now
     std::uint64_t generation_ = 0;                       // raised by Cancel: older answers are dropped
     bool unannounced_ = false;                           // facts came in since the last FactsRead

@@ -103,7 +103,12 @@ bool ScanController::ReadingFacts() const
 
 void ScanController::ReadMissingFacts()
 {
-    for (const auto& folder : folders_) facts_->Read(folder->Records);
+    // Folder by folder as the reader asks. Only a check's end drops folders
+    // from the middle of folders_, and a check hands its folders to the
+    // reader itself; a folder added meanwhile comes at the end.
+    facts_->ReadFrom([this, at = std::size_t{0}]() mutable -> const std::vector<RecordPtr>* {
+        return at < folders_.size() ? &folders_[at++]->Records : nullptr;
+    });
 }
 
 void ScanController::ClearAll()
