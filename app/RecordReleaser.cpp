@@ -39,10 +39,19 @@ void RecordReleaser::Release(std::unique_ptr<ReleasedFolders> garbage)
     if (!slicer_.isActive()) slicer_.start();
 }
 
+void RecordReleaser::Release(std::unique_ptr<QTreeWidgetItem> items)
+{
+    if (!items) return;
+    items_.push_back(std::move(items));
+    trimmer_.stop();
+    if (!slicer_.isActive()) slicer_.start();
+}
+
 void RecordReleaser::Wait()
 {
     slicer_.stop();
     trimmer_.stop();
+    items_.clear();
     queue_.clear();
 }
 
@@ -50,13 +59,26 @@ void RecordReleaser::FreeSlice()
 {
     QElapsedTimer clock;
     clock.start();
-    while (!queue_.empty() && clock.nsecsElapsed() < SliceBudgetNs) {
+    // An item deleted with its children would delete a whole tree at once:
+    // its children are taken off first (a walk over the items below it) and
+    // go on the list themselves.
+    while (!items_.empty() && clock.nsecsElapsed() < SliceBudgetNs) {
+        std::unique_ptr<QTreeWidgetItem> item = std::move(items_.back());
+        items_.pop_back();
+        for (QTreeWidgetItem* child : item->takeChildren()) items_.emplace_back(child);
+    }
+    while (items_.empty() && !queue_.empty() && clock.nsecsElapsed() < SliceBudgetNs) {
         if (!queue_.front()->FreeSome(FreedPerStep)) queue_.pop_front();
     }
-    if (queue_.empty()) {
+    if (items_.empty() && queue_.empty()) {
         slicer_.stop();
         trimmer_.start();
     }
+}
+
+void MergeFreedBlocksAtOnce()
+{
+    mallopt(M_MXFAST, 0);
 }
 
 void RecordReleaser::TrimIfIdle()

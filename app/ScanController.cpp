@@ -115,6 +115,10 @@ void ScanController::ClearAll()
 {
     StopBackground();
     facts_->Cancel();
+    // Deleting a large tree's items takes tens of milliseconds: they leave
+    // the tree now and are deleted in slices with the folders they show.
+    while (window_.Tree->topLevelItemCount() > 0)
+        releaser_.Release(std::unique_ptr<QTreeWidgetItem>(window_.Tree->takeTopLevelItem(0)));
     window_.Tree->clear();
     items_.clear();
     window_.AudioList->DeleteAllRows();

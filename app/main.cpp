@@ -2,6 +2,7 @@
 #include <QStringList>
 
 #include "app/CommandLine.h"
+#include "app/RecordReleaser.h"
 #include "app/WavoriaApp.h"
 
 int main(int argc, char* argv[])
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     const wavoria::CommandLine line = wavoria::ParseCommandLine(arguments);
     if (line.ExitNow) return wavoria::PrintAndExit(line);
 
+    wavoria::MergeFreedBlocksAtOnce();
     QApplication qtApp(argc, argv);
     wavoria::CWavoriaApp app;
     if (!app.InitInstance(line)) return 0;

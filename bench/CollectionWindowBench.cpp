@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/MainFrame.h"
+#include "app/RecordReleaser.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
 #include "bench/EventLoopGapMeter.h"
@@ -190,6 +191,7 @@ int main(int argc, char* argv[])
     // The window's settings (its stored place too) go to a folder of their own.
     bench::TempFolder config("wavoria-winsettings-");
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    MergeFreedBlocksAtOnce();  // as the program does
     QApplication app(argc, argv);
 
     bench::TempFolder temp("wavoria-windowbench-");

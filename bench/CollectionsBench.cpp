@@ -36,6 +36,7 @@
 
 #include "app/CollectionCommands.h"
 #include "app/MainFrame.h"
+#include "app/RecordReleaser.h"
 #include "bench/BenchSupport.h"
 #include "browse/WavoriaView.h"
 #include "collections/DlgCollection.h"
@@ -434,6 +435,7 @@ int main(int argc, char* argv[])
     // The window's settings go to a folder of their own, not the user's.
     bench::TempFolder config("wavoria-collsettings-");
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    MergeFreedBlocksAtOnce();  // as the program does
     QApplication app(argc, argv);
     BenchBoxes boxes;
     CWavoriaDoc doc;

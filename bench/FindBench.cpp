@@ -28,6 +28,7 @@
 #include <strings.h>
 
 #include "app/MainFrame.h"
+#include "app/RecordReleaser.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
 #include "browse/AudioPane.h"
@@ -138,6 +139,7 @@ int main(int argc, char* argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     bench::TempFolder config("wavoria-findsettings-");
     setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    MergeFreedBlocksAtOnce();  // as the program does
     QApplication app(argc, argv);
 
     std::mt19937 rng(300000);

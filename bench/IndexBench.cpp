@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include "app/MainFrame.h"
+#include "app/RecordReleaser.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
 #include "bench/EventLoopGapMeter.h"
@@ -175,6 +176,7 @@ int main(int argc, char* argv[])
     bench::TempFolder settingsHome("index_bench_config_");
     setenv("XDG_CONFIG_HOME", settingsHome.Path().c_str(), 1);
     bench::TempFolder data("index_bench_data_");
+    MergeFreedBlocksAtOnce();  // as the program does
     QApplication app(argc, argv);
 
     auto opened = LibraryIndex::Open(data.Path());

@@ -31,6 +31,7 @@
 
 #include "app/MainFrame.h"
 #include "app/QtUiServices.h"
+#include "app/RecordReleaser.h"
 #include "bench/BenchSupport.h"
 #include "bench/EventLoopGapMeter.h"
 #include "browse/LeftView.h"
@@ -106,6 +107,7 @@ int main(int argc, char* argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     wavoria::bench::TempFolder settingsHome("scan_bench_config_");
     setenv("XDG_CONFIG_HOME", settingsHome.Path().c_str(), 1);
+    MergeFreedBlocksAtOnce();  // as the program does
     QApplication app(argc, argv);
     QtMessageBoxes boxes;
     QtFolderPicker picker;

@@ -11,7 +11,7 @@
 // that one pass filled, and the list is timed as above against the same
 // floor (the goal is ten times its files per second).
 //
-//   thumbnail_bench [--runs N]
+//   thumbnail_bench [--runs N] [--seen-only]
 
 #include <pthread.h>
 #include <sndfile.h>
@@ -251,8 +251,11 @@ ListRun TimeList(WavePictures& pictures, const std::vector<std::string>& paths, 
 int main(int argc, char* argv[])
 {
     int runs = 3;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    bool seenOnly = false;  // only the folder seen before, e.g. to profile it
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--seen-only") == 0) seenOnly = true;
+    }
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -289,7 +292,7 @@ int main(int argc, char* argv[])
     // Warm the cache and both programs once before anything is timed.
     TimeFloor(paths);
     for (const Scenario& sc : scenarios) TimeList(pictures, paths, temp.Path(), sc.WindowHeight, true);
-    for (int r = 0; r < runs; ++r)
+    for (int r = 0; r < runs && !seenOnly; ++r)
         for (Scenario& sc : scenarios) {
             sc.Runs.push_back(TimeList(pictures, paths, temp.Path(), sc.WindowHeight, false));
             sc.Floors.push_back(TimeFloor(paths));
@@ -300,6 +303,7 @@ int main(int argc, char* argv[])
     std::printf("thumbnails: %d files, %.0f s of audio, %.0f MB; first %d ms of each, row height %d, %d runs\n",
                 FileCount, totalSeconds, static_cast<double>(totalBytes) / 1e6, PreviewMs, RowHeight, runs);
     for (const Scenario& sc : scenarios) {
+        if (sc.Runs.empty()) continue;
         std::vector<double> lists, firstPaints, pages;
         bool timedOut = false;
         int unreadable = 0;

@@ -7,7 +7,9 @@
 namespace wavoria {
 
 // One scanned folder in the folder tree. The folder is owned by the frame's
-// folder list; the tree deletes its items before the folders are released.
+// folder list; the items leave the tree before the folders are released, and
+// out of the tree nothing reads their folder (a rescan deletes them later, in
+// slices, before the folders are freed).
 // The label is read from the folder: its name while the scan runs, then
 // "name (count)" once the counts are shown.
 class FolderTreeItem : public QTreeWidgetItem {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <cstdio>
@@ -249,6 +250,50 @@ TEST(RecordReleaserTest, FreesInLaterPassesOldestFirstAndAllAtOnceWhenAsked)
     releaser.Wait();
     EXPECT_FALSE(releaser.Pending());
     EXPECT_EQ(expiredCount(third), 5000);
+}
+
+// Counts its deletions: a released tree must go in later passes, all of it.
+class CountedItem : public QTreeWidgetItem {
+public:
+    explicit CountedItem(int& deleted) : deleted_(deleted) {}
+    ~CountedItem() override { ++deleted_; }
+
+private:
+    int& deleted_;
+};
+
+TEST(RecordReleaserTest, ReleasedTreeItemsAreDeletedInLaterPassesOrAllAtOnceWhenAsked)
+{
+    // A root with 20 folders of 50 each, taken out of its tree as a rescan does.
+    auto makeTree = [](QTreeWidget& tree, int& deleted) {
+        auto* root = new CountedItem(deleted);
+        tree.addTopLevelItem(root);
+        for (int i = 0; i < 20; ++i) {
+            auto* child = new CountedItem(deleted);
+            root->addChild(child);
+            for (int j = 0; j < 50; ++j) child->addChild(new CountedItem(deleted));
+        }
+        tree.setCurrentItem(root->child(3)->child(7));
+        return std::unique_ptr<QTreeWidgetItem>(tree.takeTopLevelItem(0));
+    };
+    constexpr int Items = 1 + 20 + 20 * 50;
+
+    QTreeWidget tree;
+    int deleted = 0;
+    RecordReleaser releaser;
+    releaser.Release(makeTree(tree, deleted));
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    EXPECT_EQ(tree.currentItem(), nullptr);
+    EXPECT_TRUE(releaser.Pending());
+    EXPECT_EQ(deleted, 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return !releaser.Pending(); }));
+    EXPECT_EQ(deleted, Items);
+
+    int deletedAtOnce = 0;
+    releaser.Release(makeTree(tree, deletedAtOnce));
+    releaser.Wait();
+    EXPECT_FALSE(releaser.Pending());
+    EXPECT_EQ(deletedAtOnce, Items);
 }
 
 }  // namespace
