@@ -31,6 +31,7 @@
 #include "app/RecordReleaser.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
+#include "bench/EventLoopGapMeter.h"
 #include "browse/AudioPane.h"
 #include "browse/AudioSearch.h"
 #include "browse/WavoriaView.h"
@@ -168,16 +169,32 @@ int main(int argc, char* argv[])
         QLineEdit* field = pane->SearchField();
         CWavoriaView* list = frame.GetAudioList();
         pane->ScopeButton()->setChecked(true);  // every folder of the scan
-        // The names are gathered once per scan, when the field takes the focus.
-        const double gatherMs = 1000 * bench::TimeSeconds([&] { pane->Search()->Prepare(); });
+        // The names are gathered once per scan, in slices from the moment
+        // the field takes the focus; a search before the end finishes them
+        // at once.
+        AudioSearch& search = *pane->Search();
+        const double atOnceMs = 1000 * bench::TimeSeconds([&] { search.Prepare(); });
+        search.LibraryChanged();
+        bench::EventLoopGapMeter gaps("FIND_BENCH_GAPS");
+        gaps.Start();
+        QElapsedTimer gathering;
+        gathering.start();
         field->setFocus();
+        while (!search.Prepared()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double slicedMs = gathering.nsecsElapsed() / 1e6;
+        QCoreApplication::processEvents();
+        gaps.Stop();
         bench::PaintWatch watch(list->viewport());
         qApp->installEventFilter(&watch);
 
         for (const char* word : Typed) TypeWord(field, list, watch, word);  // warm up
         std::printf("find by name: %d audios in %d folders (in memory), every folder searched, %d runs\n",
                     folders * PerFolder, folders, runs);
-        std::printf("  gathering the names when the field first takes the focus  %.1f ms (once per scan)\n", gatherMs);
+        std::printf(
+            "  gathering the names from the field's first focus (once per scan): in slices over %.1f ms, "
+            "longest event-loop gap %.1f ms   goal <= 30 ms\n",
+            slicedMs, gaps.LongestMs());
+        std::printf("  a search before the gathering ends finishes it at once: at most %.1f ms\n", atOnceMs);
         std::vector<double> all, floorAll;
         for (const char* word : Typed) {
             std::vector<double> keys, floor;

@@ -142,7 +142,7 @@ void CAudioPane::FocusSearch()
 bool CAudioPane::eventFilter(QObject* watched, QEvent* event)
 {
     // The names are gathered for searching as soon as the field is about to be used.
-    if (watched == field_ && event->type() == QEvent::FocusIn && search_) search_->Prepare();
+    if (watched == field_ && event->type() == QEvent::FocusIn && search_) search_->PrepareSoon();
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {

@@ -1,5 +1,6 @@
 #include "browse/AudioSearch.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 #include <tuple>
@@ -18,6 +19,10 @@ std::string FoldNameText(std::string_view bytes)
 AudioSearch::AudioSearch(CWavoriaView* list, Sources sources, QObject* parent)
     : QObject(parent), list_(list), sources_(std::move(sources))
 {
+    gatherSlices_.setSingleShot(true);
+    gatherSlices_.setInterval(0);  // the next slice after what waits in the event loop
+    connect(&gatherSlices_, &QTimer::timeout, this, [this] { Gather(gatherSliceNs_); });
+
     AudioRowsModel* rows = list_->AudioRows();
     // Rows filled by anyone else: a rescan empties them before the folders
     // go, and the index lets go of the records with them.
@@ -114,32 +119,84 @@ void AudioSearch::ShowFolderRows(const tag_Folder* folder)
 void AudioSearch::DropIndex()
 {
     index_.reset();
+    building_.reset();
+    gatherSlices_.stop();
+}
+
+bool AudioSearch::Prepared() const
+{
+    const FolderList* library = sources_.Library;
+    if (!library) return true;
+    if (!index_ || index_->FolderCount != library->size()) return false;
+    std::size_t records = 0;
+    for (const auto& f : *library) records += f->Records.size();
+    return index_->RecordCount == records;
+}
+
+void AudioSearch::PrepareSoon()
+{
+    if (building_ || Prepared()) return;
+    Gather(gatherSliceNs_);
 }
 
 void AudioSearch::Prepare()
 {
+    if (!building_ && Prepared()) return;
+    Gather(-1);
+}
+
+void AudioSearch::Gather(qint64 budgetNs)
+{
     const FolderList* library = sources_.Library;
     if (!library) return;
-    std::size_t records = 0;
-    for (const auto& f : *library) records += f->Records.size();
-    if (index_ && index_->FolderCount == library->size() && index_->RecordCount == records) return;
-
-    auto index = std::make_shared<NameIndex>();
-    index->FolderCount = library->size();
-    index->RecordCount = records;
-    index->Records.reserve(records);
-    index->Starts.reserve(records + 1);
-    for (const auto& f : *library) {
-        const int first = static_cast<int>(index->Records.size());
-        for (const RecordPtr& record : f->Records) {
-            index->Starts.push_back(static_cast<std::uint32_t>(index->Names.size()));
-            index->Names += record->Name;
-            index->Records.push_back(record);
-        }
-        index->Folders.emplace(f.get(), std::make_pair(first, static_cast<int>(index->Records.size())));
+    // A folder came or went since the gathering began: it begins again.
+    if (building_ && building_->FolderCount != library->size()) building_.reset();
+    if (!building_) {
+        building_ = std::make_shared<NameIndex>();
+        building_->FolderCount = library->size();
+        for (const auto& f : *library) building_->RecordCount += f->Records.size();
+        building_->Records.reserve(building_->RecordCount);
+        building_->Starts.reserve(building_->RecordCount + 1);
+        counting_ = true;
+        nameBytes_ = 0;
+        nextFolder_ = 0;
     }
-    index->Starts.push_back(static_cast<std::uint32_t>(index->Names.size()));
-    index_ = std::move(index);
+    QElapsedTimer clock;
+    clock.start();
+    NameIndex& index = *building_;
+    const std::size_t folders = library->size();
+    if (folders == 0) counting_ = false;
+    // At least a folder per slice.
+    for (bool first = true; nextFolder_ < folders && (first || budgetNs < 0 || clock.nsecsElapsed() < budgetNs);
+         first = false) {
+        const tag_Folder& f = *(*library)[nextFolder_++];
+        if (counting_) {
+            for (const RecordPtr& record : f.Records) nameBytes_ += record->Name.size();
+            if (nextFolder_ == folders) {
+                index.Names.reserve(nameBytes_);
+                counting_ = false;
+                nextFolder_ = 0;
+            }
+            continue;
+        }
+        const int from = static_cast<int>(index.Records.size());
+        for (const RecordPtr& record : f.Records) {
+            index.Starts.push_back(static_cast<std::uint32_t>(index.Names.size()));
+            index.Names += record->Name;
+            index.Records.push_back(record);
+        }
+        index.Folders.emplace(&f, std::make_pair(from, static_cast<int>(index.Records.size())));
+    }
+    if (counting_ || nextFolder_ < folders) {
+        gatherSlices_.start();
+        return;
+    }
+    gatherSlices_.stop();
+    // What was gathered: a folder that gained or lost records after its turn
+    // leaves the index out of date, and the next search gathers anew.
+    index.RecordCount = index.Records.size();
+    index.Starts.push_back(static_cast<std::uint32_t>(index.Names.size()));
+    index_ = std::move(building_);
     ++indexGeneration_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,9 +34,10 @@ std::string FoldNameText(std::string_view bytes);
 //
 // The search never keeps a folder to read later: it asks for the chosen one
 // when it needs it, so a rescan cannot leave it pointing at a freed folder.
-// It compares the names of the scan held together in one index, made when
-// the field first takes the focus (or at the first search) after each scan,
-// and kept until the rows are filled by anyone else (a rescan empties them
+// It compares the names of the scan held together in one index, gathered
+// in slices of the event loop from the moment the field takes the focus
+// (finished at once when a search needs it earlier) after each scan, and
+// kept until the rows are filled by anyone else (a rescan empties them
 // first) or the scanned audios change in number (a deletion). Found rows
 // share the index's hold on their records.
 // While it shows its result the status bar says "n of m audios" (m: the
@@ -69,9 +71,18 @@ public:
     // The audios of the scope the shown result was taken from.
     int ScopeCount() const { return scopeCount_; }
 
-    // Makes the index of the scanned names now, unless it is up to date, so
-    // that the first keystroke does not wait for it.
+    // Starts gathering the index of the scanned names in slices of the
+    // event loop, unless it is up to date, so that the first keystroke does
+    // not wait for it and the window does not freeze meanwhile.
+    void PrepareSoon();
+    // Makes the index now, unless it is up to date; a gathering under way
+    // is finished.
     void Prepare();
+    // Whether the index is up to date with the scanned folders.
+    bool Prepared() const;
+    // How long a slice of gathering keeps the GUI thread (at least a folder
+    // is taken per slice).
+    void SetGatherSliceForTesting(qint64 ns) { gatherSliceNs_ = ns; }
 
     // The scanned folders or their audios changed (a check walk, a watched
     // folder): the index of names is made again when next needed, and an
@@ -111,6 +122,9 @@ private:
         return (query_.Empty() || query_.Matches(name)) && filter_.Matches(record.Info);
     }
     void DropIndex();
+    // Gathers into building_ for about budgetNs (all of it when negative);
+    // the finished index replaces index_.
+    void Gather(qint64 budgetNs);
     void ShowFolderRows(const tag_Folder* folder);
     void ShowCounts();
     void RestoreStatus();
@@ -135,6 +149,15 @@ private:
         std::vector<std::uint32_t> Found;  // their entries in that index
     } shown_;
     std::shared_ptr<const NameIndex> index_;
+    // The index being gathered: first each folder's name bytes are counted
+    // (so the names are stored once, without growing), then the names are
+    // copied; nextFolder_ is the folder the next slice starts with.
+    std::shared_ptr<NameIndex> building_;
+    bool counting_ = false;
+    std::size_t nameBytes_ = 0;
+    std::size_t nextFolder_ = 0;
+    QTimer gatherSlices_;
+    qint64 gatherSliceNs_ = 8'000'000;
     std::uint64_t indexGeneration_ = 0;
     bool filling_ = false;  // the rows are being filled by this search
     QString statusBefore_;  // the status text the counts replaced

@@ -225,5 +225,38 @@ TEST_F(FindByNameTest, DeletingAFoundFileTakesItsRowAndCountsItNoMore)
     EXPECT_EQ(frame->StatusText(), QStringLiteral("1 of 6 audios"));
 }
 
+// The names are gathered in slices (here a folder per slice); a keystroke
+// before the end finishes the gathering and finds exactly the matches, and
+// a rescan meanwhile starts it anew.
+TEST_F(FindByNameTest, TheNamesAreGatheredInSlicesAndFinishedByAKeystroke)
+{
+    AudioSearch& search = *pane->Search();
+    search.SetGatherSliceForTesting(0);
+    ClickScope();
+    search.LibraryChanged();  // as after a check walk: the index is made anew
+    search.PrepareSoon();
+    EXPECT_FALSE(search.Prepared()) << "not all in one go";
+    ASSERT_TRUE(test::WaitUntil([&] { return search.Prepared(); }));
+    Type(QStringLiteral("kick"));
+    EXPECT_EQ(ListedNames(), LibraryNames("kick"));
+    QTest::keyClick(field, Qt::Key_Escape);
+
+    dir.WriteFile("lib/Other/kick three.wav", "");
+    search.LibraryChanged();
+    search.PrepareSoon();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(search.Prepared());
+    Scan();
+    search.PrepareSoon();
+    ASSERT_FALSE(search.Prepared());
+    QTest::keyClick(field, Qt::Key_K);
+    EXPECT_TRUE(search.Prepared());
+    QTest::keyClicks(field, QStringLiteral("ick"));
+    EXPECT_EQ(ListedNames(), LibraryNames("kick"));
+    ASSERT_EQ(ListedNames().size(), 4);
+    EXPECT_EQ(frame->StatusText(), QStringLiteral("4 of 8 audios"));
+    for (int row = 0; row < audios->RowCount(); ++row) EXPECT_TRUE(audios->RecordAt(row)->IsAlive()) << row;
+}
+
 }  // namespace
 }  // namespace wavoria
