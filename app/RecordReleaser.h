@@ -11,18 +11,6 @@
 
 namespace wavoria {
 
-// Frees what a rescan let go (folders, their path index, records, the folder
-// tree's items) on the GUI
-// thread, a slice of a few milliseconds per event-loop pass, so that dropping
-// a 300,000-file scan neither freezes the window nor fights the new scan for
-// the allocator from another thread; the memory it frees is what the new
-// scan allocates next. What it gets is already released: nothing on the GUI
-// thread reaches it any more, its records count as gone unless a collection
-// holds them, and each record drops its links to the released folders as it
-// is let go. Once all is freed and the program has been idle a while, the
-// allocator's wholly free pages go back to the system (a single pass of tens
-// of milliseconds at 300,000 files, kept out of scans). Owned by the main
-// frame; the destructor frees what is left at once.
 // Process-wide, once at start (by the program, and by the benchmarks that
 // measure it): glibc's allocator keeps small freed blocks in fast bins,
 // unmerged, until a large block is asked for, and then merges all of them in
@@ -32,6 +20,18 @@ namespace wavoria {
 // is merged as it is freed, within the slice that frees it.
 void MergeFreedBlocksAtOnce();
 
+// Frees what a rescan let go (folders, their path index, records, the folder
+// tree's items) on the GUI thread, a slice of a few milliseconds per
+// event-loop pass, so that dropping a 300,000-file scan neither freezes the
+// window nor fights the new scan for the allocator from another thread; the
+// memory it frees is what the new scan allocates next. What it gets is
+// already released: nothing on the GUI thread reaches it any more, its
+// records count as gone unless a collection holds them, and each record drops
+// its links to the released folders as it is let go. Once all is freed and
+// the program has been idle a while, the allocator's wholly free pages go
+// back to the system (a single pass of tens of milliseconds at 300,000
+// files, kept out of scans). Owned by the main frame; the destructor frees
+// what is left at once.
 class RecordReleaser {
 public:
     // busy: whether the program is at work (a scan, a check walk), which puts the handing
