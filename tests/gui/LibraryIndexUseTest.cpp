@@ -378,10 +378,18 @@ TEST_F(IndexAppTest, AReopenedLibraryShowsItsTreeAndChosenFolderFirstAndBuildsTh
     EXPECT_TRUE(frame.Scan().Building());
     EXPECT_EQ(sorted(TreeLabels(frame)), sorted({rootLabel, "  a (2)", "  b (2)", "  c (2)", "  d (2)", "  e (2)"}));
     EXPECT_EQ(ListedNames(frame), QStringList{"top.wav"});
+    // The last folder in walk order that the check leaves as it is (b and d
+    // change): its rows stay what the index kept.
     CLeftView* tree = frame.GetFolderTree();
-    QTreeWidgetItem* last = tree->topLevelItem(0)->child(tree->topLevelItem(0)->childCount() - 1);
+    QTreeWidgetItem* last = nullptr;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i) {
+        QTreeWidgetItem* child = tree->topLevelItem(0)->child(i);
+        const std::string& name = CLeftView::FolderOf(child)->Name;
+        if (name != "b" && name != "d") last = child;
+    }
+    ASSERT_TRUE(last);
     const std::string lastKept = CLeftView::FolderOf(last)->Path + "/2.wav";
-    EXPECT_FALSE(Find(app, lastKept)) << "the last folder waits for a later round";
+    EXPECT_FALSE(Find(app, lastKept)) << "the folder waits for a later round";
 
     // A folder chosen before its round comes shows its rows at once.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(last).center());
