@@ -35,14 +35,18 @@ void RecordReleaser::Release(std::unique_ptr<ReleasedFolders> garbage)
 {
     if (!garbage || garbage->Empty()) return;
     queue_.push_back(std::move(garbage));
-    trimmer_.stop();
-    if (!slicer_.isActive()) slicer_.start();
+    StartSlices();
 }
 
 void RecordReleaser::Release(std::unique_ptr<QTreeWidgetItem> items)
 {
     if (!items) return;
     items_.push_back(std::move(items));
+    StartSlices();
+}
+
+void RecordReleaser::StartSlices()
+{
     trimmer_.stop();
     if (!slicer_.isActive()) slicer_.start();
 }

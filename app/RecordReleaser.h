@@ -52,6 +52,9 @@ public:
     bool Pending() const { return !queue_.empty() || !items_.empty(); }
 
 private:
+    // Something came to be freed: slices from the next pass on, no handing
+    // back of pages before they end.
+    void StartSlices();
     void FreeSlice();
     void TrimIfIdle();
 
