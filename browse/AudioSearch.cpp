@@ -156,7 +156,6 @@ void AudioSearch::Gather(qint64 budgetNs)
         building_->FolderCount = library->size();
         for (const auto& f : *library) building_->RecordCount += f->Records.size();
         building_->Records.reserve(building_->RecordCount);
-        building_->Starts.reserve(building_->RecordCount + 1);
         counting_ = true;
         nameBytes_ = 0;
         nextFolder_ = 0;
@@ -173,7 +172,7 @@ void AudioSearch::Gather(qint64 budgetNs)
         if (counting_) {
             for (const RecordPtr& record : f.Records) nameBytes_ += record->Name.size();
             if (nextFolder_ == folders) {
-                index.Names.reserve(nameBytes_);
+                index.Names.Reserve(index.RecordCount, nameBytes_);
                 counting_ = false;
                 nextFolder_ = 0;
             }
@@ -181,8 +180,7 @@ void AudioSearch::Gather(qint64 budgetNs)
         }
         const int from = static_cast<int>(index.Records.size());
         for (const RecordPtr& record : f.Records) {
-            index.Starts.push_back(static_cast<std::uint32_t>(index.Names.size()));
-            index.Names += record->Name;
+            index.Names.Append(record->Name);
             index.Records.push_back(record);
         }
         index.Folders.emplace(&f, std::make_pair(from, static_cast<int>(index.Records.size())));
@@ -195,7 +193,6 @@ void AudioSearch::Gather(qint64 budgetNs)
     // What was gathered: a folder that gained or lost records after its turn
     // leaves the index out of date, and the next search gathers anew.
     index.RecordCount = index.Records.size();
-    index.Starts.push_back(static_cast<std::uint32_t>(index.Names.size()));
     index_ = std::move(building_);
     ++indexGeneration_;
 }
@@ -225,18 +222,21 @@ void AudioSearch::Apply(const tag_Folder* folder)
     } else if (index_ && folder) {
         std::tie(from, to) = index_->Folders.at(folder);
     }
+    // Looking through all the names at once costs a quarter of asking each
+    // shown row again: a wide result is not worth narrowing.
     const bool narrow = shown_.Valid && shown_.Index == indexGeneration_ && shown_.Library == library_ &&
                         (library_ || shown_.Folder == folder) && shown_.Filter == filter_ &&
-                        query_.Narrows(shown_.Query);
+                        query_.Narrows(shown_.Query) && shown_.Found.size() * 4 < static_cast<std::size_t>(to - from);
     std::vector<std::uint32_t> hits;
     if (narrow) {
         for (std::uint32_t i : shown_.Found)
-            if (Keeps(index_->Name(i), *index_->Records[i])) hits.push_back(i);
-    } else {
-        for (int i = from; i < to; ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            if (Keeps(index_->Name(at), *index_->Records[at])) hits.push_back(static_cast<std::uint32_t>(i));
-        }
+            if (Keeps(i)) hits.push_back(i);
+    } else if (index_) {
+        hits = index_->Names.Find(query_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+        if (!filter_.Empty())
+            hits.erase(std::remove_if(hits.begin(), hits.end(),
+                                      [this](std::uint32_t i) { return !filter_.Matches(index_->Records[i]->Info); }),
+                       hits.end());
     }
     // Each row holds its record through the index, which holds them all: one
     // shared count to raise per row instead of one per record.

@@ -101,15 +101,10 @@ private:
     // Every scanned record and its name, in walk order.
     struct NameIndex {
         std::vector<RecordPtr> Records;
-        std::string Names;                                                   // the names' bytes, one after another
-        std::vector<std::uint32_t> Starts;                                   // name i is [Starts[i], Starts[i + 1])
+        FoldedNames Names{FoldNameText};                                     // record i's is name i
         std::unordered_map<const tag_Folder*, std::pair<int, int>> Folders;  // compared, never read
         std::size_t FolderCount = 0;
         std::size_t RecordCount = 0;
-        std::string_view Name(std::size_t i) const
-        {
-            return std::string_view(Names).substr(Starts[i], Starts[i + 1] - Starts[i]);
-        }
     };
 
     // The result of the query in the scope, narrowed from the rows shown
@@ -120,6 +115,11 @@ private:
     bool Keeps(std::string_view name, const CAudioDataRecord& record) const
     {
         return (query_.Empty() || query_.Matches(name)) && filter_.Matches(record.Info);
+    }
+    // Keeps, for entry i of the index.
+    bool Keeps(std::uint32_t i) const
+    {
+        return index_->Names.Holds(i, query_) && filter_.Matches(index_->Records[i]->Info);
     }
     void DropIndex();
     // Gathers into building_ for about budgetNs (all of it when negative);

@@ -109,4 +109,90 @@ bool NameQuery::Narrows(const NameQuery& wider) const
     });
 }
 
+void FoldedNames::Reserve(std::size_t names, std::size_t bytes)
+{
+    starts_.reserve(names + 1);
+    bytes_.reserve(bytes);
+}
+
+void FoldedNames::Grow(std::size_t n)
+{
+    if (bytes_.size() + n > bytes_.capacity())
+        bytes_.reserve(std::max(bytes_.size() + n, bytes_.capacity() + bytes_.capacity() / 16));
+}
+
+void FoldedNames::Append(std::string_view name)
+{
+    // Copied and lowered in one pass that the compiler can vectorise, noting
+    // on the way whether any byte is outside ASCII.
+    const std::size_t at = bytes_.size();
+    Grow(name.size());
+    bytes_.resize(at + name.size());
+    auto* to = reinterpret_cast<unsigned char*>(bytes_.data() + at);
+    const auto* from = reinterpret_cast<const unsigned char*>(name.data());
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = from[i];
+        high |= c;
+        to[i] = static_cast<unsigned char>(c + ((static_cast<unsigned char>(c - 'A') < 26) << 5));
+    }
+    if ((high & 0x80) && fold_) {
+        const std::string folded = fold_(name);
+        bytes_.resize(at);
+        Grow(folded.size());
+        bytes_.insert(bytes_.end(), folded.begin(), folded.end());
+    }
+    starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+}
+
+bool FoldedNames::Holds(std::size_t i, const NameQuery& query) const
+{
+    const std::string_view name = Name(i);
+    return std::all_of(query.Words().begin(), query.Words().end(),
+                       [name](const std::string& word) { return name.find(word) != std::string_view::npos; });
+}
+
+std::vector<std::uint32_t> FoldedNames::Find(const NameQuery& query, std::size_t from, std::size_t to) const
+{
+    std::vector<std::uint32_t> found;
+    to = std::min(to, Size());
+    if (from >= to) return found;
+    const std::vector<std::string>& words = query.Words();
+    if (words.empty()) {
+        found.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) found.push_back(static_cast<std::uint32_t>(i));
+        return found;
+    }
+    // The longest word, which the fewest names hold, is looked for through
+    // the whole buffer: memchr finds the candidates for its first byte far
+    // faster than a loop over each name. A match that spans two names is
+    // passed over; a name that holds it is then asked for the other words,
+    // and the search goes on at the next name.
+    const std::string& lead =
+        *std::max_element(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    const bool others = words.size() > 1;
+    const std::size_t m = lead.size();
+    const char* const base = bytes_.data();
+    const char* p = base + starts_[from];
+    const char* const end = base + starts_[to];
+    std::size_t i = from;
+    while (static_cast<std::size_t>(end - p) >= m) {
+        p = static_cast<const char*>(std::memchr(p, lead[0], static_cast<std::size_t>(end - p) - m + 1));
+        if (!p) break;
+        if (std::memcmp(p + 1, lead.data() + 1, m - 1) != 0) {
+            ++p;
+            continue;
+        }
+        const auto at = static_cast<std::uint32_t>(p - base);
+        while (starts_[i + 1] <= at) ++i;  // name i holds the byte at
+        if (at + m > starts_[i + 1]) {
+            ++p;
+            continue;
+        }
+        if (!others || Holds(i, query)) found.push_back(static_cast<std::uint32_t>(i));
+        p = base + starts_[i + 1];
+    }
+    return found;
+}
+
 }  // namespace wavoria

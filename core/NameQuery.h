@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,41 @@ public:
 private:
     std::vector<std::string> words_;
     Fold fold_;
+};
+
+// Names folded once as NameQuery compares them (ASCII letters to lower case,
+// a name with any byte of 0x80 or more through the fold as a whole) and kept
+// one after another in one buffer, so that a query's word is looked for through all of them in a
+// single pass instead of name by name, and no name is folded again at each
+// keystroke. A name matches a query here exactly when NameQuery::Matches
+// says so for the name's bytes (names that are not UTF-8 aside: they match
+// as the screen shows them).
+class FoldedNames {
+public:
+    explicit FoldedNames(NameQuery::Fold fold = {}) : fold_(std::move(fold)) {}
+
+    // Room for names whose bytes, before folding, add up to bytes.
+    void Reserve(std::size_t names, std::size_t bytes);
+    void Append(std::string_view name);
+    std::size_t Size() const { return starts_.size() - 1; }
+    // Name i as folded.
+    std::string_view Name(std::size_t i) const
+    {
+        return std::string_view(bytes_.data() + starts_[i], starts_[i + 1] - starts_[i]);
+    }
+    // Whether name i holds every word of query.
+    bool Holds(std::size_t i, const NameQuery& query) const;
+    // The names in [from, to) that hold every word of query, in order.
+    std::vector<std::uint32_t> Find(const NameQuery& query, std::size_t from, std::size_t to) const;
+
+private:
+    // Room for n more bytes, grown by a little rather than doubled: at a
+    // million names the buffer holds tens of megabytes.
+    void Grow(std::size_t n);
+
+    std::vector<char> bytes_;
+    std::vector<std::uint32_t> starts_{0};  // name i is [starts_[i], starts_[i + 1])
+    NameQuery::Fold fold_;
 };
 
 // Whether word (already folded, lower-case ASCII where it is ASCII) occurs in

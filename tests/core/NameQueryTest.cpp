@@ -21,6 +21,9 @@ struct CountingFold {
             if (text.substr(i, 2) == "\xC3\x84") {  // Ä -> ä
                 out += "\xC3\xA4";
                 ++i;
+            } else if (text.substr(i, 2) == "\xC3\x9F") {  // ß -> ss, longer than it was
+                out += "ss";
+                ++i;
             } else {
                 out += (text[i] >= 'A' && text[i] <= 'Z') ? char(text[i] - 'A' + 'a') : text[i];
             }
@@ -99,6 +102,55 @@ TEST(NameQuery, ANarrowerQueryKeepsEveryWordOfTheWiderOne)
     for (const auto& c : cases)
         EXPECT_EQ(NameQuery(c.Narrow, CountingFold{&calls}).Narrows(NameQuery(c.Wide, CountingFold{&calls})), c.Narrows)
             << c.Narrow << " / " << c.Wide;
+}
+
+// The names, folded once into one buffer, match exactly as NameQuery says
+// name by name, in any range of them, and never across two of them.
+TEST(FoldedNames, FindsWhatTheQueryMatchesNameByName)
+{
+    const std::vector<std::string> names = {
+        "Big KICK 01.wav",
+        "",
+        "xa",
+        "ab",
+        "kic",
+        "k\xC3\x84kick",
+        "\xC3\x84RGER.wav",
+        "Stra\xC3\x9F"
+        "e.wav",
+        "STRASSE 2.wav",
+        "aaab",
+        "snare kick",
+        "kick",
+        "a",
+        "B",
+    };
+    int calls = 0;
+    FoldedNames folded(CountingFold{&calls});
+    folded.Reserve(1, 4);  // too little: the buffer grows as names come
+    for (const std::string& name : names) folded.Append(name);
+    EXPECT_EQ(calls, 3);  // each name that is not ASCII, once
+    ASSERT_EQ(folded.Size(), names.size());
+    EXPECT_EQ(folded.Name(0), "big kick 01.wav");
+    EXPECT_EQ(folded.Name(1), "");
+    EXPECT_EQ(folded.Name(7), "strasse.wav");
+
+    const char* const queries[] = {"",      "kick", "ab", "xab", "kick 01",    "strasse",    "\xC3\xA4rger", "a",
+                                   "e.wav", "wav",  "b",  "zzz", "snare kick", "kick snare", "aab",          "ick"};
+    const std::pair<std::size_t, std::size_t> ranges[] = {
+        {0, names.size()}, {2, 8}, {5, 5}, {names.size() - 2, names.size()}, {9, 100}};
+    for (const char* text : queries) {
+        const NameQuery query(text, CountingFold{&calls});
+        calls = 0;
+        for (const auto& [from, to] : ranges) {
+            std::vector<std::uint32_t> expected;
+            for (std::size_t i = from; i < std::min(to, names.size()); ++i)
+                if (query.Matches(names[i])) expected.push_back(static_cast<std::uint32_t>(i));
+            EXPECT_EQ(folded.Find(query, from, to), expected) << '"' << text << "\" in [" << from << ", " << to << ")";
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(folded.Holds(i, query), query.Matches(names[i])) << '"' << text << "\" in " << names[i];
+    }
 }
 
 }  // namespace
