@@ -15,7 +15,7 @@ constexpr std::size_t ListsPerTurn = 512;
 
 bool NeedsFacts(const CAudioDataRecord& record)
 {
-    return record.Info.Format == 0 && !record.HasFlag(FileMissing);
+    return record.Info.Format == 0 && !record.HasFlag(FileMissing) && !record.HasFlag(FactsUnreadable);
 }
 
 }  // namespace
@@ -118,7 +118,13 @@ void FactReader::Receive(Answer answer)
     if (answer.Generation != generation_) return;
     for (std::size_t i = 0; i < sent_.size() && i < answer.Infos.size(); ++i) {
         const RecordPtr record = sent_[i].lock();
-        if (!record || !answer.Infos[i] || !NeedsFacts(*record)) continue;
+        if (!record || !NeedsFacts(*record)) continue;
+        // Not tried again until the file changes: a check walk hands over
+        // every record without facts.
+        if (!answer.Infos[i]) {
+            record->SetFlag(FactsUnreadable);
+            continue;
+        }
         record->Info = *answer.Infos[i];
         unannounced_ = true;
     }

@@ -33,6 +33,7 @@ constexpr int PollIntervalMs = 4;
 // How long after a change in the shown folder it is listed again: a copy of
 // many files comes as one change.
 constexpr int SyncDelayMs = 250;
+constexpr int SettleMs = 1500;
 
 }  // namespace
 
@@ -57,11 +58,15 @@ ScanController::ScanController(Window window, QObject* parent)
     });
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncDelayMs);
+    settleTimer_.setSingleShot(true);
+    settleTimer_.setInterval(SettleMs);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, &syncTimer_, qOverload<>(&QTimer::start));
-    connect(&syncTimer_, &QTimer::timeout, this, [this] {
+    const auto syncShown = [this] {
         const QTreeWidgetItem* current = window_.Tree->currentItem();
         if (tag_Folder* folder = current ? CLeftView::FolderOf(current) : nullptr) SyncFolder(*folder);
-    });
+    };
+    connect(&syncTimer_, &QTimer::timeout, this, syncShown);
+    connect(&settleTimer_, &QTimer::timeout, this, syncShown);
     connect(window_.Tree, &QTreeWidget::itemSelectionChanged, this, [this] {
         const QTreeWidgetItem* current = window_.Tree->currentItem();
         if (tag_Folder* folder = current ? CLeftView::FolderOf(current) : nullptr) BuildBeforeShown(*folder);
@@ -610,6 +615,7 @@ ScanController::Changes ScanController::SyncFiles(tag_Folder& folder,
             // Read again: its facts and picture are of the file as it was.
             SetRecordDates(FileDates{f.CreatedSec, f.ModifiedSec, f.Size}, *r);
             r->Info = {};
+            r->ClearUnreadable();
             DiscardWavePicture(*r);
             ++c.Changed;
         }
@@ -650,6 +656,7 @@ void ScanController::SyncFolder(tag_Folder& folder)
     const Changes c = SyncFiles(folder, files);
     if (!checking_) remarks_.clear();
     if (!c.Added && !c.Changed && !c.Dropped) return;
+    if (c.Added || c.Changed) settleTimer_.start();
     if (QTreeWidgetItem* item = items_.value(&folder, nullptr)) window_.Tree->UpdateFolderLabel(item);
     window_.LibraryChanged();
     facts_->Read(folder.Records);

@@ -194,6 +194,10 @@ private:
     std::unique_ptr<class FactReader> facts_;
     QFileSystemWatcher watcher_;
     QTimer syncTimer_;  // gathers the changes of a moment into one sync
+    // Looks at the shown folder again a while after a sync that found new
+    // or changed files: a file being copied in is met when it is created,
+    // and the watcher says nothing while it is written.
+    QTimer settleTimer_;
     RecordReleaser releaser_;
     QTimer pollTimer_;  // looks at the queue again while the walk is slower than this thread
     QHash<const tag_Folder*, QTreeWidgetItem*> items_;  // tree item of each folder shown

@@ -23,6 +23,7 @@ class FolderList;
 enum RecordFlag : std::uint16_t {
     FileMissing = 1,      // not found when a collection file was read
     AudioUnreadable = 4,  // the audio library could not open it for its picture
+    FactsUnreadable = 8,  // nor for its format facts, read in the background
 };
 
 // Where a record's waveform picture stands. The GUI thread moves it between
@@ -129,7 +130,7 @@ public:
     std::int64_t Size = -1;  // bytes, as the walk saw them; -1 while unknown
     std::unique_ptr<WaveBitmap> WavePicture;                             // none until a picture job is registered
     std::atomic<WavePictureState> PictureState{WavePictureState::None};  // what WavePicture holds
-    std::atomic<std::uint16_t> Flags{0};                                 // RecordFlag bits; set, never cleared
+    std::atomic<std::uint16_t> Flags{0};                                 // RecordFlag bits
     std::int32_t Color = -1;                                             // 0x00BBGGRR, or -1 for none
     FolderLinks Containers;                                              // once per occurrence in a folder's Records
     std::string Comment;                                                 // may hold "\r\n" line breaks
@@ -138,6 +139,11 @@ public:
     bool IsAlive() const;
     bool HasFlag(RecordFlag f) const { return (Flags.load(std::memory_order_relaxed) & f) != 0; }
     void SetFlag(RecordFlag f) { Flags.fetch_or(static_cast<std::uint16_t>(f), std::memory_order_relaxed); }
+    // The file changed: what could not be read of it may be read now.
+    void ClearUnreadable()
+    {
+        Flags.fetch_and(static_cast<std::uint16_t>(~(AudioUnreadable | FactsUnreadable)), std::memory_order_relaxed);
+    }
 
 private:
     friend CAudioDataRecord* CreateRecord(std::string path, std::string name, tag_Folder& folder);

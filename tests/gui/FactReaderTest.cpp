@@ -52,6 +52,10 @@ TEST(FactReaderTest, ReadsTheRecordsOfEachListGivenUntilNoneIsLeft)
     EXPECT_EQ(broken->Info, AudioInfo{}) << "an unreadable file keeps no facts";
     EXPECT_EQ(lists.Calls, 4) << "each list once, then the end";
     EXPECT_GE(done.count(), 1);
+    // Handed over again (a check walk hands over every record without
+    // facts): the unreadable file is not opened again.
+    reader.Read(b.Records);
+    EXPECT_FALSE(reader.Busy());
 }
 
 TEST(FactReaderTest, ListsWithNothingToReadAreGoneThroughOverSeveralPassesToTheEnd)

@@ -437,6 +437,28 @@ TEST_F(IndexAppTest, FormatFactsReadInTheBackgroundComeFromTheIndexAtTheNextStar
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
+TEST_F(IndexAppTest, AFileCopiedIntoTheShownFolderIsReadAgainOnceTheCopyEnds)
+{
+    const std::string root = dir.Sub("lib");
+    dir.WriteFile("lib/a.wav", "");
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    Scan(app, root);
+    // A copy begins: the watcher meets the file while it is not audio yet,
+    // and says nothing more while the rest of it is written.
+    const std::string path = dir.WriteFile("lib/coming.wav", "RIFF");
+    ASSERT_TRUE(test::WaitUntil([&] { return Find(app, path) != nullptr; }));
+    CAudioDataRecord* record = Find(app, path);
+    ASSERT_TRUE(test::WaitUntil([&] { return record->HasFlag(FactsUnreadable); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return record->PictureState.load() == WavePictureState::Failed; }));
+    test::WriteAudioFile(path, AudioRecipe{test::Wav16, 44100, 1, 4410});
+
+    ASSERT_TRUE(test::WaitUntil([&] { return record->Info.Format != 0; }));
+    EXPECT_EQ(record->Info, (AudioInfo{test::Wav16, 44100, 1, 100}));
+    EXPECT_TRUE(test::WaitUntil([&] { return record->PictureState.load() == WavePictureState::Ready; }));
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
 TEST_F(IndexAppTest, ALibraryThatCannotBeReachedStaysAsTheIndexKeptItOffline)
 {
     const std::string root = dir.Sub("lib");
