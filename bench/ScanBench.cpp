@@ -157,13 +157,15 @@ int main(int argc, char* argv[])
                 first.LongestGapMs);
     std::printf("  rescans (%d)  best %.3f s  median %.3f s\n", runs, scanBest, wavoria::bench::Median(scans));
     std::printf("  find          best %.3f s  median %.3f s\n", findBest, wavoria::bench::Median(finds));
-    std::printf("  ratio scan/find (best) %.2fx   goal <= 2.5x\n", findBest > 0 ? scanBest / findBest : 0.0);
+    std::printf("  ratio scan/find (best) %.2fx   goal <= 1.0x for 1,000,000 all-WAV files, <= 2.5x for others\n",
+                findBest > 0 ? scanBest / findBest : 0.0);
     std::printf("  longest event-loop gap of the rescans  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
                 *std::max_element(gaps.begin(), gaps.end()), wavoria::bench::Median(gaps));
     std::printf("  start of a rescan (StartScan)  worst %.1f ms  median %.1f ms  (CPU worst %.1f ms  median %.1f ms)\n",
                 *std::max_element(starts.begin(), starts.end()), wavoria::bench::Median(starts),
                 *std::max_element(startCpus.begin(), startCpus.end()), wavoria::bench::Median(startCpus));
-    std::printf("  idle %.1f s after the last rescan (freed pages handed back): longest event-loop gap %.1f ms\n",
+    std::printf("  idle %.1f s after the last rescan (freed pages handed back): longest event-loop gap %.1f ms   "
+                "goal <= 50 ms\n",
                 IdleSettleMs / 1e3, idleGaps.LongestMs());
     std::printf(
         "  memory per file above the idle window: %.0f bytes after the first scan (goal <= 450), "
