@@ -10,8 +10,8 @@
 #
 # The scale trees (bench/make_scale_tree.py, made once and kept in
 # bench/data/ too) hold empty *.wav files only, 50 per folder and 10
-# subfolders each, at 10,000, 100,000 and 300,000 files; and one folder
-# holding 60,000 subfolders. They are only run here, never by CI.
+# subfolders each, at 10,000, 100,000, 300,000 and 1,000,000 files; and one
+# folder holding 60,000 subfolders. They are only run here, never by CI.
 #
 # The benchmarks that open the main window write its settings (the recent
 # folders among them): they get a settings folder of their own, removed at
@@ -69,6 +69,7 @@ echo "== scale trees"
 python3 "$repo/bench/make_scale_tree.py" "$data/scale-10k" --files 10000
 python3 "$repo/bench/make_scale_tree.py" "$data/scale-100k" --files 100000
 python3 "$repo/bench/make_scale_tree.py" "$data/scale-300k" --files 300000
+python3 "$repo/bench/make_scale_tree.py" "$data/scale-1m" --files 1000000
 python3 "$repo/bench/make_scale_tree.py" "$data/wide-60k" --wide 60000
 
 echo
@@ -101,6 +102,9 @@ for size in 10k 100k 300k; do
   "$build/bench/scan_bench" "$data/scale-$size" --runs "$runs"
 done
 echo
+echo "== scale 1m: the whole scan with the main window (offscreen) against find, and three rescans"
+"$build/bench/scan_bench" "$data/scale-1m" --runs 3
+echo
 echo "== one folder holding 60,000 subfolders: the core walk and the whole scan against find"
 "$build/bench/walk_bench" "$data/wide-60k"
 "$build/bench/scan_bench" "$data/wide-60k"
@@ -126,8 +130,9 @@ echo "== collection window: 10,000 members, opening it and paging through while 
 "$build/bench/collection_window_bench"
 
 echo
-echo "== find by name: 300,000 audios, each keystroke until the list is painted, against strcasestr"
+echo "== find by name: 300,000 and 1,000,000 audios, each keystroke until the list is painted, against strcasestr"
 "$build/bench/find_bench"
+"$build/bench/find_bench" --files 1000000
 
 echo
 echo "== sort and filter: 300,000 rows, a click on each column's header and the rate filter's keys"
