@@ -124,7 +124,6 @@ void ScanController::ClearAll()
     // the tree now and are deleted in slices with the folders they show.
     while (window_.Tree->topLevelItemCount() > 0)
         releaser_.Release(std::unique_ptr<QTreeWidgetItem>(window_.Tree->takeTopLevelItem(0)));
-    window_.Tree->clear();
     items_.clear();
     window_.AudioList->DeleteAllRows();
     ClearFolders();

@@ -150,8 +150,9 @@ private:
     } shown_;
     std::shared_ptr<const NameIndex> index_;
     // The index being gathered: first each folder's name bytes are counted
-    // (so the names are stored once, without growing), then the names are
-    // copied; nextFolder_ is the folder the next slice starts with.
+    // (so the buffer is sized once; only names that fold longer grow it),
+    // then the names are folded in; nextFolder_ is the folder the next slice
+    // starts with.
     std::shared_ptr<NameIndex> building_;
     bool counting_ = false;
     std::size_t nameBytes_ = 0;

@@ -43,9 +43,9 @@ private:
 
 // Names folded once as NameQuery compares them (ASCII letters to lower case,
 // a name with any byte of 0x80 or more through the fold as a whole) and kept
-// one after another in one buffer, so that a query's word is looked for through all of them in a
-// single pass instead of name by name, and no name is folded again at each
-// keystroke. A name matches a query here exactly when NameQuery::Matches
+// one after another in one buffer, so that a query's word is looked for
+// through all of them in a single pass instead of name by name, and no name
+// is folded again at each keystroke. A name matches a query here exactly when NameQuery::Matches
 // says so for the name's bytes (names that are not UTF-8 aside: they match
 // as the screen shows them).
 class FoldedNames {
