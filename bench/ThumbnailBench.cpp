@@ -342,9 +342,12 @@ int main(int argc, char* argv[])
     pictures.SetStore(opened.Index.get());
     TimeList(pictures, paths, temp.Path(), 1000, false);
     opened.Index->Flush();
-    std::vector<double> seen, floors;
+    std::vector<double> seen, floors, seenPages, seenFirstPaints;
     for (int r = 0; r < runs; ++r) {
-        seen.push_back(TimeList(pictures, paths, temp.Path(), 1000, false).Seconds);
+        const ListRun run = TimeList(pictures, paths, temp.Path(), 1000, false);
+        seen.push_back(run.Seconds);
+        seenPages.push_back(run.Pages);
+        seenFirstPaints.push_back(run.FirstPaintMs);
         floors.push_back(TimeFloor(paths));
     }
     pictures.Shutdown();  // no worker uses the store after this
@@ -356,7 +359,10 @@ int main(int argc, char* argv[])
     };
     const double indexBytes = sizeOf(file) + sizeOf(file + "-wal");
     const double seenBest = bench::Best(seen), floorBest = bench::Best(floors);
-    std::printf("seen before (pictures from the library index), window 900 x 1000\n");
+    std::printf(
+        "seen before (pictures from the library index), window 900 x 1000, paged down %.0f times, "
+        "first paint %.1f ms after show() (medians)\n",
+        bench::Median(seenPages), bench::Median(seenFirstPaints));
     std::printf("  list   best %.3f s (%.0f files/s)  median %.3f s   floor best %.3f s (%.0f files/s)\n", seenBest,
                 rate(seenBest), bench::Median(seen), floorBest, rate(floorBest));
     std::printf("  ratio list/floor files per second (best) %.1fx   goal >= 10x;  index %.0f bytes per picture\n",

@@ -48,6 +48,7 @@ void PaintWaveCell(CAudioDataRecord& record, WavePictures* pictures, QWidget* no
 {
     p.fillRect(r, selected ? SelectionColor(focus) : back);
     if (HasFinishedWavePicture(record)) {
+        if (record.HasFlag(PictureAhead)) record.ClearFlag(PictureAhead);  // shown: kept from now on
         const QImage picture = WrapWaveBitmap(*record.WavePicture);
         // One pixel in from the cell's top-left; the last column and row
         // are covered by the picture shifted in, the first keep the fill.

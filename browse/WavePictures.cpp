@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "browse/QtDrawSurface.h"
@@ -97,12 +98,29 @@ void WavePictures::DrawFromFile(const Job& job, AudioData& audio, Result& result
     }
 }
 
+// Worker thread, reading ahead: the kept picture of the file as it is now,
+// or nothing.
+void WavePictures::LoadKeptPicture(const Job& job, Result& result)
+{
+    PictureKey key;
+    if (!job.Store || !KeyOf(job.Path, job.LimitMs, key)) return;
+    auto picture = std::make_unique<WaveBitmap>();
+    if (!job.Store->LoadPicture(key, *picture, result.Info)) return;
+    result.Picture = std::move(picture);
+    result.InfoRead = true;
+    result.Drawn = 1;
+}
+
 // Worker thread. The job's reference to the record goes into the result.
 std::shared_ptr<WavePictures::Result> WavePictures::RunJob(Job& job, AudioData& audio)
 {
     auto result = std::make_shared<Result>();
     result->Id = job.Id;
     result->State = std::move(job.State);
+    if (job.StoreOnly) {
+        LoadKeptPicture(job, *result);
+        return result;
+    }
     if (job.Flags & AudioUnreadable) return result;
     result->Picture = std::make_unique<WaveBitmap>();
     DrawPicture(job, audio, *result);
@@ -126,6 +144,7 @@ void SettleWithoutPicture(std::atomic<WavePictureState>& state)
 
 void DiscardWavePicture(CAudioDataRecord& record)
 {
+    record.ClearFlag(PictureAhead);
     record.WavePicture.reset();
     record.PictureState.store(WavePictureState::None);
 }
@@ -146,8 +165,10 @@ int WavePictures::Start(CAudioDataRecord& record, QWidget* owner, int row, const
         std::lock_guard lock(mutex_);
         // A record asks again only after its picture was thrown away (new
         // options): the older job is forgotten, so its picture, made the old
-        // way, can never land after the new one.
+        // way, can never land after the new one. Reading ahead would only
+        // ask the store again.
         ForgetJobFor(record);
+        ForgetReadAheadFor(record);
         if (registered_.size() >= static_cast<std::size_t>(MaxWaveWorkers)) return 0;
         const std::uint64_t id = nextId_++;
         // Set under the lock: a worker takes the job, and moves the state on
@@ -162,6 +183,75 @@ int WavePictures::Start(CAudioDataRecord& record, QWidget* owner, int row, const
     return 1;
 }
 
+void WavePictures::ReadAhead(const std::vector<std::pair<int, RecordPtr>>& rows, QWidget* owner, int limitMs)
+{
+    std::vector<Shown> shown;
+    std::erase_if(aheadShown_, [&](Shown& s) {
+        if (s.OwnerKey != owner) return false;
+        shown.push_back(std::move(s));
+        return true;
+    });
+    std::vector<Registered> dropped = TakeReadAhead(owner);
+    // What the list still shows keeps its picture, and is still waited for.
+    std::unordered_set<const CAudioDataRecord*> asked;
+    for (const auto& [row, record] : rows)
+        if (record) asked.insert(record.get());
+    for (Shown& s : shown) {
+        if (asked.count(s.Record.get()) && s.Record->HasFlag(PictureAhead)) {
+            aheadShown_.push_back(std::move(s));
+        } else if (s.Record->HasFlag(PictureAhead)) {
+            DiscardWavePicture(*s.Record);
+        }
+    }
+    if (limitMs == 0 || rows.empty()) return;
+    EnsureRunning();
+    {
+        std::lock_guard lock(mutex_);
+        if (!store_) return;
+        int taken = 0;
+        for (const auto& [row, record] : rows) {
+            if (taken == MaxReadAhead) break;
+            if (!record || record->PictureState.load() != WavePictureState::None) continue;
+            const std::uint32_t flags = record->Flags.load();
+            if (flags & (FileMissing | AudioUnreadable)) continue;
+            const std::uint64_t id = nextId_++;
+            ahead_.push_back(Job{id, record->Path, flags, limitMs, 0, store_, nullptr, true});
+            aheadRegistered_.push_back(Registered{id, record, QPointer<QWidget>(owner), row, owner});
+            ++taken;
+        }
+    }
+    wake_.notify_all();
+    // The records of forgotten jobs are let go here, after the lock.
+}
+
+void WavePictures::ForgetReadAhead(const QWidget* owner)
+{
+    std::vector<Registered> dropped = TakeReadAhead(owner);
+    std::erase_if(aheadShown_, [&](const Shown& s) {
+        if (s.OwnerKey != owner) return false;
+        if (s.Record->HasFlag(PictureAhead)) DiscardWavePicture(*s.Record);
+        return true;
+    });
+}
+
+// GUI thread: takes owner's read-ahead jobs out of the queue and the
+// registry; the caller lets their records go.
+std::vector<WavePictures::Registered> WavePictures::TakeReadAhead(const QWidget* owner)
+{
+    std::vector<Registered> taken;
+    std::lock_guard lock(mutex_);
+    std::erase_if(aheadRegistered_, [&](Registered& r) {
+        if (r.OwnerKey != owner) return false;
+        taken.push_back(std::move(r));
+        return true;
+    });
+    if (taken.empty()) return taken;
+    std::vector<std::uint64_t> ids;  // ascending: registered in the order they were given
+    for (const Registered& r : taken) ids.push_back(r.Id);
+    std::erase_if(ahead_, [&](const Job& job) { return std::binary_search(ids.begin(), ids.end(), job.Id); });
+    return taken;
+}
+
 void WavePictures::SetStore(IPictureStore* store)
 {
     std::lock_guard lock(mutex_);
@@ -170,11 +260,13 @@ void WavePictures::SetStore(IPictureStore* store)
 
 void WavePictures::DestroyAll()
 {
-    std::vector<Registered> dropped;
+    std::vector<Registered> dropped, droppedAhead;
     {
         std::lock_guard lock(mutex_);
         queue_.clear();
         dropped.swap(registered_);
+        ahead_.clear();
+        droppedAhead.swap(aheadRegistered_);
     }
     for (const Registered& job : dropped) SettleWithoutPicture(job.Record->PictureState);
     // The records are let go here, after the lock.
@@ -189,13 +281,15 @@ int WavePictures::RegisteredCount() const
 void WavePictures::Shutdown()
 {
     std::vector<std::thread> threads;
-    std::vector<Registered> dropped;
+    std::vector<Registered> dropped, droppedAhead;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
         queue_.clear();
         threads.swap(threads_);
         dropped.swap(registered_);
+        ahead_.clear();
+        droppedAhead.swap(aheadRegistered_);
     }
     wake_.notify_all();
     for (std::thread& t : threads) {
@@ -238,6 +332,17 @@ void WavePictures::SetBufferProbe(std::function<void(const std::string&, std::si
 }
 
 // Under mutex_. The record stays alive: the caller holds it too.
+void WavePictures::ForgetReadAheadFor(const CAudioDataRecord& record)
+{
+    const auto it = std::find_if(aheadRegistered_.begin(), aheadRegistered_.end(),
+                                 [&](const Registered& r) { return r.Record.get() == &record; });
+    if (it == aheadRegistered_.end()) return;
+    const std::uint64_t id = it->Id;
+    aheadRegistered_.erase(it);
+    std::erase_if(ahead_, [id](const Job& job) { return job.Id == id; });
+}
+
+// Under mutex_. The record stays alive: the caller holds it too.
 void WavePictures::ForgetJobFor(const CAudioDataRecord& record)
 {
     const auto it = std::find_if(registered_.begin(), registered_.end(),
@@ -272,15 +377,16 @@ void WavePictures::Work()
         QObject* receiver = nullptr;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || (!paused_ && !queue_.empty()); });
+            wake_.wait(lock, [this] { return stop_ || (!paused_ && (!queue_.empty() || !ahead_.empty())); });
             if (stop_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            std::deque<Job>& from = queue_.empty() ? ahead_ : queue_;
+            job = std::move(from.front());
+            from.pop_front();
             // Under the lock, so a new job the GUI thread registers for the
             // record afterwards is never taken for this one. A picture
             // thrown away meanwhile (None) is left so.
             WavePictureState queued = WavePictureState::Queued;
-            job.State->compare_exchange_strong(queued, WavePictureState::Drawing);
+            if (job.State) job.State->compare_exchange_strong(queued, WavePictureState::Drawing);
             hook = hook_;
             probe = bufferProbe_;
             receiver = receiver_;
@@ -318,13 +424,25 @@ void WavePictures::DeliverFinished()
 void WavePictures::Deliver(Result& result)
 {
     Registered job;
+    bool ahead = false;
     {
         std::lock_guard lock(mutex_);
-        auto it = std::find_if(registered_.begin(), registered_.end(),
-                               [&](const Registered& r) { return r.Id == result.Id; });
-        if (it == registered_.end()) return;  // forgotten meanwhile
-        job = std::move(*it);
-        registered_.erase(it);
+        auto has = [&](const Registered& r) { return r.Id == result.Id; };
+        auto it = std::find_if(registered_.begin(), registered_.end(), has);
+        if (it != registered_.end()) {
+            job = std::move(*it);
+            registered_.erase(it);
+        } else {
+            it = std::find_if(aheadRegistered_.begin(), aheadRegistered_.end(), has);
+            if (it == aheadRegistered_.end()) return;  // forgotten meanwhile
+            job = std::move(*it);
+            aheadRegistered_.erase(it);
+            ahead = true;
+        }
+    }
+    if (ahead) {
+        DeliverReadAhead(job, result);
+        return;
     }
     CAudioDataRecord& record = *job.Record;
     if (result.Drawn > 0 && record.IsAlive()) {
@@ -337,6 +455,23 @@ void WavePictures::Deliver(Result& result)
     }
     if (result.Drawn <= 0) return;
     // Already a queued call from the worker: the owner hears of it at once.
+    if (job.Owner) {
+        WavePictureReadyEvent ready(job.Row, &record);
+        QCoreApplication::sendEvent(job.Owner.data(), &ready);
+    }
+}
+
+// GUI thread. Only a record that still has neither picture nor job takes
+// what was read ahead for it.
+void WavePictures::DeliverReadAhead(Registered& job, Result& result)
+{
+    CAudioDataRecord& record = *job.Record;
+    if (result.Drawn <= 0 || !record.IsAlive() || record.PictureState.load() != WavePictureState::None) return;
+    record.WavePicture = std::move(result.Picture);
+    record.Info = result.Info;
+    record.SetFlag(PictureAhead);
+    record.PictureState.store(WavePictureState::Ready);
+    aheadShown_.push_back(Shown{job.OwnerKey, job.Record});
     if (job.Owner) {
         WavePictureReadyEvent ready(job.Row, &record);
         QCoreApplication::sendEvent(job.Owner.data(), &ready);

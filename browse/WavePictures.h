@@ -34,6 +34,10 @@ class IPictureStore;
 // one WavePictures, across all the lists it serves.
 constexpr int MaxWaveWorkers = 64;
 
+// At most this many records of one list have their kept pictures read
+// ahead at once (some 15 MB of pictures).
+constexpr int MaxReadAhead = 512;
+
 // Sent to the list that asked for a picture once the picture is stored in
 // its record. Row() is the row that was painted when the picture was asked
 // for; Record() is the record, valid while the event is handled, so a list
@@ -92,8 +96,11 @@ void DiscardWavePicture(CAudioDataRecord& record);
 // record that goes back with the result), no widget and no registry entry,
 // and a record is only freed on the GUI thread.
 //
-// mutex_ guards the queue, the registry, the finished results, the flags and
-// the hook; the threads and the receiver are started and stopped by the GUI
+// Reading ahead (ReadAhead) makes jobs of its own that only ask the store;
+// they wait in a second queue and registry, behind every picture job.
+//
+// mutex_ guards the queues, the registries, the finished results, the flags
+// and the hook; the threads and the receiver are started and stopped by the GUI
 // thread. The threads start with the first job and stop when the object is
 // destroyed or shut down. A thread's AudioData keeps its capacity from file
 // to file, unless a file needed far more than a usual picture does: then
@@ -117,12 +124,28 @@ public:
     // cellRect's height is used: it centres failure texts in the picture.
     int Start(CAudioDataRecord& record, QWidget* owner, int row, const QRect& cellRect, int limitMs);
 
+    // GUI thread only. Asks the store, behind every picture job, for the kept
+    // pictures of the records of rows (row, record), in that order; at most
+    // MaxReadAhead, and only records without picture or job that are neither
+    // missing nor unreadable. A record that still has neither when its answer
+    // comes takes the kept picture as though it had been drawn, is marked
+    // PictureAhead until a paint shows it, and owner hears of it with a
+    // WavePictureReadyEvent; a record the store keeps nothing for is left to
+    // its next paint. A call forgets what owner's earlier call still waits
+    // for, and throws away the pictures that call gave which no paint showed
+    // and which this call does not ask for again (the store keeps them), so a
+    // list holds few pictures it never showed. Nothing is asked without a
+    // store or with limitMs 0.
+    void ReadAhead(const std::vector<std::pair<int, RecordPtr>>& rows, QWidget* owner, int limitMs);
+    // GUI thread only. What ReadAhead does for an owner that shows nothing.
+    void ForgetReadAhead(const QWidget* owner);
+
     // GUI thread only. Forgets every registered job: queued ones never run,
     // the results of running ones are thrown away, and no event is sent for
     // any. Their records keep the black placeholder as a Failed picture.
     void DestroyAll();
 
-    // Number of registered jobs.
+    // Number of registered jobs (reading ahead not counted).
     int RegisteredCount() const;
 
     // GUI thread. Where pictures are looked for before a file is read, and
@@ -148,7 +171,9 @@ private:
         int CellHeight = 0;
         IPictureStore* Store = nullptr;  // outlives the workers
         // Aliases the record: keeps its memory while the worker holds it.
+        // None for reading ahead, which leaves the record's state alone.
         std::shared_ptr<std::atomic<WavePictureState>> State;
+        bool StoreOnly = false;  // reading ahead: the store is asked, no file is read
     };
 
     // What a worker thread hands back to the GUI thread.
@@ -171,6 +196,13 @@ private:
         RecordPtr Record;  // keeps the record's memory until the job is done
         QPointer<QWidget> Owner;
         int Row = 0;
+        const QWidget* OwnerKey = nullptr;  // reading ahead: whose it is; compared, never used
+    };
+
+    // A picture read ahead that no paint has shown yet, and whose list it is.
+    struct Shown {
+        const QWidget* OwnerKey = nullptr;
+        RecordPtr Record;
     };
 
     void SetPaused(bool paused);
@@ -180,8 +212,12 @@ private:
     static std::shared_ptr<Result> RunJob(Job& job, AudioData& audio);
     static void DrawPicture(const Job& job, AudioData& audio, Result& result);
     static void DrawFromFile(const Job& job, AudioData& audio, Result& result);
+    static void LoadKeptPicture(const Job& job, Result& result);
 
     void ForgetJobFor(const CAudioDataRecord& record);
+    void ForgetReadAheadFor(const CAudioDataRecord& record);
+    std::vector<Registered> TakeReadAhead(const QWidget* owner);
+    void DeliverReadAhead(Registered& job, Result& result);
     void EnsureRunning();
     void Work();
     void DeliverFinished();
@@ -191,6 +227,8 @@ private:
     std::condition_variable wake_;
     std::vector<Registered> registered_;
     std::deque<Job> queue_;
+    std::vector<Registered> aheadRegistered_;
+    std::deque<Job> ahead_;                          // taken only while queue_ is empty
     std::vector<std::shared_ptr<Result>> finished_;  // waiting for the GUI thread
     std::vector<std::thread> threads_;
     bool stop_ = false;
@@ -200,6 +238,7 @@ private:
     QObject* receiver_ = nullptr;
     IPictureStore* store_ = nullptr;
     std::uint64_t nextId_ = 1;
+    std::vector<Shown> aheadShown_;  // GUI thread only, no lock
 };
 
 // Draws text in red (255, 0, 0) at x and vertically centred on cell:

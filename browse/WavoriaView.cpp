@@ -67,18 +67,36 @@ CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent, Place place)
     // changed, a filter applied anew) keep those records selected.
     connect(rows_, &QAbstractItemModel::modelAboutToBeReset, this, &CWavoriaView::RememberSelection);
     connect(rows_, &QAbstractItemModel::modelReset, this, &CWavoriaView::RestoreSelection);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &CWavoriaView::ReadAheadPictures);
     ApplyColumnChoice();
 
     // The collection window's rows show the focused selection colour always.
     setItemDelegate(new AudioRowDelegate(
         this, pictures_, backColor_, [this] { return place_ == Place::Collection || hasFocus_; },
-        [this] { return services_.Settings ? services_.Settings->AudioMs : Options().AudioMs; }, this));
+        [this] { return PictureLimitMs(); }, this));
 }
 
 CWavoriaView::~CWavoriaView()
 {
     commentEditor_.EndEdit();
-    if (pictures_ && place_ == Place::Browser) pictures_->DestroyAll();
+    if (!pictures_) return;
+    pictures_->ForgetReadAhead(this);
+    if (place_ == Place::Browser) pictures_->DestroyAll();
+}
+
+int CWavoriaView::PictureLimitMs() const
+{
+    return services_.Settings ? services_.Settings->AudioMs : Options().AudioMs;
+}
+
+void CWavoriaView::ReadAheadPictures()
+{
+    if (!pictures_ || isColumnHidden(AudioRowsModel::WaveColumn)) return;
+    std::vector<std::pair<int, RecordPtr>> rows;
+    const int count = RowCount();
+    for (int row = std::max(0, rowAt(0)); row < count && rows.size() < static_cast<std::size_t>(MaxReadAhead); ++row)
+        rows.emplace_back(row, rows_->ItemAt(row));
+    pictures_->ReadAhead(rows, this, PictureLimitMs());
 }
 
 void CWavoriaView::SetServices(const AudioListServices& services)

@@ -149,6 +149,11 @@ private:
     void ShowSortIndicator();
     void RememberSelection();
     void RestoreSelection();
+    // How much of a file a picture is made from (the AudioMs option).
+    int PictureLimitMs() const;
+    // Asks for the kept pictures of the rows from the first in view on, so
+    // that a folder seen before shows them as it is paged through.
+    void ReadAheadPictures();
 
     const Place place_;
     AudioRowsModel* rows_;  // owned by the list (Qt parent)

@@ -24,6 +24,7 @@ enum RecordFlag : std::uint16_t {
     FileMissing = 1,      // not found when a collection file was read
     AudioUnreadable = 4,  // the audio library could not open it for its picture
     FactsUnreadable = 8,  // nor for its format facts, read in the background
+    PictureAhead = 16,    // GUI thread: its picture was read ahead and no paint has shown it yet
 };
 
 // Where a record's waveform picture stands. The GUI thread moves it between
@@ -139,6 +140,7 @@ public:
     bool IsAlive() const;
     bool HasFlag(RecordFlag f) const { return (Flags.load(std::memory_order_relaxed) & f) != 0; }
     void SetFlag(RecordFlag f) { Flags.fetch_or(static_cast<std::uint16_t>(f), std::memory_order_relaxed); }
+    void ClearFlag(RecordFlag f) { Flags.fetch_and(static_cast<std::uint16_t>(~f), std::memory_order_relaxed); }
     // The file changed: what could not be read of it may be read now.
     void ClearUnreadable()
     {

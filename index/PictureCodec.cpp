@@ -69,23 +69,25 @@ bool UnpackPicture(std::string_view packed, WaveBitmap& picture)
     }
 
     // One byte more than a picture holds: a stream that fills it is too long.
-    std::vector<unsigned char> numbers(PixelCount + 1);
-    uLongf size = numbers.size();
-    uLong consumed = packed.size() - head;
-    if (uncompress2(numbers.data(), &size, reinterpret_cast<const Bytef*>(packed.data() + head), &consumed) != Z_OK ||
-        size != PixelCount || consumed != packed.size() - head)
-        return false;
+    // Inflated in one call with Z_FINISH, which spares zlib its window.
+    std::array<unsigned char, PixelCount + 1> numbers;
+    z_stream z{};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + head));
+    z.avail_in = static_cast<uInt>(packed.size() - head);
+    z.next_out = numbers.data();
+    z.avail_out = static_cast<uInt>(numbers.size());
+    if (inflateInit(&z) != Z_OK) return false;
+    const int code = inflate(&z, Z_FINISH);
+    const bool whole = code == Z_STREAM_END && z.total_out == PixelCount && z.avail_in == 0;
+    inflateEnd(&z);
+    if (!whole) return false;
+    unsigned char top = 0;  // a plain loop, which the compiler vectorises
+    for (std::size_t i = 0; i < PixelCount; ++i) top = std::max(top, numbers[i]);
+    if (top >= colors) return false;
 
-    WaveBitmap out;
     std::size_t at = 0;
-    for (int x = 0; x < WaveBitmap::Width; ++x) {
-        for (int y = 0; y < WaveBitmap::Height; ++y) {
-            const unsigned char n = numbers[at++];
-            if (n >= colors) return false;
-            out.At(x, y) = palette[n];
-        }
-    }
-    picture = out;
+    for (int x = 0; x < WaveBitmap::Width; ++x)
+        for (int y = 0; y < WaveBitmap::Height; ++y) picture.At(x, y) = palette[numbers[at++]];
     return true;
 }
 

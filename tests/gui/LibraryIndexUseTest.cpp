@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QPainter>
 #include <QTest>
-#include <QWidget>
 #include <QTreeWidgetItem>
+#include <QWidget>
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -16,8 +18,10 @@
 #include "browse/AudioPane.h"
 #include "browse/AudioSearch.h"
 #include "browse/LeftView.h"
-#include "browse/WavoriaView.h"
+#include "browse/RowPainters.h"
 #include "browse/WavePictures.h"
+#include "browse/WavePicturesTesting.h"
+#include "browse/WavoriaView.h"
 #include "core/PictureStore.h"
 #include "index/LibraryIndex.h"
 #include "tests/gui/GuiFakes.h"
@@ -57,12 +61,14 @@ private:
 class Owner : public QWidget {
 public:
     int Ready = 0;
+    std::vector<const CAudioDataRecord*> Records;  // in the order they were announced
 
 protected:
     bool event(QEvent* e) override
     {
         if (e->type() != WavePictureReadyEvent::EventType) return QWidget::event(e);
         ++Ready;
+        Records.push_back(static_cast<WavePictureReadyEvent*>(e)->Record());
         return true;
     }
 };
@@ -163,6 +169,172 @@ TEST_F(IndexPicturesTest, AChangedFileIsDrawnAgainAndFailuresAreNotKept)
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Ready > before; }, Generous));
     EXPECT_EQ(broken.PictureState.load(), WavePictureState::Failed);
     EXPECT_EQ(store->Stored, 2);
+}
+
+// Kept pictures read ahead for rows that no paint has asked for yet.
+class ReadAheadTest : public IndexPicturesTest {
+protected:
+    // A file whose picture the index keeps; the record has none yet.
+    CAudioDataRecord& Kept(const std::string& name, int pulses = 1)
+    {
+        const std::string path = dir.Sub(name);
+        test::WriteAudioFile(path, AudioRecipe{test::Wav16, 44100, 1, 4410 * pulses, test::Signal::Pulses});
+        CAudioDataRecord& record = *CreateRecord(path, name, folder);
+        drawn[&record] = Draw(record, store.get());
+        index->Flush();
+        DiscardWavePicture(record);
+        record.Info = {};
+        return record;
+    }
+    static std::vector<std::pair<int, RecordPtr>> Rows(std::initializer_list<CAudioDataRecord*> records)
+    {
+        std::vector<std::pair<int, RecordPtr>> rows;
+        for (CAudioDataRecord* r : records) rows.emplace_back(static_cast<int>(rows.size()), r->shared_from_this());
+        return rows;
+    }
+    // Paints the record's Wave cell as a list does.
+    void Paint(CAudioDataRecord& record)
+    {
+        QImage image(200, 40, QImage::Format_RGB32);
+        QPainter p(&image);
+        PaintWaveCell(record, &pictures, &owner, 0, p, false, Qt::white, false, 5000, QRect(0, 0, 200, 40));
+    }
+    bool Announced(const CAudioDataRecord& record) const
+    {
+        return std::count(owner.Records.begin(), owner.Records.end(), &record) > 0;
+    }
+
+    std::map<const CAudioDataRecord*, WaveBitmap> drawn;  // each kept picture, as drawn from its file
+};
+
+TEST_F(ReadAheadTest, KeptPicturesComeToRowsNotYetPaintedAndTheRestIsLeftToItsPaint)
+{
+    CAudioDataRecord& kept = Kept("kept.wav");
+    CAudioDataRecord& keptToo = Kept("kept too.wav", 3);
+    CAudioDataRecord& changed = Kept("changed.wav");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, 5}};
+    ASSERT_EQ(utimensat(AT_FDCWD, changed.Path.c_str(), times, 0), 0);
+    CAudioDataRecord& fresh = *CreateRecord(dir.Sub("fresh.wav"), "fresh.wav", folder);
+    test::WriteAudioFile(fresh.Path, AudioRecipe{});
+    CAudioDataRecord& missing = Kept("missing.wav");
+    missing.SetFlag(FileMissing);
+    CAudioDataRecord& busy = Kept("busy.wav");
+
+    // busy's own job is waiting when the rows are read ahead.
+    owner.Records.clear();
+    WavePicturesTesting::SetPaused(pictures, true);
+    ASSERT_EQ(pictures.Start(busy, &owner, 0, Cell, 5000), 1);
+    const int found = store->Found, announced = owner.Ready;
+    pictures.ReadAhead(Rows({&kept, &keptToo, &changed, &fresh, &missing, &busy}), &owner, 5000);
+    WavePicturesTesting::SetPaused(pictures, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return owner.Ready == announced + 3 && pictures.RegisteredCount() == 0; }, Generous));
+    QTest::qWait(50);  // the answers for the others would have come by now
+
+    for (CAudioDataRecord* r : {&kept, &keptToo}) {
+        SCOPED_TRACE(r->Name);
+        EXPECT_TRUE(Announced(*r));
+        ASSERT_TRUE(HasFinishedWavePicture(*r));
+        EXPECT_EQ(r->WavePicture->Pixels, drawn[r].Pixels);
+        EXPECT_EQ(r->Info.SampleRate, 44100);
+        EXPECT_TRUE(r->HasFlag(PictureAhead));
+    }
+    for (CAudioDataRecord* r : {&changed, &fresh, &missing}) {
+        SCOPED_TRACE(r->Name);
+        EXPECT_FALSE(Announced(*r));
+        EXPECT_EQ(r->PictureState.load(), WavePictureState::None);
+        EXPECT_FALSE(r->WavePicture);
+    }
+    // busy got its picture from its own job, not twice from the index.
+    EXPECT_TRUE(Announced(busy));
+    EXPECT_EQ(busy.PictureState.load(), WavePictureState::Ready);
+    EXPECT_FALSE(busy.HasFlag(PictureAhead));
+    EXPECT_EQ(store->Found, found + 3);
+}
+
+TEST_F(ReadAheadTest, ANewReadAheadKeepsWhatWasPaintedOrIsAskedForAgainAndThrowsTheRestAway)
+{
+    CAudioDataRecord& painted = Kept("painted.wav");
+    CAudioDataRecord& again = Kept("again.wav");
+    CAudioDataRecord& unseen = Kept("unseen.wav");
+    CAudioDataRecord& others = Kept("others.wav");
+    Owner otherList;
+    const int announced = owner.Ready;
+    pictures.ReadAhead(Rows({&others}), &otherList, 5000);
+    pictures.ReadAhead(Rows({&painted, &again, &unseen}), &owner, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Ready == announced + 3 && otherList.Ready == 1; }, Generous));
+    Paint(painted);
+    EXPECT_FALSE(painted.HasFlag(PictureAhead));
+
+    pictures.ReadAhead(Rows({&again}), &owner, 5000);
+    EXPECT_EQ(painted.PictureState.load(), WavePictureState::Ready);
+    EXPECT_EQ(again.PictureState.load(), WavePictureState::Ready);
+    EXPECT_EQ(unseen.PictureState.load(), WavePictureState::None);
+    EXPECT_FALSE(unseen.WavePicture);
+    EXPECT_EQ(others.PictureState.load(), WavePictureState::Ready);  // another list's
+
+    // A list that goes away throws away what it read ahead and never showed.
+    pictures.ForgetReadAhead(&owner);
+    EXPECT_EQ(again.PictureState.load(), WavePictureState::None);
+    EXPECT_FALSE(again.HasFlag(PictureAhead));
+    EXPECT_EQ(painted.PictureState.load(), WavePictureState::Ready);
+    EXPECT_EQ(others.PictureState.load(), WavePictureState::Ready);
+    // Only a picture no paint showed is thrown away: one painted since is kept.
+    Paint(others);
+    pictures.ForgetReadAhead(&otherList);
+    EXPECT_EQ(others.PictureState.load(), WavePictureState::Ready);
+}
+
+TEST_F(ReadAheadTest, WhatAReadAheadStillWaitsForIsForgottenByAJobOrByTheListsNextCall)
+{
+    CAudioDataRecord& painted = Kept("painted.wav");
+    CAudioDataRecord& other = Kept("other.wav");
+    WavePicturesTesting::SetPaused(pictures, true);
+    int found = store->Found, announced = owner.Ready;
+    pictures.ReadAhead(Rows({&painted, &other}), &owner, 5000);
+    Paint(painted);  // its own job asks the index instead
+    WavePicturesTesting::SetPaused(pictures, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.Ready == announced + 2; }, Generous));
+    EXPECT_EQ(store->Found, found + 2);
+    EXPECT_FALSE(painted.HasFlag(PictureAhead));
+    EXPECT_TRUE(other.HasFlag(PictureAhead));
+
+    WavePicturesTesting::SetPaused(pictures, true);
+    DiscardWavePicture(other);
+    found = store->Found;
+    announced = owner.Ready;
+    pictures.ReadAhead(Rows({&other}), &owner, 5000);
+    pictures.ReadAhead({}, &owner, 5000);
+    WavePicturesTesting::SetPaused(pictures, false);
+    QTest::qWait(100);
+    EXPECT_EQ(owner.Ready, announced);
+    EXPECT_EQ(store->Found, found);
+    EXPECT_EQ(other.PictureState.load(), WavePictureState::None);
+}
+
+TEST_F(ReadAheadTest, AListShowingAFolderSeenBeforeHasThePicturesOfRowsBelowItsViewAtOnce)
+{
+    std::vector<CAudioDataRecord*> records;
+    for (int i = 0; i < 30; ++i) records.push_back(&Kept("sound " + std::to_string(100 + i) + ".wav", 1 + i % 4));
+    CWavoriaView list(&pictures);
+    list.SetRowHeight(40);
+    list.resize(600, 200);
+    list.ShowFolder(folder);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(records.begin(), records.end(), [](auto* r) { return HasFinishedWavePicture(*r); }); },
+        Generous));
+    // The rows in view are painted with their pictures; the rest wait unseen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !records.front()->HasFlag(PictureAhead); }, Generous));
+    EXPECT_TRUE(records.back()->HasFlag(PictureAhead));
+    for (CAudioDataRecord* r : records) EXPECT_EQ(r->WavePicture->Pixels, drawn[r].Pixels) << r->Name;
+
+    // Another folder: what was never shown is let go, what was shown stays.
+    tag_Folder other("other", "/");
+    list.ShowFolder(other);
+    EXPECT_EQ(records.front()->PictureState.load(), WavePictureState::Ready);
+    EXPECT_EQ(records.back()->PictureState.load(), WavePictureState::None);
+    EXPECT_FALSE(records.back()->WavePicture);
 }
 
 // The program as a user runs it: comments typed on files that no collection
