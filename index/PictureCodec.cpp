@@ -1,10 +1,11 @@
 #include "index/PictureCodec.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace wavoria {
@@ -14,6 +15,22 @@ namespace {
 constexpr unsigned char FormatVersion = 1;
 constexpr std::size_t PixelCount = WaveBitmap::Width * WaveBitmap::Height;
 constexpr std::size_t MaxColors = 255;
+constexpr int PackLevel = 9;
+
+// libdeflate's state, one of each per thread: the picture workers pack and
+// unpack side by side, and making a compressor costs more than using it.
+struct Deflate {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> Packer{
+        libdeflate_alloc_compressor(PackLevel), &libdeflate_free_compressor};
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> Unpacker{
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor};
+};
+
+Deflate& ThreadDeflate()
+{
+    thread_local Deflate state;
+    return state;
+}
 
 }  // namespace
 
@@ -44,12 +61,13 @@ std::optional<std::string> PackPicture(const WaveBitmap& picture)
     for (std::uint32_t color : palette)
         for (int shift = 0; shift < 32; shift += 8) packed.push_back(static_cast<char>((color >> shift) & 0xFF));
 
-    uLongf streamSize = compressBound(PixelCount);
+    libdeflate_compressor* packer = ThreadDeflate().Packer.get();
+    if (!packer) return std::nullopt;
     const std::size_t head = packed.size();
-    packed.resize(head + streamSize);
-    if (compress2(reinterpret_cast<Bytef*>(packed.data() + head), &streamSize, numbers.data(), PixelCount,
-                  Z_BEST_COMPRESSION) != Z_OK)
-        return std::nullopt;
+    packed.resize(head + libdeflate_zlib_compress_bound(packer, PixelCount));
+    const std::size_t streamSize =
+        libdeflate_zlib_compress(packer, numbers.data(), PixelCount, packed.data() + head, packed.size() - head);
+    if (streamSize == 0) return std::nullopt;
     packed.resize(head + streamSize);
     return packed;
 }
@@ -68,19 +86,14 @@ bool UnpackPicture(std::string_view packed, WaveBitmap& picture)
         palette[i] = color;
     }
 
-    // One byte more than a picture holds: a stream that fills it is too long.
-    // Inflated in one call with Z_FINISH, which spares zlib its window.
-    std::array<unsigned char, PixelCount + 1> numbers;
-    z_stream z{};
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data() + head));
-    z.avail_in = static_cast<uInt>(packed.size() - head);
-    z.next_out = numbers.data();
-    z.avail_out = static_cast<uInt>(numbers.size());
-    if (inflateInit(&z) != Z_OK) return false;
-    const int code = inflate(&z, Z_FINISH);
-    const bool whole = code == Z_STREAM_END && z.total_out == PixelCount && z.avail_in == 0;
-    inflateEnd(&z);
-    if (!whole) return false;
+    libdeflate_decompressor* unpacker = ThreadDeflate().Unpacker.get();
+    std::array<unsigned char, PixelCount> numbers;
+    std::size_t in = 0, out = 0;
+    if (!unpacker ||
+        libdeflate_zlib_decompress_ex(unpacker, packed.data() + head, packed.size() - head, numbers.data(),
+                                      numbers.size(), &in, &out) != LIBDEFLATE_SUCCESS ||
+        in != packed.size() - head || out != PixelCount)
+        return false;
     unsigned char top = 0;  // a plain loop, which the compiler vectorises
     for (std::size_t i = 0; i < PixelCount; ++i) top = std::max(top, numbers[i]);
     if (top >= colors) return false;

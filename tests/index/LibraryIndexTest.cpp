@@ -81,6 +81,27 @@ TEST(PictureCodecTest, PicturesComeBackPixelForPixel)
     EXPECT_FALSE(PackPicture(ShadedPicture(256)));
 }
 
+// Pictures kept by earlier versions, packed with zlib itself, still unpack.
+TEST(PictureCodecTest, APictureKeptByAnEarlierVersionUnpacks)
+{
+    const std::string kept(
+        "\x01\x03\x00\x00\x00\xff\x00\xff\x00\xff\x20\xc0\x20\xff\x78\xda\xed\xd1\x3b\x12\x80\x30\x0c\xc4"
+        "\xd0\x44\xf7\x3f\x34\x7f\x08\xc3\xd8\x4e\x47\xa3\xad\x55\xed\x6b\xed\xb3\xde\x26\x46\x67\x22\x5a"
+        "\x2b\xea\x68\xab\x28\xa3\xbd\xa2\x8a\x8e\x8a\x22\x3a\x2b\xf2\xe8\xaa\x48\xa3\xbb\x22\x8b\x9e\x8a"
+        "\x24\x1a\x2a\xe2\x68\xac\x08\xa3\x57\x15\x1f\xa2\xb6\xda\x6a\xab\xad\xb6\xda\x6a\xab\xad\xb6\xda"
+        "\x6a\xab\xad\xb6\xda\x6a\xab\xad\xb6\xda\x6a\xab\xad\xb6\xda\x6a\xab\xad\xb6\xda\x6a\xff\xa6\xbd"
+        "\x00\xa0\x75\x13\x39",
+        125);
+    WaveBitmap expected;  // a stroke down each column, a brighter line across the middle
+    for (int x = 0; x < WaveBitmap::Width; ++x) {
+        for (int y = 19 - x % 13; y <= 19 + x % 13; ++y) expected.At(x, y) = 0xFF20C020u;
+        expected.At(x, 19) = 0xFF00FF00u;
+    }
+    WaveBitmap back;
+    ASSERT_TRUE(UnpackPicture(kept, back));
+    EXPECT_EQ(back.Pixels, expected.Pixels);
+}
+
 TEST(PictureCodecTest, DataThatIsNotWholeIsRefused)
 {
     const std::string good = *PackPicture(StrokePicture(1, 3));
