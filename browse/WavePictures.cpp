@@ -38,6 +38,9 @@ const char* const NoSamplesText = "Thread CreateWaveBild failed";
 // beyond (a long AudioMs, a file with many channels) is freed after its file.
 constexpr std::size_t KeptSampleValues = std::size_t{1} << 21;
 
+// Read-ahead jobs a worker takes together, asking the store once for all.
+constexpr std::size_t AheadBatch = 32;
+
 void DrawMessage(QtDrawSurface& surface, const char* text, int cellHeight)
 {
     DrawCellMessage(surface.Painter(), 10, 0, QString::fromLatin1(text), QRect(0, 0, WaveBitmap::Width, cellHeight),
@@ -98,17 +101,36 @@ void WavePictures::DrawFromFile(const Job& job, AudioData& audio, Result& result
     }
 }
 
-// Worker thread, reading ahead: the kept picture of the file as it is now,
-// or nothing.
-void WavePictures::LoadKeptPicture(const Job& job, Result& result)
+// Worker thread, reading ahead: the kept pictures of the jobs' files as they
+// are now, asked of their store at once; a job whose file has none gets an
+// empty result.
+std::vector<std::shared_ptr<WavePictures::Result>> WavePictures::LoadKeptPictures(std::vector<Job>& jobs)
 {
-    PictureKey key;
-    if (!job.Store || !KeyOf(job.Path, job.LimitMs, key)) return;
-    auto picture = std::make_unique<WaveBitmap>();
-    if (!job.Store->LoadPicture(key, *picture, result.Info)) return;
-    result.Picture = std::move(picture);
-    result.InfoRead = true;
-    result.Drawn = 1;
+    std::vector<std::shared_ptr<Result>> results;
+    std::vector<PictureKey> keys;
+    std::vector<std::shared_ptr<Result>> keyed;  // the result each key answers
+    for (const Job& job : jobs) {
+        auto result = std::make_shared<Result>();
+        result->Id = job.Id;
+        PictureKey key;
+        if (KeyOf(job.Path, job.LimitMs, key)) {
+            keys.push_back(std::move(key));
+            keyed.push_back(result);
+        }
+        results.push_back(std::move(result));
+    }
+    if (keys.empty()) return results;
+    std::vector<std::unique_ptr<WaveBitmap>> pictures;
+    std::vector<AudioInfo> infos;
+    jobs.front().Store->LoadPictures(keys, pictures, infos);
+    for (std::size_t i = 0; i < keyed.size() && i < pictures.size(); ++i) {
+        if (!pictures[i]) continue;
+        keyed[i]->Picture = std::move(pictures[i]);
+        keyed[i]->Info = infos[i];
+        keyed[i]->InfoRead = true;
+        keyed[i]->Drawn = 1;
+    }
+    return results;
 }
 
 // Worker thread. The job's reference to the record goes into the result.
@@ -117,10 +139,6 @@ std::shared_ptr<WavePictures::Result> WavePictures::RunJob(Job& job, AudioData& 
     auto result = std::make_shared<Result>();
     result->Id = job.Id;
     result->State = std::move(job.State);
-    if (job.StoreOnly) {
-        LoadKeptPicture(job, *result);
-        return result;
-    }
     if (job.Flags & AudioUnreadable) return result;
     result->Picture = std::make_unique<WaveBitmap>();
     DrawPicture(job, audio, *result);
@@ -215,7 +233,7 @@ void WavePictures::ReadAhead(const std::vector<std::pair<int, RecordPtr>>& rows,
             const std::uint32_t flags = record->Flags.load();
             if (flags & (FileMissing | AudioUnreadable)) continue;
             const std::uint64_t id = nextId_++;
-            ahead_.push_back(Job{id, record->Path, flags, limitMs, 0, store_, nullptr, true});
+            ahead_.push_back(Job{id, record->Path, flags, limitMs, 0, store_, nullptr});
             aheadRegistered_.push_back(Registered{id, record, QPointer<QWidget>(owner), row, owner});
             ++taken;
         }
@@ -371,7 +389,9 @@ void WavePictures::Work()
 {
     AudioData audio;  // reused for every file this thread reads
     for (;;) {
-        Job job;
+        // One picture job, or read-ahead jobs that share a store.
+        std::vector<Job> jobs;
+        bool ahead = false;
         std::function<void(const std::string&)> hook;
         std::function<void(const std::string&, std::size_t)> probe;
         QObject* receiver = nullptr;
@@ -379,27 +399,41 @@ void WavePictures::Work()
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || (!paused_ && (!queue_.empty() || !ahead_.empty())); });
             if (stop_) return;
-            std::deque<Job>& from = queue_.empty() ? ahead_ : queue_;
-            job = std::move(from.front());
-            from.pop_front();
-            // Under the lock, so a new job the GUI thread registers for the
-            // record afterwards is never taken for this one. A picture
-            // thrown away meanwhile (None) is left so.
-            WavePictureState queued = WavePictureState::Queued;
-            if (job.State) job.State->compare_exchange_strong(queued, WavePictureState::Drawing);
+            if (!queue_.empty()) {
+                jobs.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+                // Under the lock, so a new job the GUI thread registers for
+                // the record afterwards is never taken for this one. A
+                // picture thrown away meanwhile (None) is left so.
+                WavePictureState queued = WavePictureState::Queued;
+                jobs.front().State->compare_exchange_strong(queued, WavePictureState::Drawing);
+            } else {
+                ahead = true;
+                IPictureStore* const store = ahead_.front().Store;
+                while (!ahead_.empty() && jobs.size() < AheadBatch && ahead_.front().Store == store) {
+                    jobs.push_back(std::move(ahead_.front()));
+                    ahead_.pop_front();
+                }
+            }
             hook = hook_;
             probe = bufferProbe_;
             receiver = receiver_;
         }
-        if (hook) hook(job.Path);
-        std::shared_ptr<Result> result = RunJob(job, audio);
-        if (audio.Samples.capacity() > KeptSampleValues) audio.Release();
-        if (probe) probe(job.Path, audio.Samples.capacity());
+        if (hook)
+            for (const Job& job : jobs) hook(job.Path);
+        std::vector<std::shared_ptr<Result>> results;
+        if (ahead) {
+            results = LoadKeptPictures(jobs);
+        } else {
+            results.push_back(RunJob(jobs.front(), audio));
+            if (audio.Samples.capacity() > KeptSampleValues) audio.Release();
+            if (probe) probe(jobs.front().Path, audio.Samples.capacity());
+        }
         bool first = false;
         {
             std::lock_guard lock(mutex_);
             first = finished_.empty();
-            finished_.push_back(std::move(result));
+            for (std::shared_ptr<Result>& result : results) finished_.push_back(std::move(result));
         }
         // Results that finish while the GUI thread is busy share one call.
         // receiver is deleted only after this thread was joined.

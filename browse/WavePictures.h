@@ -97,7 +97,8 @@ void DiscardWavePicture(CAudioDataRecord& record);
 // and a record is only freed on the GUI thread.
 //
 // Reading ahead (ReadAhead) makes jobs of its own that only ask the store;
-// they wait in a second queue and registry, behind every picture job.
+// they wait in a second queue and registry, behind every picture job, and a
+// worker takes several at once.
 //
 // mutex_ guards the queues, the registries, the finished results, the flags
 // and the hook; the threads and the receiver are started and stopped by the GUI
@@ -173,7 +174,6 @@ private:
         // Aliases the record: keeps its memory while the worker holds it.
         // None for reading ahead, which leaves the record's state alone.
         std::shared_ptr<std::atomic<WavePictureState>> State;
-        bool StoreOnly = false;  // reading ahead: the store is asked, no file is read
     };
 
     // What a worker thread hands back to the GUI thread.
@@ -212,7 +212,7 @@ private:
     static std::shared_ptr<Result> RunJob(Job& job, AudioData& audio);
     static void DrawPicture(const Job& job, AudioData& audio, Result& result);
     static void DrawFromFile(const Job& job, AudioData& audio, Result& result);
-    static void LoadKeptPicture(const Job& job, Result& result);
+    static std::vector<std::shared_ptr<Result>> LoadKeptPictures(std::vector<Job>& jobs);
 
     void ForgetJobFor(const CAudioDataRecord& record);
     void ForgetReadAheadFor(const CAudioDataRecord& record);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/AudioInfo.h"
 #include "core/WaveBitmap.h"
@@ -26,6 +29,19 @@ public:
     // True when a picture for exactly this key was kept and reads back whole;
     // then picture and info hold it.
     virtual bool LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info) = 0;
+    // The same for many keys at once, which a store may answer in one read:
+    // pictures[i] and infos[i] hold keys[i]'s kept picture, or pictures[i] is
+    // none.
+    virtual void LoadPictures(const std::vector<PictureKey>& keys, std::vector<std::unique_ptr<WaveBitmap>>& pictures,
+                              std::vector<AudioInfo>& infos)
+    {
+        pictures.clear();
+        infos.assign(keys.size(), AudioInfo{});
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            auto picture = std::make_unique<WaveBitmap>();
+            pictures.push_back(LoadPicture(keys[i], *picture, infos[i]) ? std::move(picture) : nullptr);
+        }
+    }
     // Keeps a finished picture; may be written later, in a batch.
     virtual void StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info) = 0;
 };

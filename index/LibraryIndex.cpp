@@ -219,10 +219,12 @@ struct LibraryIndex::Statements {
     Statement AddFolder, FindFolder, SetRemark, LoadRemarks, LoadPicture, StorePicture, LoadFacts, StoreFacts;
     Statement LoadFolderFiles;
     Statement Begin, Commit, Rollback;
+    Statement BeginRead, EndRead;  // a read transaction: a deferred BEGIN takes no write lock
 
     bool Prepare(sqlite3* db, bool writable)
     {
-        bool ok = FindFolder.Prepare(db, "SELECT id FROM folders WHERE path = ?1") &&
+        bool ok = FindFolder.Prepare(db, "SELECT id FROM folders WHERE path = ?1") && BeginRead.Prepare(db, "BEGIN") &&
+                  EndRead.Prepare(db, "COMMIT") &&
                   LoadRemarks.Prepare(db,
                                       "SELECT folders.path, files.name, files.comment, files.color FROM files "
                                       "JOIN folders ON folders.id = files.folder "
@@ -601,6 +603,40 @@ std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
     return remarks;
 }
 
+bool LibraryIndex::FindPacked(const PictureKey& key, std::string& packed, AudioInfo& info)
+{
+    // A picture that waits to be written is the newest.
+    const auto waiting = std::find_if(pending_.rbegin(), pending_.rend(),
+                                      [&](const PendingPicture& p) { return p.Key.Path == key.Path; });
+    if (waiting != pending_.rend()) {
+        if (waiting->Key.Size != key.Size || waiting->Key.ModifiedNs != key.ModifiedNs ||
+            waiting->Key.LimitMs != key.LimitMs)
+            return false;
+        packed = waiting->Packed;
+        info = waiting->Info;
+        return true;
+    }
+    if (!db_) return false;
+    const auto [folder, name] = SplitPath(key.Path);
+    const std::int64_t id = FolderId(folder, false);
+    if (id < 0 || !db_) return false;
+    sqlite3_stmt* s = statements_->LoadPicture.Fresh();
+    sqlite3_bind_int64(s, 1, id);
+    BindBytes(s, 2, name);
+    const int code = sqlite3_step(s);
+    bool kept = false;
+    if (code == SQLITE_ROW && sqlite3_column_type(s, 3) == SQLITE_BLOB && sqlite3_column_int64(s, 0) == key.Size &&
+        sqlite3_column_int64(s, 1) == key.ModifiedNs && sqlite3_column_int(s, 2) == key.LimitMs) {
+        kept = true;
+        packed = ColumnBytes(s, 3);
+        info = AudioInfo{sqlite3_column_int(s, 4), sqlite3_column_int(s, 5), sqlite3_column_int(s, 6),
+                         sqlite3_column_int(s, 7)};
+    }
+    sqlite3_reset(s);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading a picture");
+    return kept;
+}
+
 bool LibraryIndex::LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info)
 {
     // The packed picture is copied under the lock and unpacked after it, so
@@ -610,41 +646,45 @@ bool LibraryIndex::LoadPicture(const PictureKey& key, WaveBitmap& picture, Audio
     bool kept = false;
     {
         std::unique_lock lock(mutex_);
-        // A picture that waits to be written is the newest.
-        const auto waiting = std::find_if(pending_.rbegin(), pending_.rend(),
-                                          [&](const PendingPicture& p) { return p.Key.Path == key.Path; });
-        if (waiting != pending_.rend()) {
-            kept = waiting->Key.Size == key.Size && waiting->Key.ModifiedNs == key.ModifiedNs &&
-                   waiting->Key.LimitMs == key.LimitMs;
-            if (kept) {
-                packed = waiting->Packed;
-                keptInfo = waiting->Info;
-            }
-        } else if (db_) {
-            const auto [folder, name] = SplitPath(key.Path);
-            const std::int64_t id = FolderId(folder, false);
-            if (id >= 0 && db_) {
-                sqlite3_stmt* s = statements_->LoadPicture.Fresh();
-                sqlite3_bind_int64(s, 1, id);
-                BindBytes(s, 2, name);
-                const int code = sqlite3_step(s);
-                if (code == SQLITE_ROW && sqlite3_column_type(s, 3) == SQLITE_BLOB &&
-                    sqlite3_column_int64(s, 0) == key.Size && sqlite3_column_int64(s, 1) == key.ModifiedNs &&
-                    sqlite3_column_int(s, 2) == key.LimitMs) {
-                    kept = true;
-                    packed = ColumnBytes(s, 3);
-                    keptInfo = AudioInfo{sqlite3_column_int(s, 4), sqlite3_column_int(s, 5), sqlite3_column_int(s, 6),
-                                         sqlite3_column_int(s, 7)};
-                }
-                sqlite3_reset(s);
-                if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading a picture");
-            }
-        }
+        kept = FindPacked(key, packed, keptInfo);
         ReportTrouble(lock);
     }
     if (!kept || !UnpackPicture(packed, picture)) return false;
     info = keptInfo;
     return true;
+}
+
+void LibraryIndex::LoadPictures(const std::vector<PictureKey>& keys, std::vector<std::unique_ptr<WaveBitmap>>& pictures,
+                                std::vector<AudioInfo>& infos)
+{
+    std::vector<std::string> packed(keys.size());
+    std::vector<bool> kept(keys.size(), false);
+    infos.assign(keys.size(), AudioInfo{});
+    {
+        std::unique_lock lock(mutex_);
+        replaced_ = false;
+        bool read = false;
+        if (db_) {
+            read = sqlite3_step(statements_->BeginRead.Fresh()) == SQLITE_DONE;
+            sqlite3_reset(statements_->BeginRead.get());
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) kept[i] = FindPacked(keys[i], packed[i], infos[i]);
+        // A damaged file met meanwhile was closed, and the transaction with it.
+        if (read && !replaced_ && db_) {
+            sqlite3_step(statements_->EndRead.Fresh());
+            sqlite3_reset(statements_->EndRead.get());
+            // Never left open: the next write begins a transaction of its own.
+            if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        ReportTrouble(lock);
+    }
+    pictures.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto picture = kept[i] ? std::make_unique<WaveBitmap>() : nullptr;
+        if (picture && !UnpackPicture(packed[i], *picture)) picture.reset();
+        if (!picture) infos[i] = AudioInfo{};
+        pictures.push_back(std::move(picture));
+    }
 }
 
 void LibraryIndex::StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info)

@@ -91,6 +91,10 @@ public:
     std::unordered_map<std::string, FileRemark> LoadRemarks();
 
     bool LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info) override;
+    // In one read transaction, which spares SQLite taking its read lock
+    // again for each key.
+    void LoadPictures(const std::vector<PictureKey>& keys, std::vector<std::unique_ptr<WaveBitmap>>& pictures,
+                      std::vector<AudioInfo>& infos) override;
     void StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info) override;
     // The format facts kept for file (Path, Size and ModifiedNs; Info is not
     // read), when they were read of the file as it is; false otherwise.
@@ -145,6 +149,8 @@ private:
 
     // Everything below runs with mutex_ held.
     bool Prepare();
+    // The packed picture kept for key, and its facts; false when none is.
+    bool FindPacked(const PictureKey& key, std::string& packed, AudioInfo& info);
     void CloseDatabase();
     std::int64_t FolderId(const std::string& folder, bool make);
     bool WritePictures();

@@ -239,6 +239,24 @@ TEST(LibraryIndexTest, PicturesAreFoundOnlyForTheSameFileAndLimit)
         EXPECT_FALSE(opened.Index->LoadPicture(m.Key, back, backInfo));
     }
     EXPECT_EQ(opened.Index->LoadRemarks().at(key.Path), (FileRemark{"kept", 2}));
+
+    // Asked all at once, with one waiting to be written, the answers are the same.
+    const PictureKey waiting{"/lib/c.wav", 5, 6, 4000};
+    opened.Index->StorePicture(waiting, StrokePicture(1, 3), info);
+    std::vector<PictureKey> keys{key, waiting};
+    for (const auto& m : misses) keys.push_back(m.Key);
+    std::vector<std::unique_ptr<WaveBitmap>> pictures;
+    std::vector<AudioInfo> infos;
+    opened.Index->LoadPictures(keys, pictures, infos);
+    ASSERT_EQ(pictures.size(), keys.size());
+    ASSERT_TRUE(pictures[0] && pictures[1]);
+    EXPECT_EQ(pictures[0]->Pixels, picture.Pixels);
+    EXPECT_EQ(infos[0], info);
+    EXPECT_EQ(pictures[1]->Pixels, StrokePicture(1, 3).Pixels);
+    for (std::size_t i = 2; i < keys.size(); ++i) EXPECT_FALSE(pictures[i]) << misses[i - 2].Name;
+    // The read is over: writing goes on.
+    EXPECT_TRUE(opened.Index->Flush());
+    EXPECT_TRUE(opened.Index->SetRemark(waiting.Path, {"after", -1}));
 }
 
 TEST(LibraryIndexTest, PictureDataThatDoesNotDecodeCountsAsMissing)
@@ -260,6 +278,11 @@ TEST(LibraryIndexTest, PictureDataThatDoesNotDecodeCountsAsMissing)
     WaveBitmap picture;
     AudioInfo info;
     EXPECT_FALSE(opened.Index->LoadPicture(key, picture, info));
+    std::vector<std::unique_ptr<WaveBitmap>> pictures;
+    std::vector<AudioInfo> infos;
+    opened.Index->LoadPictures({key}, pictures, infos);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_FALSE(pictures[0]);
     // Drawn again and kept, it is found.
     opened.Index->StorePicture(key, StrokePicture(1, 4), AudioInfo{0x10002, 8000, 1, 100});
     opened.Index->Flush();
