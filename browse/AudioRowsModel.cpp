@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
+#include <functional>
 #include <string_view>
+#include <thread>
 
 #include "core/AudioFormats.h"
 #include "core/PathHelpers.h"
@@ -18,14 +20,51 @@ bool FactsRead(const CAudioDataRecord& r)
     return r.Info.Format != 0 && r.Info.SampleRate > 0;
 }
 
-// A text's sort key: ASCII letters folded, so that "Kick" and "kick" sort
+// Texts sort with their ASCII letters folded, so that "Kick" and "kick" sort
 // together; other bytes as they are.
+unsigned char Folded(char c)
+{
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
 std::string FoldedKey(const std::string& text)
 {
     std::string key = text;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : key) c = static_cast<char>(Folded(c));
     return key;
+}
+
+// Sorting a long list splits its work in two: the first part on a thread of
+// its own, the rest on the calling thread, which waits for the other. Each
+// part writes only its own keys; both only read the rows and their records,
+// which nothing changes while the GUI thread waits.
+constexpr std::size_t LongList = 50000;  // below this a thread costs more than it saves
+
+bool SplitWork(std::size_t n)
+{
+    return n >= LongList && std::thread::hardware_concurrency() >= 2;
+}
+
+// work(from, to) over [0, split) on another thread and [split, n) here.
+template <class Work>
+void InTwoParts(std::size_t n, std::size_t split, const Work& work)
+{
+    if (!SplitWork(n)) {
+        work(std::size_t{0}, n);
+        return;
+    }
+    std::thread other([&] { work(std::size_t{0}, split); });
+    work(split, n);
+    other.join();
+}
+
+// std::sort, a half on each thread, then the halves merged.
+template <class It, class Comp>
+void SortInTwoParts(It first, It last, Comp comp)
+{
+    const auto n = static_cast<std::size_t>(last - first);
+    InTwoParts(n, n / 2, [&](std::size_t from, std::size_t to) { std::sort(first + from, first + to, comp); });
+    if (SplitWork(n)) std::inplace_merge(first, first + n / 2, last, comp);
 }
 
 }  // namespace
@@ -93,78 +132,82 @@ void AudioRowsModel::ApplySort()
     // Each row's key, made once, side by side with its place and row: most
     // comparisons then read two numbers. A number is stored so that unsigned
     // order is its order (flipped for a downward sort), a value not known
-    // as the largest key (last either way). A text keeps its first sixteen
-    // folded bytes as two numbers, the rest in one buffer for ties.
+    // as the largest key (last either way). A text keeps sixteen folded
+    // bytes as two numbers, its first ones; texts that share them are put in
+    // order afterwards by the bytes that follow.
     struct Key {
         std::uint64_t Value;
-        std::uint64_t Next;  // a text's bytes 8 to 15
+        std::uint64_t Next;  // a text's second eight bytes
         std::uint32_t Given;
         std::uint32_t Row;
     };
+    constexpr std::size_t KeyBytes = 16;
+    auto textOf = [&](std::size_t row) -> const std::string& {
+        const CAudioDataRecord& r = *items_[row];
+        return sortColumn_ == NameColumn ? r.Name : r.Comment;
+    };
+    // The text's folded bytes from from on, sixteen of them at most, as a
+    // key: zero where the text has ended.
+    auto textKey = [&](const std::string& text, std::size_t from, Key& key) {
+        std::uint64_t word[2] = {0, 0};
+        for (std::size_t b = from; b < std::min(text.size(), from + KeyBytes); ++b)
+            word[(b - from) / 8] |= std::uint64_t{Folded(text[b])} << (56 - 8 * ((b - from) % 8));
+        key.Value = down ? ~word[0] : word[0];
+        key.Next = down ? ~word[1] : word[1];
+    };
     std::vector<Key> keys(n);
-    std::string folded;
-    std::vector<std::uint32_t> starts;
-    if (textual) {
-        starts.reserve(n + 1);
-        folded.reserve(n * 24);  // a usual name's length; it grows if need be
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        // The records lie all over the heap: ask for those a few rows on
-        // early, and for their texts once they are in, so that the reads
-        // overlap instead of waiting one after the other.
-        if (i + 16 < n) __builtin_prefetch(items_[i + 16].get());
-        if (textual && i + 8 < n) {
-            const CAudioDataRecord& ahead = *items_[i + 8];
-            __builtin_prefetch((sortColumn_ == NameColumn ? ahead.Name : ahead.Comment).data());
-        }
-        const CAudioDataRecord& r = *items_[i];
-        Key& key = keys[i];
-        key.Given = GivenPlace(static_cast<int>(i));
-        key.Row = static_cast<std::uint32_t>(i);
-        if (textual) {
-            const std::string& text = sortColumn_ == NameColumn ? r.Name : r.Comment;
-            starts.push_back(static_cast<std::uint32_t>(folded.size()));
-            const std::size_t at = folded.size();
-            folded.append(text);
-            std::uint64_t prefix[2] = {0, 0};
-            for (std::size_t b = 0; b < text.size(); ++b) {
-                char& c = folded[at + b];
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-                if (b < 16) prefix[b / 8] |= std::uint64_t{static_cast<unsigned char>(c)} << (56 - 8 * (b % 8));
+    InTwoParts(n, n / 2, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            // The records lie all over the heap: ask for those a few rows on
+            // early, and for their texts once they are in, so that the reads
+            // overlap instead of waiting one after the other.
+            if (i + 16 < to) __builtin_prefetch(items_[i + 16].get());
+            if (textual && i + 8 < to) __builtin_prefetch(textOf(i + 8).data());
+            const CAudioDataRecord& r = *items_[i];
+            Key& key = keys[i];
+            key.Given = GivenPlace(static_cast<int>(i));
+            key.Row = static_cast<std::uint32_t>(i);
+            if (textual) {
+                textKey(textOf(i), 0, key);
+                continue;
             }
-            key.Value = down ? ~prefix[0] : prefix[0];
-            key.Next = down ? ~prefix[1] : prefix[1];
-            continue;
+            const bool facts = FactsRead(r);
+            std::int64_t value = 0;
+            bool known = facts;
+            switch (sortColumn_) {
+                case WaveColumn:
+                case LengthColumn:
+                    value = r.Info.LengthMs;
+                    break;
+                case FormatColumn:
+                    value = r.Info.Format;
+                    break;  // ranked by name below
+                case RateColumn:
+                    value = r.Info.SampleRate;
+                    break;
+                case ChannelsColumn:
+                    value = r.Info.Channels;
+                    break;
+                case BitsColumn:
+                    value = BitDepth(r.Info.Format);
+                    known = facts && value > 0;
+                    break;
+                case SizeColumn:
+                    value = r.Size;
+                    known = r.Size >= 0;
+                    break;
+                case ModifiedColumn:
+                    value = r.ModifiedSec;
+                    known = r.ModifiedSec != CAudioDataRecord::NoDate;
+                    break;
+                default:
+                    break;
+            }
+            key.Value = static_cast<std::uint64_t>(value);
+            key.Next = known;
         }
-        const bool facts = FactsRead(r);
-        std::int64_t value = 0;
-        bool known = facts;
-        switch (sortColumn_) {
-            case WaveColumn:
-            case LengthColumn: value = r.Info.LengthMs; break;
-            case FormatColumn: value = r.Info.Format; break;  // ranked by name below
-            case RateColumn: value = r.Info.SampleRate; break;
-            case ChannelsColumn: value = r.Info.Channels; break;
-            case BitsColumn:
-                value = BitDepth(r.Info.Format);
-                known = facts && value > 0;
-                break;
-            case SizeColumn:
-                value = r.Size;
-                known = r.Size >= 0;
-                break;
-            case ModifiedColumn:
-                value = r.ModifiedSec;
-                known = r.ModifiedSec != CAudioDataRecord::NoDate;
-                break;
-            default: break;
-        }
-        key.Value = static_cast<std::uint64_t>(value);
-        key.Next = known;
-    }
-    if (textual) {
-        starts.push_back(static_cast<std::uint32_t>(folded.size()));
-    } else {
+    });
+    if (!textual) {
         // Formats sort by their names: the few that occur get their ranks.
         std::vector<std::pair<std::string, std::uint64_t>> formats;
         if (sortColumn_ == FormatColumn) {
@@ -185,19 +228,42 @@ void AudioRowsModel::ApplySort()
         }
     }
 
-    auto tail = [&](const Key& k) {
-        const std::uint32_t from = std::min(starts[k.Row] + 16, starts[k.Row + 1]);
-        return std::string_view(folded).substr(from, starts[k.Row + 1] - from);
-    };
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    auto byKey = [](const Key& a, const Key& b) {
         if (a.Value != b.Value) return a.Value < b.Value;
         if (a.Next != b.Next) return a.Next < b.Next;
-        if (textual) {
-            const int c = tail(a).compare(tail(b));
-            if (c != 0) return down ? c > 0 : c < 0;
-        }
         return a.Given < b.Given;
-    });
+    };
+    auto alike = [](const Key& a, const Key& b) { return a.Value == b.Value && a.Next == b.Next; };
+    SortInTwoParts(keys.begin(), keys.end(), byKey);
+
+    if (textual) {
+        // Texts whose keys are alike lie side by side now. Each such run
+        // takes the next sixteen bytes of its texts as keys and is sorted
+        // again, until the texts end; texts that are the same stay in their
+        // given order. A run never spans the two parts.
+        std::function<void(Key*, Key*, std::size_t)> orderRuns = [&](Key* first, Key* last, std::size_t from) {
+            while (first != last) {
+                Key* end = std::adjacent_find(first, last, [&](const Key& a, const Key& b) { return !alike(a, b); });
+                end = end == last ? last : end + 1;
+                if (end - first > 1) {
+                    bool longer = false;  // a text goes on after these bytes
+                    for (Key* k = first; k != end; ++k) {
+                        const std::string& text = textOf(k->Row);
+                        textKey(text, from, *k);
+                        longer = longer || text.size() > from + KeyBytes;
+                    }
+                    std::sort(first, end, byKey);
+                    if (longer) orderRuns(first, end, from + KeyBytes);
+                }
+                first = end;
+            }
+        };
+        std::size_t split = n / 2;
+        while (split > 0 && split < n && alike(keys[split - 1], keys[split])) ++split;
+        InTwoParts(n, split, [&](std::size_t from, std::size_t to) {
+            orderRuns(keys.data() + from, keys.data() + to, KeyBytes);
+        });
+    }
     std::vector<int> rows(n);
     for (std::size_t i = 0; i < n; ++i) rows[i] = static_cast<int>(keys[i].Row);
     Reorder(rows);

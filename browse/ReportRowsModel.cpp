@@ -111,7 +111,7 @@ void ReportRowsModel::Reorder(const std::vector<int>& order)
         after.push_back(index(newRow[static_cast<std::size_t>(old.row())], old.column()));
     changePersistentIndexList(before, after);
     ReorderItems(order);
-    marks_ = Permuted(marks_, order);
+    Permute(marks_, order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

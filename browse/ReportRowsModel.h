@@ -80,14 +80,26 @@ private:
     std::uint32_t nextGiven_ = 0;
 };
 
-// v reordered so that element i is the old element order[i].
+// Reorders v in place so that element i is the old element order[i] (order
+// is a permutation of v's places): each cycle of the permutation is followed
+// once, so no second array as large as v is needed.
 template <class T>
-std::vector<T> Permuted(std::vector<T>& v, const std::vector<int>& order)
+void Permute(std::vector<T>& v, const std::vector<int>& order)
 {
-    std::vector<T> result;
-    result.reserve(v.size());
-    for (int from : order) result.push_back(std::move(v[static_cast<std::size_t>(from)]));
-    return result;
+    std::vector<bool> placed(v.size());
+    for (std::size_t start = 0; start < v.size(); ++start) {
+        if (placed[start]) continue;
+        T held = std::move(v[start]);
+        std::size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const auto from = static_cast<std::size_t>(order[at]);
+            if (from == start) break;
+            v[at] = std::move(v[from]);
+            at = from;
+        }
+        v[at] = std::move(held);
+    }
 }
 
 // Moves [from, from + count) so that its first element lands at to, the
@@ -138,7 +150,7 @@ protected:
         items_.erase(items_.begin() + from, items_.begin() + from + count);
     }
     void ClearItems() override { items_.clear(); }
-    void ReorderItems(const std::vector<int>& order) override { items_ = Permuted(items_, order); }
+    void ReorderItems(const std::vector<int>& order) override { Permute(items_, order); }
 
     std::vector<Item> items_;
 };

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "browse/AudioRowsModel.h"
 
@@ -64,6 +67,59 @@ TEST(AudioRowsSort, EachColumnSortsUpAndDownWithUnknownValuesLastAndTiesAsGiven)
     rows.SortBy(AudioRowsModel::NameColumn, Qt::DescendingOrder);
     rows.ShowFolder(folder);
     EXPECT_EQ(Names(rows), (QStringList{d, z, c, a, b}));
+}
+
+// A list long enough to be sorted on two threads, with names that share
+// long beginnings, names that begin others and names that repeat: each sort
+// gives the order of a plain stable sort of the folded names (or sizes).
+TEST(AudioRowsSort, ALongListSortsAsAStableSortOfItsKeys)
+{
+    const char* const starts[] = {"Vengeance Essential Kick ", "vengeance essential kick ", "Snare ",
+                                  "Vengeance Essential Kick Long Tail Variation "};
+    tag_Folder folder("f", "/f");
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
+    for (int i = 0; i < 60000; ++i) {
+        const std::string name = starts[next() % 4] + std::to_string(next() % 300) + (next() % 3 ? ".wav" : "");
+        CAudioDataRecord* record = CreateRecord("/f/" + std::to_string(i) + "/" + name, name, folder);
+        record->Size = next() % 50 ? static_cast<std::int64_t>(next()) : -1;
+    }
+    auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    std::vector<const CAudioDataRecord*> given;
+    for (const RecordPtr& r : folder.Records) given.push_back(r.get());
+
+    AudioRowsModel rows;
+    rows.ShowFolder(folder);
+    const struct {
+        const char* What;
+        int Column;
+        Qt::SortOrder Order;
+    } cases[] = {
+        {"names up", AudioRowsModel::NameColumn, Qt::AscendingOrder},
+        {"names down", AudioRowsModel::NameColumn, Qt::DescendingOrder},
+        {"sizes up", AudioRowsModel::SizeColumn, Qt::AscendingOrder},
+        {"sizes down", AudioRowsModel::SizeColumn, Qt::DescendingOrder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<const CAudioDataRecord*> expected = given;
+        const bool down = c.Order == Qt::DescendingOrder;
+        std::stable_sort(expected.begin(), expected.end(), [&](const CAudioDataRecord* a, const CAudioDataRecord* b) {
+            if (c.Column == AudioRowsModel::NameColumn)
+                return down ? folded(b->Name) < folded(a->Name) : folded(a->Name) < folded(b->Name);
+            if ((a->Size < 0) != (b->Size < 0)) return b->Size < 0;  // unknown last
+            return down ? b->Size < a->Size : a->Size < b->Size;
+        });
+        rows.SortBy(c.Column, c.Order);
+        std::vector<const CAudioDataRecord*> sorted;
+        for (int r = 0; r < rows.rowCount(); ++r) sorted.push_back(rows.RecordAt(r));
+        EXPECT_TRUE(sorted == expected);
+        rows.SortBy(AudioRowsModel::Unsorted);
+    }
 }
 
 }  // namespace
