@@ -185,8 +185,8 @@ int WavePictures::Start(CAudioDataRecord& record, QWidget* owner, int row, const
         // options): the older job is forgotten, so its picture, made the old
         // way, can never land after the new one. Reading ahead would only
         // ask the store again.
-        ForgetJobFor(record);
-        ForgetReadAheadFor(record);
+        ForgetJobFor(record, registered_, queue_);
+        ForgetJobFor(record, aheadRegistered_, ahead_);
         if (registered_.size() >= static_cast<std::size_t>(MaxWaveWorkers)) return 0;
         const std::uint64_t id = nextId_++;
         // Set under the lock: a worker takes the job, and moves the state on
@@ -349,26 +349,17 @@ void WavePictures::SetBufferProbe(std::function<void(const std::string&, std::si
     bufferProbe_ = std::move(probe);
 }
 
-// Under mutex_. The record stays alive: the caller holds it too.
-void WavePictures::ForgetReadAheadFor(const CAudioDataRecord& record)
+// Under mutex_: the record's job leaves registry and queue, if it has one
+// there. The record stays alive: the caller holds it too.
+void WavePictures::ForgetJobFor(const CAudioDataRecord& record, std::vector<Registered>& registry,
+                                std::deque<Job>& queue)
 {
-    const auto it = std::find_if(aheadRegistered_.begin(), aheadRegistered_.end(),
-                                 [&](const Registered& r) { return r.Record.get() == &record; });
-    if (it == aheadRegistered_.end()) return;
+    const auto it =
+        std::find_if(registry.begin(), registry.end(), [&](const Registered& r) { return r.Record.get() == &record; });
+    if (it == registry.end()) return;
     const std::uint64_t id = it->Id;
-    aheadRegistered_.erase(it);
-    std::erase_if(ahead_, [id](const Job& job) { return job.Id == id; });
-}
-
-// Under mutex_. The record stays alive: the caller holds it too.
-void WavePictures::ForgetJobFor(const CAudioDataRecord& record)
-{
-    const auto it = std::find_if(registered_.begin(), registered_.end(),
-                                 [&](const Registered& r) { return r.Record.get() == &record; });
-    if (it == registered_.end()) return;
-    const std::uint64_t id = it->Id;
-    registered_.erase(it);
-    std::erase_if(queue_, [id](const Job& job) { return job.Id == id; });
+    registry.erase(it);
+    std::erase_if(queue, [id](const Job& job) { return job.Id == id; });
 }
 
 // GUI thread: starts the threads after construction or a shutdown.

@@ -214,8 +214,7 @@ private:
     static void DrawFromFile(const Job& job, AudioData& audio, Result& result);
     static std::vector<std::shared_ptr<Result>> LoadKeptPictures(std::vector<Job>& jobs);
 
-    void ForgetJobFor(const CAudioDataRecord& record);
-    void ForgetReadAheadFor(const CAudioDataRecord& record);
+    static void ForgetJobFor(const CAudioDataRecord& record, std::vector<Registered>& registry, std::deque<Job>& queue);
     std::vector<Registered> TakeReadAhead(const QWidget* owner);
     void DeliverReadAhead(Registered& job, Result& result);
     void EnsureRunning();
