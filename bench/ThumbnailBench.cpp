@@ -1,7 +1,8 @@
 // Waveform thumbnails with the real audio list (offscreen): a folder of 300
 // files of mixed formats and lengths, timed from showing the list until
 // every record holds its finished picture and no picture job is left, while
-// the list is paged down as fast as it takes the work. Against it, in the
+// the list is paged down as fast as it takes the work; as in the program,
+// each picture drawn is packed and kept in a library index. Against it, in the
 // same run, the floor: the same files read on both cores with libsndfile
 // alone (open, the first 5 s, the minimum and maximum of 200 columns,
 // close). In runs of their own a 1 ms timer records how late the GUI event
@@ -28,8 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,15 +292,36 @@ int main(int argc, char* argv[])
     std::vector<Scenario> scenarios = {{"window 900 x 1000", 1000, {}, {}, {}},
                                        {"window 900 x 2160", 2160, {}, {}, {}}};
 
+    // A folder never seen is drawn as the program draws it: each picture
+    // is also packed and kept in a library index, a new empty one for each
+    // run. Every index stays open until the workers are shut down.
+    std::vector<std::unique_ptr<bench::TempFolder>> freshFolders;
+    std::vector<std::unique_ptr<LibraryIndex>> freshIndexes;
+    auto neverSeen = [&](int windowHeight, bool measureGaps) {
+        freshFolders.push_back(std::make_unique<bench::TempFolder>("wavoria-thumbs-fresh-"));
+        auto fresh = LibraryIndex::Open(freshFolders.back()->Path());
+        if (!fresh.Index) throw std::runtime_error("no index: " + fresh.Message);
+        pictures.SetStore(fresh.Index.get());
+        freshIndexes.push_back(std::move(fresh.Index));
+        ListRun run = TimeList(pictures, paths, temp.Path(), windowHeight, measureGaps);
+        pictures.SetStore(nullptr);
+        return run;
+    };
+
     // Warm the cache and both programs once before anything is timed.
     TimeFloor(paths);
-    for (const Scenario& sc : scenarios) TimeList(pictures, paths, temp.Path(), sc.WindowHeight, true);
-    for (int r = 0; r < runs && !seenOnly; ++r)
-        for (Scenario& sc : scenarios) {
-            sc.Runs.push_back(TimeList(pictures, paths, temp.Path(), sc.WindowHeight, false));
-            sc.Floors.push_back(TimeFloor(paths));
-            sc.Gaps.push_back(TimeList(pictures, paths, temp.Path(), sc.WindowHeight, true).LongestGapMs);
-        }
+    try {
+        for (const Scenario& sc : scenarios) neverSeen(sc.WindowHeight, true);
+        for (int r = 0; r < runs && !seenOnly; ++r)
+            for (Scenario& sc : scenarios) {
+                sc.Runs.push_back(neverSeen(sc.WindowHeight, false));
+                sc.Floors.push_back(TimeFloor(paths));
+                sc.Gaps.push_back(neverSeen(sc.WindowHeight, true).LongestGapMs);
+            }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "thumbnail_bench: %s\n", e.what());
+        return 1;
+    }
 
     auto rate = [](double seconds) { return seconds > 0 ? FileCount / seconds : 0.0; };
     std::printf("thumbnails: %d files, %.0f s of audio, %.0f MB; first %d ms of each, row height %d, %d runs\n",
@@ -350,7 +374,7 @@ int main(int argc, char* argv[])
         seenFirstPaints.push_back(run.FirstPaintMs);
         floors.push_back(TimeFloor(paths));
     }
-    pictures.Shutdown();  // no worker uses the store after this
+    pictures.Shutdown();  // no worker uses a store after this
     const std::string file = opened.Index->FilePath();
     auto sizeOf = [](const std::string& path) {
         std::error_code ec;

@@ -15,7 +15,10 @@ namespace {
 constexpr unsigned char FormatVersion = 1;
 constexpr std::size_t PixelCount = WaveBitmap::Width * WaveBitmap::Height;
 constexpr std::size_t MaxColors = 255;
-constexpr int PackLevel = 9;
+// A picture is packed by the worker that drew it, on the way to the list:
+// level 3 packs in about a tenth of level 9's time for a sixth more bytes
+// (some 900 bytes a picture in the index, rows and pages included).
+constexpr int PackLevel = 3;
 
 // libdeflate's state, one of each per thread: the picture workers pack and
 // unpack side by side, and making a compressor costs more than using it.
@@ -42,16 +45,20 @@ std::optional<std::string> PackPicture(const WaveBitmap& picture)
     std::vector<std::uint32_t> palette;
     std::vector<unsigned char> numbers(PixelCount);
     std::size_t at = 0;
+    std::size_t last = 0;  // a column is runs of one colour: try the last one first
     for (int x = 0; x < WaveBitmap::Width; ++x) {
         for (int y = 0; y < WaveBitmap::Height; ++y) {
             const std::uint32_t pixel = picture.At(x, y);
-            auto found = std::find(palette.begin(), palette.end(), pixel);
-            if (found == palette.end()) {
-                if (palette.size() == MaxColors) return std::nullopt;
-                palette.push_back(pixel);
-                found = palette.end() - 1;
+            if (last >= palette.size() || palette[last] != pixel) {
+                auto found = std::find(palette.begin(), palette.end(), pixel);
+                if (found == palette.end()) {
+                    if (palette.size() == MaxColors) return std::nullopt;
+                    palette.push_back(pixel);
+                    found = palette.end() - 1;
+                }
+                last = static_cast<std::size_t>(found - palette.begin());
             }
-            numbers[at++] = static_cast<unsigned char>(found - palette.begin());
+            numbers[at++] = static_cast<unsigned char>(last);
         }
     }
 
