@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -120,6 +121,49 @@ std::string SampleName(const ::testing::TestParamInfo<FormatSample>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(LibraryWritten, EveryFormat, ::testing::ValuesIn(test::FormatSamples()), SampleName);
+
+// The reader asks the library for a file's bytes through its own buffered
+// reads. Files of several seconds cross many of its blocks with frames
+// split at their edges, seeks, and (64-bit floats, read without
+// conversion) requests larger than a block: each must come out exactly as
+// the library reads the file by its name, with or without a limit.
+TEST(AudioFileRead, LongFilesReadExactlyAsTheLibraryReadsThemByName)
+{
+    const struct {
+        const char* Name;
+        int Format;
+        int Channels;
+    } cases[] = {
+        {"stereo24.wav", 0x010003, 2},                                // 6-byte frames
+        {"three.aiff", 0x020002, 3},                                  // big-endian, converted
+        {"stereo.w64", 0x0b0002, 2},   {"doubles.wav", 0x010007, 2},  // handed over without conversion
+        {"mono.flac", 0x170002, 1},                                   // a decoder's own reads and seeks
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::AudioRecipe recipe;
+        recipe.Format = c.Format;
+        recipe.SampleRate = 44100;
+        recipe.Channels = c.Channels;
+        recipe.Frames = 3 * 44100 + 17;
+        recipe.Frequency = 97.0;
+        const std::string path = dir.Sub(c.Name);
+        ASSERT_EQ(test::WriteWithLibrary(path, recipe), "");
+
+        for (const std::int32_t limitMs : {NoLimit, 2000}) {
+            SCOPED_TRACE(limitMs);
+            const std::int64_t frames = limitMs == NoLimit ? recipe.Frames : 2 * 44100;
+            const std::vector<double> expected = test::ReadWithLibrary(path, frames);
+            ASSERT_EQ(expected.size(), static_cast<std::size_t>(frames * c.Channels));
+            AudioInfo info;
+            AudioData data;
+            ASSERT_EQ(ReadAudio(path, limitMs, info, data), 1);
+            ASSERT_EQ(data.SampleCount, static_cast<std::int32_t>(expected.size()));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), data.Samples.begin()));
+        }
+    }
+}
 
 TEST(DescribeAudio, SaysFormatRateChannelsDepthAndLength)
 {

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace wavoria::test {
@@ -64,6 +65,19 @@ std::string WriteWithLibrary(const std::string& path, const AudioRecipe& recipe)
     sf_close(file);
     if (written != recipe.Frames) return "the library wrote fewer frames than asked";
     return {};
+}
+
+std::vector<double> ReadWithLibrary(const std::string& path, std::int64_t frames)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return {};
+    std::vector<double> samples(static_cast<std::size_t>(std::min<sf_count_t>(frames, info.frames) * info.channels));
+    const sf_count_t got =
+        sf_readf_double(file, samples.data(), static_cast<sf_count_t>(samples.size()) / info.channels);
+    sf_close(file);
+    samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0) * info.channels));
+    return samples;
 }
 
 }  // namespace wavoria::test

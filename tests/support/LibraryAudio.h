@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ const std::vector<FormatSample>& FormatSamples();
 // libsndfile, replacing path. Returns an empty text, or why the library here
 // cannot write that format.
 std::string WriteWithLibrary(const std::string& path, const AudioRecipe& recipe);
+
+// The first frames frames of path as the audio library reads them when it
+// opens the file by its name; empty when it cannot.
+std::vector<double> ReadWithLibrary(const std::string& path, std::int64_t frames);
 
 // The recipe for a sample: a 441 Hz sine at half scale, lasting ms.
 AudioRecipe RecipeFor(const FormatSample& sample, int ms);
