@@ -61,8 +61,8 @@ sf_count_t SeekTarget(sf_count_t pos, sf_count_t size, sf_count_t offset, int wh
 // A descriptor read for libsndfile in large blocks. The library asks for a
 // few kilobytes at a time (its conversion buffer), and from the page cache a
 // call into the kernel costs more than copying the bytes once more: the
-// 5 s of a picture take fifteen reads instead of sixty, and a quarter less
-// time. Blocks start small and double, so that reading a header alone (the
+// 5 s of a picture take fifteen reads instead of sixty, and the library
+// reads a folder of pictures in a quarter less time. Blocks start small and double, so that reading a header alone (the
 // facts of a file) asks a slow drive for no more than the library would.
 // Reads use pread, so the descriptor's own offset stays put.
 struct BlockReader {
@@ -148,7 +148,7 @@ OpenAudio OpenSndFile(const std::string& path, int mode, SF_INFO& sfinfo)
     OpenAudio audio{OpenRegularFile(path, mode == SFM_WRITE, &st), nullptr, nullptr};
     if (!audio.File) return audio;
     if (mode == SFM_READ) {
-        audio.Reader.reset(new BlockReader{audio.File.Get(), static_cast<sf_count_t>(st.st_size)});
+        audio.Reader = std::make_unique<BlockReader>(audio.File.Get(), static_cast<sf_count_t>(st.st_size));
         SF_VIRTUAL_IO io{&BlockReader::Length, &BlockReader::Seek, &BlockReader::Read, &BlockReader::Write,
                          &BlockReader::Tell};
         audio.Handle.reset(sf_open_virtual(&io, SFM_READ, &sfinfo, audio.Reader.get()));
