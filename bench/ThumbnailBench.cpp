@@ -29,6 +29,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -140,25 +143,55 @@ void FloorFile(const std::string& path, std::vector<double>& buffer, double& sin
     }
 }
 
+// Milliseconds of CPU the calling thread has used.
+double OwnCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds of CPU used by this process's threads of the given name
+// (their time on a CPU, from /proc/self/task/<id>/schedstat).
+double NamedThreadsCpuMs(const std::string& name)
+{
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        if (!std::getline(comm, threadName) || threadName != name) continue;
+        std::ifstream stat(task.path() / "schedstat");
+        long long ns = 0;
+        if (stat >> ns) total += static_cast<double>(ns) / 1e6;
+    }
+    return total;
+}
+
 // Seconds for the floor over every file, on two threads taking the files in
-// turn. Each thread keeps its buffer from run to run, as the list's workers
-// do, so no run pays for fresh memory.
-double TimeFloor(const std::vector<std::string>& paths)
+// turn, and (cpuMs) the CPU time both threads used. Each thread keeps its
+// buffer from run to run, as the list's workers do, so no run pays for
+// fresh memory.
+double TimeFloor(const std::vector<std::string>& paths, double* cpuMs = nullptr)
 {
     static std::vector<double> buffers[2];
     std::atomic<std::size_t> next{0};
     std::atomic<long long> sinkBits{0};
-    return bench::TimeSeconds([&] {
-        auto work = [&](std::vector<double>& buffer) {
+    double threadMs[2] = {0, 0};
+    const double seconds = bench::TimeSeconds([&] {
+        auto work = [&](int k) {
             pthread_setname_np(pthread_self(), "floor");  // told apart from the list's workers in a profile
             double sink = 0;
-            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) FloorFile(paths[i], buffer, sink);
+            for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) FloorFile(paths[i], buffers[k], sink);
             sinkBits += static_cast<long long>(sink);
+            threadMs[k] = OwnCpuMs();
         };
-        std::thread a(work, std::ref(buffers[0])), b(work, std::ref(buffers[1]));
+        std::thread a(work, 0), b(work, 1);
         a.join();
         b.join();
     });
+    if (cpuMs) *cpuMs = threadMs[0] + threadMs[1];
+    return seconds;
 }
 
 // Notes when the list's viewport is first painted.
@@ -183,6 +216,8 @@ struct ListRun {
     int Pages = 0;
     bool TimedOut = false;
     int Unreadable = 0;
+    // CPU time over the run: the picture workers, the GUI thread, Qt's pool
+    double WorkersCpuMs = 0, GuiCpuMs = 0, PoolCpuMs = 0;
 };
 
 bool AllPicturesDone(const WavePictures& pictures, const tag_Folder& folder)
@@ -225,6 +260,8 @@ ListRun TimeList(WavePictures& pictures, const std::vector<std::string>& paths, 
     view.viewport()->installEventFilter(&watch);
 
     wavoria::bench::EventLoopGapMeter gaps("THUMBNAIL_BENCH_GAPS");
+    const double workers0 = NamedThreadsCpuMs("wave-picture"), pool0 = NamedThreadsCpuMs("Thread (pooled)");
+    const double gui0 = OwnCpuMs();
     clock.start();
     if (measureGaps) gaps.Start();
     view.show();
@@ -241,6 +278,9 @@ ListRun TimeList(WavePictures& pictures, const std::vector<std::string>& paths, 
         }
     }
     run.Seconds = clock.nsecsElapsed() / 1e9;
+    run.GuiCpuMs = OwnCpuMs() - gui0;
+    run.WorkersCpuMs = NamedThreadsCpuMs("wave-picture") - workers0;
+    run.PoolCpuMs = NamedThreadsCpuMs("Thread (pooled)") - pool0;
     run.FirstPaintMs = watch.FirstPaintNs / 1e6;
     gaps.Stop();
     run.LongestGapMs = gaps.LongestMs();
@@ -287,10 +327,11 @@ int main(int argc, char* argv[])
         int WindowHeight;
         std::vector<ListRun> Runs;
         std::vector<double> Floors;
+        std::vector<double> FloorCpuMs;
         std::vector<double> Gaps;
     };
-    std::vector<Scenario> scenarios = {{"window 900 x 1000", 1000, {}, {}, {}},
-                                       {"window 900 x 2160", 2160, {}, {}, {}}};
+    std::vector<Scenario> scenarios = {{"window 900 x 1000", 1000, {}, {}, {}, {}},
+                                       {"window 900 x 2160", 2160, {}, {}, {}, {}}};
 
     // A folder never seen is drawn as the program draws it: each picture
     // is also packed and kept in a library index, a new empty one for each
@@ -315,7 +356,9 @@ int main(int argc, char* argv[])
         for (int r = 0; r < runs && !seenOnly; ++r)
             for (Scenario& sc : scenarios) {
                 sc.Runs.push_back(neverSeen(sc.WindowHeight, false));
-                sc.Floors.push_back(TimeFloor(paths));
+                double floorCpuMs = 0;
+                sc.Floors.push_back(TimeFloor(paths, &floorCpuMs));
+                sc.FloorCpuMs.push_back(floorCpuMs);
                 sc.Gaps.push_back(neverSeen(sc.WindowHeight, true).LongestGapMs);
             }
     } catch (const std::exception& e) {
@@ -328,13 +371,16 @@ int main(int argc, char* argv[])
                 FileCount, totalSeconds, static_cast<double>(totalBytes) / 1e6, PreviewMs, RowHeight, runs);
     for (const Scenario& sc : scenarios) {
         if (sc.Runs.empty()) continue;
-        std::vector<double> lists, firstPaints, pages;
+        std::vector<double> lists, firstPaints, pages, workersCpu, guiCpu, poolCpu;
         bool timedOut = false;
         int unreadable = 0;
         for (const ListRun& run : sc.Runs) {
             lists.push_back(run.Seconds);
             firstPaints.push_back(run.FirstPaintMs);
             pages.push_back(run.Pages);
+            workersCpu.push_back(run.WorkersCpuMs);
+            guiCpu.push_back(run.GuiCpuMs);
+            poolCpu.push_back(run.PoolCpuMs);
             timedOut = timedOut || run.TimedOut;
             unreadable = std::max(unreadable, run.Unreadable);
         }
@@ -351,6 +397,10 @@ int main(int argc, char* argv[])
         std::printf("  ratio list/floor files per second (best) %.0f%%  (median) %.0f%%   goal >= 85%%\n",
                     listBest > 0 ? 100.0 * floorBest / listBest : 0.0,
                     listMedian > 0 ? 100.0 * floorMedian / listMedian : 0.0);
+        std::printf(
+            "  CPU per run (medians): picture workers %.0f ms, GUI thread %.0f ms, Qt's pool %.0f ms;"
+            " the floor's two threads %.0f ms\n",
+            bench::Median(workersCpu), bench::Median(guiCpu), bench::Median(poolCpu), bench::Median(sc.FloorCpuMs));
         std::printf("  longest event-loop gap (runs of their own)  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
                     *std::max_element(sc.Gaps.begin(), sc.Gaps.end()), bench::Median(sc.Gaps));
     }
