@@ -69,6 +69,8 @@ struct BlockReader {
     static constexpr std::size_t FirstBlockSize = std::size_t{1} << 13;
     static constexpr std::size_t BlockSize = std::size_t{1} << 16;
 
+    BlockReader(int fd, sf_count_t size) : Fd(fd), Size(size) {}
+
     int Fd;
     sf_count_t Size;  // at the open, as the library's own fstat would see it
     sf_count_t Pos = 0;
