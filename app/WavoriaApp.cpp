@@ -87,7 +87,7 @@ bool CWavoriaApp::InitInstance(const CommandLine& line)
         });
         services_.Pictures->SetStore(services_.Index);
         indexFlush_.setInterval(1000);
-        connect(&indexFlush_, &QTimer::timeout, this, [this] { services_.Index->Flush(); });
+        connect(&indexFlush_, &QTimer::timeout, this, [this] { services_.Index->WritePacked(); });
         indexFlush_.start();
     }
 

@@ -73,7 +73,7 @@ private:
     std::unique_ptr<IFileDialogs> ownFiles_;
     std::unique_ptr<ITextPrompt> ownPrompt_;
     std::unique_ptr<LibraryIndex> ownIndex_;  // before the workers and the frame: it goes after them
-    QTimer indexFlush_;                       // writes the pictures the index holds back
+    QTimer indexFlush_;                       // writes the pictures the index has packed
     std::unique_ptr<CSoundPlayer> ownPlayer_;    // before the frame: it goes after it
     std::unique_ptr<WavePictures> ownPictures_;  // likewise: the frame's lists use it to the end
     std::unique_ptr<CWavoriaDoc> doc_;

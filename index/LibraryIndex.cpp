@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -407,6 +409,12 @@ LibraryIndex::LibraryIndex(sqlite3* db, std::string folder, std::string path, in
 
 LibraryIndex::~LibraryIndex()
 {
+    {
+        std::lock_guard lock(handOff_);
+        stopKeeper_ = true;
+    }
+    keeperWake_.notify_all();
+    if (keeper_.joinable()) keeper_.join();
     Flush();
     std::lock_guard lock(mutex_);
     CloseDatabase();
@@ -463,6 +471,7 @@ void LibraryIndex::Failed(int code, const char* what)
         const std::string why = ErrorText(db_, code);
         CloseDatabase();
         pending_.clear();
+        DropHandedOver();
         const std::string aside = MoveAside(folder_, path_);
         bool usable = false;
         std::string message;
@@ -487,6 +496,7 @@ void LibraryIndex::Failed(int code, const char* what)
     if (!writable_) return;
     writable_ = false;
     pending_.clear();
+    DropHandedOver();
     if (!reportedWriteFailure_) {
         reportedWriteFailure_ = true;
         Report("Wavoria cannot write its library index " + path_ + " while " + what + " (" + ErrorText(db_, code) +
@@ -605,13 +615,35 @@ std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
 
 bool LibraryIndex::FindPacked(const PictureKey& key, std::string& packed, AudioInfo& info)
 {
-    // A picture that waits to be written is the newest.
-    const auto waiting = std::find_if(pending_.rbegin(), pending_.rend(),
-                                      [&](const PendingPicture& p) { return p.Key.Path == key.Path; });
+    // A picture that waits to be packed or written is the newest.
+    auto sameFile = [&](const auto& p) { return p.Key.Path == key.Path; };
+    auto sameDrawing = [&](const PictureKey& k) {
+        return k.Size == key.Size && k.ModifiedNs == key.ModifiedNs && k.LimitMs == key.LimitMs;
+    };
+    {
+        std::lock_guard handOff(handOff_);
+        for (const std::vector<UnpackedPicture>* list : {&unpacked_, &inFlight_}) {
+            const auto found = std::find_if(list->rbegin(), list->rend(), sameFile);
+            if (found == list->rend()) continue;
+            if (!sameDrawing(found->Key)) return false;
+            // Asked for before the keeper had time for it: packed here, once more.
+            std::optional<std::string> p = PackPicture(*found->Picture);
+            if (!p) return false;
+            packed = std::move(*p);
+            info = found->Info;
+            return true;
+        }
+        const auto ready = std::find_if(packedReady_.rbegin(), packedReady_.rend(), sameFile);
+        if (ready != packedReady_.rend()) {
+            if (!sameDrawing(ready->Key)) return false;
+            packed = ready->Packed;
+            info = ready->Info;
+            return true;
+        }
+    }
+    const auto waiting = std::find_if(pending_.rbegin(), pending_.rend(), sameFile);
     if (waiting != pending_.rend()) {
-        if (waiting->Key.Size != key.Size || waiting->Key.ModifiedNs != key.ModifiedNs ||
-            waiting->Key.LimitMs != key.LimitMs)
-            return false;
+        if (!sameDrawing(waiting->Key)) return false;
         packed = waiting->Packed;
         info = waiting->Info;
         return true;
@@ -689,26 +721,102 @@ void LibraryIndex::LoadPictures(const std::vector<PictureKey>& keys, std::vector
 
 void LibraryIndex::StorePicture(const PictureKey& key, const WaveBitmap& picture, const AudioInfo& info)
 {
-    std::optional<std::string> packed = PackPicture(picture);
-    if (!packed) return;
-    std::unique_lock lock(mutex_);
-    if (!db_ || !writable_) return;
-    pending_.push_back({key, std::move(*packed), info});
-    if (pending_.size() >= PictureBatch) WritePictures();
-    ReportTrouble(lock);
+    auto copy = std::make_unique<WaveBitmap>(picture);
+    {
+        std::lock_guard lock(mutex_);
+        if (!db_ || !writable_) return;
+    }
+    std::size_t ready = 0;
+    {
+        std::unique_lock handOff(handOff_);
+        unpacked_.push_back({key, std::move(copy), info});
+        if (!keeper_.joinable()) keeper_ = std::thread([this] { Keep(); });
+        if (unpacked_.size() < MaxUnpacked) {
+            keeperWake_.notify_one();
+        } else {
+            // The keeper gets no time, the machine being busy: the caller packs.
+            PackHandedOver(handOff);
+        }
+        ready = packedReady_.size();
+    }
+    if (ready >= PictureBatch) WritePacked();
+}
+
+void LibraryIndex::PackHandedOver(std::unique_lock<std::mutex>& handOff)
+{
+    // One packer at a time, so that pictures reach packedReady_ in the order
+    // they were handed over. The batch being packed stays in inFlight_,
+    // where lookups still find it; only its packer changes it.
+    packed_.wait(handOff, [this] { return inFlight_.empty(); });
+    while (!unpacked_.empty()) {
+        inFlight_ = std::move(unpacked_);
+        unpacked_.clear();
+        handOff.unlock();
+        std::vector<PendingPicture> packed;
+        packed.reserve(inFlight_.size());
+        for (const UnpackedPicture& u : inFlight_)
+            if (std::optional<std::string> p = PackPicture(*u.Picture))
+                packed.push_back({u.Key, std::move(*p), u.Info});
+        handOff.lock();
+        inFlight_.clear();
+        for (PendingPicture& p : packed) packedReady_.push_back(std::move(p));
+    }
+    packed_.notify_all();
+}
+
+void LibraryIndex::DropHandedOver()
+{
+    std::lock_guard handOff(handOff_);
+    unpacked_.clear();
+    packedReady_.clear();
+}
+
+void LibraryIndex::Keep()
+{
+    // The lowest niceness (Linux sets it per thread): the keeper runs on
+    // time that other threads leave, a sliver of it when the machine is
+    // busy. Not SCHED_IDLE: it takes handOff_, which the workers wait for,
+    // and a thread that may get no time at all must hold no lock.
+    pthread_setname_np(pthread_self(), "index-keeper");
+    setpriority(PRIO_PROCESS, 0, 19);
+    std::unique_lock handOff(handOff_);
+    for (;;) {
+        keeperWake_.wait(handOff, [this] { return stopKeeper_ || !unpacked_.empty(); });
+        if (stopKeeper_) return;
+        PackHandedOver(handOff);
+    }
 }
 
 bool LibraryIndex::Flush()
 {
+    bool any = false;
+    {
+        std::unique_lock handOff(handOff_);
+        any = !unpacked_.empty() || !inFlight_.empty() || !packedReady_.empty();
+        PackHandedOver(handOff);
+    }
     std::unique_lock lock(mutex_);
-    const bool any = !pending_.empty();
-    if (any && db_ && writable_) WritePictures();
+    any = any || !pending_.empty();
+    if (db_ && writable_) WritePictures();
     ReportTrouble(lock);
     return any;
 }
 
+void LibraryIndex::WritePacked()
+{
+    std::unique_lock lock(mutex_);
+    if (db_ && writable_) WritePictures();
+    ReportTrouble(lock);
+}
+
 bool LibraryIndex::WritePictures()
 {
+    {
+        std::lock_guard handOff(handOff_);
+        for (PendingPicture& p : packedReady_) pending_.push_back(std::move(p));
+        packedReady_.clear();
+    }
+    if (pending_.empty()) return true;
     const std::vector<PendingPicture> batch = std::move(pending_);
     pending_.clear();
     return InTransaction("keeping pictures", [&] {

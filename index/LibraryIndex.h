@@ -1,11 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,7 +45,11 @@ struct FileFacts {
 //
 // Remarks are committed before SetRemark returns, so an edit that ended is
 // never lost, whenever the program stops. Pictures wait in memory and are
-// written in batches (a lost picture is only drawn again).
+// written in batches (a lost picture is only drawn again). They are packed
+// by a thread of the index's own at the lowest priority, so that the
+// workers drawing pictures someone waits for do not pack; with MaxUnpacked
+// waiting, the thread that hands over a picture packs them itself. That
+// thread never takes the lock of the database.
 //
 // Safe to use from any thread: one connection behind one mutex. The GUI
 // thread writes remarks, the picture workers read and keep pictures.
@@ -58,6 +64,8 @@ public:
     static constexpr int SchemaVersion = 2;
     // Pictures written in one transaction, at most.
     static constexpr std::size_t PictureBatch = 64;
+    // Pictures handed over and not yet packed, at most (30 KB each).
+    static constexpr std::size_t MaxUnpacked = 256;
     // Folders and files of a library written in one transaction, at most.
     static constexpr std::size_t LibraryBatch = 4000;
 
@@ -103,8 +111,12 @@ public:
     // true once committed.
     bool StoreFacts(const std::vector<FileFacts>& files);
 
-    // Writes the pictures that wait; returns whether any waited.
+    // Packs and writes every picture handed over so far; returns whether
+    // any still waited.
     bool Flush();
+    // Writes the pictures already packed, leaving the packing to the
+    // index's thread: for a timer on the GUI thread.
+    void WritePacked();
 
     // Keeps what a walk of the library at root found, in place of what the
     // last one found. Written in batches, so that other users of the index
@@ -144,8 +156,19 @@ private:
         std::string Packed;
         AudioInfo Info;
     };
+    struct UnpackedPicture {
+        PictureKey Key;
+        std::unique_ptr<WaveBitmap> Picture;
+        AudioInfo Info;
+    };
 
     LibraryIndex(sqlite3* db, std::string folder, std::string path, int lockFd, bool writable);
+
+    // The keeper thread: packs the pictures handed over whenever some wait.
+    void Keep();
+    // Packs what unpacked_ holds into packedReady_; handOff (held) is let go
+    // while packing. mutex_ may be held or not.
+    void PackHandedOver(std::unique_lock<std::mutex>& handOff);
 
     // Everything below runs with mutex_ held.
     bool Prepare();
@@ -154,6 +177,8 @@ private:
     void CloseDatabase();
     std::int64_t FolderId(const std::string& folder, bool make);
     bool WritePictures();
+    // Drops the pictures on their way to pending_.
+    void DropHandedOver();
     // Runs body (which returns the code of its last step, SQLITE_DONE when
     // all went well) in one transaction and commits it; true once committed.
     bool InTransaction(const char* what, const std::function<int()>& body);
@@ -173,6 +198,18 @@ private:
     bool writable_ = true;
     std::unordered_map<std::string, std::int64_t> folderIds_;
     std::vector<PendingPicture> pending_;
+
+    // Pictures on their way to pending_, newest last: handed over, being
+    // packed by one thread at a time, packed. Guarded by handOff_, which is
+    // taken after mutex_ or alone, never before it.
+    std::mutex handOff_;
+    std::vector<UnpackedPicture> unpacked_;
+    std::vector<UnpackedPicture> inFlight_;  // only its packer changes it
+    std::vector<PendingPicture> packedReady_;
+    std::condition_variable keeperWake_;
+    std::condition_variable packed_;  // inFlight_ became empty
+    bool stopKeeper_ = false;
+    std::thread keeper_;  // started by the first picture; joined before anything here is destroyed
     std::vector<std::string> trouble_;
     bool replaced_ = false;  // the connection was closed (and maybe a new file opened) since the last transaction began
     bool reportedWriteFailure_ = false;

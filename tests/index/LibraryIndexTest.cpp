@@ -3,10 +3,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <atomic>
 
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index/LibraryIndex.h"
@@ -211,8 +213,8 @@ TEST(LibraryIndexTest, PicturesAreFoundOnlyForTheSameFileAndLimit)
         AudioInfo backInfo;
         EXPECT_TRUE(opened.Index->LoadPicture(key, back, backInfo));
         EXPECT_EQ(back.Pixels, picture.Pixels);
-        EXPECT_TRUE(opened.Index->Flush());
-        EXPECT_FALSE(opened.Index->Flush());
+        opened.Index->Flush();
+        EXPECT_FALSE(opened.Index->Flush()) << "nothing waits after a flush";
         // A remark on the same file leaves the picture alone.
         ASSERT_TRUE(opened.Index->SetRemark(key.Path, {"kept", 2}));
     }
@@ -255,8 +257,54 @@ TEST(LibraryIndexTest, PicturesAreFoundOnlyForTheSameFileAndLimit)
     EXPECT_EQ(pictures[1]->Pixels, StrokePicture(1, 3).Pixels);
     for (std::size_t i = 2; i < keys.size(); ++i) EXPECT_FALSE(pictures[i]) << misses[i - 2].Name;
     // The read is over: writing goes on.
-    EXPECT_TRUE(opened.Index->Flush());
+    opened.Index->Flush();
+    EXPECT_FALSE(opened.Index->Flush());
     EXPECT_TRUE(opened.Index->SetRemark(waiting.Path, {"after", -1}));
+}
+
+// Pictures are packed by the index's own thread while the workers go on
+// drawing and asking. A picture handed over is found at every moment after,
+// whether it waits to be packed, is being packed, waits to be written or is
+// written; and closing the index writes every one.
+TEST(LibraryIndexTest, APictureHandedOverIsFoundThroughoutItsPackingAndWrittenAtTheClose)
+{
+    TempDir dir;
+    constexpr int Workers = 2, EachDraws = 2 * static_cast<int>(LibraryIndex::MaxUnpacked);
+    auto keyOf = [](int worker, int i) {
+        return PictureKey{"/lib/" + std::to_string(worker) + "/" + std::to_string(i) + ".wav", 100 + i, 7, 5000};
+    };
+    const AudioInfo info{0x10002, 44100, 1, 100};
+    {
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index);
+        std::atomic<int> lost{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < Workers; ++w)
+            workers.emplace_back([&, w] {
+                WaveBitmap back;
+                AudioInfo backInfo;
+                for (int i = 0; i < EachDraws; ++i) {
+                    opened.Index->StorePicture(keyOf(w, i), StrokePicture(1 + i % 3, 2 + i % 7), info);
+                    // This one and one handed over a while ago.
+                    for (int j : {i, i / 2})
+                        if (!opened.Index->LoadPicture(keyOf(w, j), back, backInfo) ||
+                            back.Pixels != StrokePicture(1 + j % 3, 2 + j % 7).Pixels)
+                            ++lost;
+                }
+            });
+        for (std::thread& t : workers) t.join();
+        EXPECT_EQ(lost.load(), 0);
+    }
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index);
+    std::vector<PictureKey> keys;
+    for (int w = 0; w < Workers; ++w)
+        for (int i = 0; i < EachDraws; ++i) keys.push_back(keyOf(w, i));
+    std::vector<std::unique_ptr<WaveBitmap>> pictures;
+    std::vector<AudioInfo> infos;
+    opened.Index->LoadPictures(keys, pictures, infos);
+    ASSERT_EQ(pictures.size(), keys.size());
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), nullptr), 0) << "pictures the close did not write";
 }
 
 TEST(LibraryIndexTest, PictureDataThatDoesNotDecodeCountsAsMissing)
@@ -572,7 +620,7 @@ TEST(LibraryIndexTest, FormatFactsComeBackOnlyForTheFileAsItWasRead)
                                               {"/lib/changed.wav", 99, 1002 * Ns, read}}));
         // A picture brings the facts read with it.
         opened.Index->StorePicture({"/lib/drawn.wav", 101, 1001 * Ns + 7, 5000}, StrokePicture(1, 3), drawn);
-        ASSERT_TRUE(opened.Index->Flush());
+        opened.Index->Flush();
     }
     auto opened = OpenIndex(dir.Path());
     const auto back = opened.Index->LoadLibrary(root);
