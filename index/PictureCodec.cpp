@@ -15,9 +15,10 @@ namespace {
 constexpr unsigned char FormatVersion = 1;
 constexpr std::size_t PixelCount = WaveBitmap::Width * WaveBitmap::Height;
 constexpr std::size_t MaxColors = 255;
-// A picture is packed by the worker that drew it, on the way to the list:
-// level 3 packs in about a tenth of level 9's time for a sixth more bytes
-// (some 900 bytes a picture in the index, rows and pages included).
+// Pictures are packed while others are being drawn (by the index's own
+// thread, or by a worker when too many wait): level 3 packs in about a
+// tenth of level 9's time for a sixth more bytes (some 700 to 900 bytes a
+// picture in the index, rows and pages included).
 constexpr int PackLevel = 3;
 
 // libdeflate's state, one of each per thread: the picture workers pack and
