@@ -620,6 +620,12 @@ bool LibraryIndex::FindPacked(const PictureKey& key, std::string& packed, AudioI
     auto sameDrawing = [&](const PictureKey& k) {
         return k.Size == key.Size && k.ModifiedNs == key.ModifiedNs && k.LimitMs == key.LimitMs;
     };
+    auto fromPacked = [&](const PendingPicture& p) {
+        if (!sameDrawing(p.Key)) return false;
+        packed = p.Packed;
+        info = p.Info;
+        return true;
+    };
     {
         std::lock_guard handOff(handOff_);
         for (const std::vector<UnpackedPicture>* list : {&unpacked_, &inFlight_}) {
@@ -634,20 +640,10 @@ bool LibraryIndex::FindPacked(const PictureKey& key, std::string& packed, AudioI
             return true;
         }
         const auto ready = std::find_if(packedReady_.rbegin(), packedReady_.rend(), sameFile);
-        if (ready != packedReady_.rend()) {
-            if (!sameDrawing(ready->Key)) return false;
-            packed = ready->Packed;
-            info = ready->Info;
-            return true;
-        }
+        if (ready != packedReady_.rend()) return fromPacked(*ready);
     }
     const auto waiting = std::find_if(pending_.rbegin(), pending_.rend(), sameFile);
-    if (waiting != pending_.rend()) {
-        if (!sameDrawing(waiting->Key)) return false;
-        packed = waiting->Packed;
-        info = waiting->Info;
-        return true;
-    }
+    if (waiting != pending_.rend()) return fromPacked(*waiting);
     if (!db_) return false;
     const auto [folder, name] = SplitPath(key.Path);
     const std::int64_t id = FolderId(folder, false);
@@ -797,7 +793,9 @@ bool LibraryIndex::Flush()
     }
     std::unique_lock lock(mutex_);
     any = any || !pending_.empty();
-    if (db_ && writable_) WritePictures();
+    do {
+        if (!db_ || !writable_ || !WritePictures()) break;
+    } while (!pending_.empty());
     ReportTrouble(lock);
     return any;
 }
@@ -817,8 +815,11 @@ bool LibraryIndex::WritePictures()
         packedReady_.clear();
     }
     if (pending_.empty()) return true;
-    const std::vector<PendingPicture> batch = std::move(pending_);
-    pending_.clear();
+    // The oldest, a batch at most: a writer (the GUI thread's timer too)
+    // holds the lock for one batch, never for all that waits.
+    const auto end = pending_.begin() + static_cast<std::ptrdiff_t>(std::min(pending_.size(), PictureBatch));
+    const std::vector<PendingPicture> batch(std::make_move_iterator(pending_.begin()), std::make_move_iterator(end));
+    pending_.erase(pending_.begin(), end);
     return InTransaction("keeping pictures", [&] {
         for (const PendingPicture& p : batch) {
             const auto [folder, name] = SplitPath(p.Key.Path);

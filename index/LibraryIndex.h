@@ -62,7 +62,8 @@ class LibraryIndex final : public IPictureStore {
 public:
     static constexpr const char* FileName = "library.sqlite";
     static constexpr int SchemaVersion = 2;
-    // Pictures written in one transaction, at most.
+    // Pictures written in one transaction, at most; as many packed make the
+    // thread that hands over a picture write them.
     static constexpr std::size_t PictureBatch = 64;
     // Pictures handed over and not yet packed, at most (30 KB each).
     static constexpr std::size_t MaxUnpacked = 256;
@@ -114,8 +115,8 @@ public:
     // Packs and writes every picture handed over so far; returns whether
     // any still waited.
     bool Flush();
-    // Writes the pictures already packed, leaving the packing to the
-    // index's thread: for a timer on the GUI thread.
+    // Writes a batch of the pictures already packed, leaving the packing
+    // to the index's thread: for a timer on the GUI thread.
     void WritePacked();
 
     // Keeps what a walk of the library at root found, in place of what the
