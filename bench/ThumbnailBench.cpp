@@ -45,6 +45,7 @@
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
 #include "core/AudioRecords.h"
+#include "core/Cores.h"
 #include "index/LibraryIndex.h"
 
 using namespace wavoria;
@@ -369,6 +370,11 @@ int main(int argc, char* argv[])
     auto rate = [](double seconds) { return seconds > 0 ? FileCount / seconds : 0.0; };
     std::printf("thumbnails: %d files, %.0f s of audio, %.0f MB; first %d ms of each, row height %d, %d runs\n",
                 FileCount, totalSeconds, static_cast<double>(totalBytes) / 1e6, PreviewMs, RowHeight, runs);
+    // The list draws on a thread per core, the floor on two: on more than two
+    // cores the ratio says more of the cores than of the code (run the
+    // benchmark under taskset -c 0,1 to compare on two).
+    std::printf("%u cores usable: the list draws on %u threads, the floor on 2\n", UsableCores(),
+                WavePictures::ThreadCount());
     for (const Scenario& sc : scenarios) {
         if (sc.Runs.empty()) continue;
         std::vector<double> lists, firstPaints, pages, workersCpu, guiCpu, poolCpu;

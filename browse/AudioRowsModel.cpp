@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/AudioFormats.h"
+#include "core/Cores.h"
 #include "core/PathHelpers.h"
 #include "extras/PathText.h"
 
@@ -42,7 +43,7 @@ constexpr std::size_t LongList = 50000;  // below this a thread costs more than 
 
 bool SplitWork(std::size_t n)
 {
-    return n >= LongList && std::thread::hardware_concurrency() >= 2;
+    return n >= LongList && UsableCores() >= 2;
 }
 
 // work(from, to) over [0, split) on another thread and [split, n) here.

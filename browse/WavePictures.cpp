@@ -22,6 +22,7 @@
 #include "browse/QtDrawSurface.h"
 #include "core/AudioFile.h"
 #include "core/AudioRecords.h"
+#include "core/Cores.h"
 #include "core/PictureStore.h"
 #include "core/WaveDrawing.h"
 
@@ -33,10 +34,10 @@ const char* const FileNotFoundText = "file not found";
 const char* const UnreadableText = "could not open audio";
 const char* const NoSamplesText = "Thread CreateWaveBild failed";
 
-// The most sample values a worker thread's buffer keeps between files: 16 MB,
-// far above the default 5 s of a multichannel 96 kHz file. A buffer that grew
-// beyond (a long AudioMs, a file with many channels) is freed after its file.
-constexpr std::size_t KeptSampleValues = std::size_t{1} << 21;
+// The most a worker thread's sample buffers keep between files: 16 MB, far
+// above the default 5 s of a multichannel 96 kHz file. Buffers that grew
+// beyond (a long AudioMs, a file with many channels) are freed after the file.
+constexpr std::size_t KeptSampleBytes = std::size_t{16} << 20;
 
 // Read-ahead jobs a worker takes together, asking the store once for all.
 constexpr std::size_t AheadBatch = 32;
@@ -64,7 +65,7 @@ bool KeyOf(const std::string& path, int limitMs, PictureKey& key)
 // of the file as it is now; otherwise draws it into its own bitmap (the
 // texts in a picture are red on the black of a new picture) and gives the
 // store a finished waveform.
-void WavePictures::DrawPicture(const Job& job, AudioData& audio, Result& result)
+void WavePictures::DrawPicture(const Job& job, WaveSamples& audio, Result& result)
 {
     PictureKey key;
     const bool keyed = job.Store && !(job.Flags & FileMissing) && KeyOf(job.Path, job.LimitMs, key);
@@ -77,7 +78,7 @@ void WavePictures::DrawPicture(const Job& job, AudioData& audio, Result& result)
     if (keyed && !result.Failed) job.Store->StorePicture(key, *result.Picture, result.Info);
 }
 
-void WavePictures::DrawFromFile(const Job& job, AudioData& audio, Result& result)
+void WavePictures::DrawFromFile(const Job& job, WaveSamples& audio, Result& result)
 {
     QImage image = WrapWaveBitmap(*result.Picture);
     QtDrawSurface surface(image);
@@ -87,7 +88,7 @@ void WavePictures::DrawFromFile(const Job& job, AudioData& audio, Result& result
     AudioInfo info;
     if (job.Flags & FileMissing) {
         failure = FileNotFoundText;
-    } else if (!ReadAudio(job.Path, job.LimitMs, info, audio)) {
+    } else if (!ReadWaveSamples(job.Path, job.LimitMs, info, audio)) {
         failure = UnreadableText;
         result.Unreadable = true;
     } else {
@@ -134,7 +135,7 @@ std::vector<std::shared_ptr<WavePictures::Result>> WavePictures::LoadKeptPicture
 }
 
 // Worker thread. The job's reference to the record goes into the result.
-std::shared_ptr<WavePictures::Result> WavePictures::RunJob(Job& job, AudioData& audio)
+std::shared_ptr<WavePictures::Result> WavePictures::RunJob(Job& job, WaveSamples& audio)
 {
     auto result = std::make_shared<Result>();
     result->Id = job.Id;
@@ -187,7 +188,10 @@ int WavePictures::Start(CAudioDataRecord& record, QWidget* owner, int row, const
         // ask the store again.
         ForgetJobFor(record, registered_, queue_);
         ForgetJobFor(record, aheadRegistered_, ahead_);
-        if (registered_.size() >= static_cast<std::size_t>(MaxWaveWorkers)) return 0;
+        if (registered_.size() >= static_cast<std::size_t>(MaxWaveWorkers)) {
+            ++fullRefusals_;
+            return 0;
+        }
         const std::uint64_t id = nextId_++;
         // Set under the lock: a worker takes the job, and moves the state on
         // to Drawing, only after this.
@@ -362,14 +366,19 @@ void WavePictures::ForgetJobFor(const CAudioDataRecord& record, std::vector<Regi
     std::erase_if(queue, [id](const Job& job) { return job.Id == id; });
 }
 
+unsigned WavePictures::ThreadCount()
+{
+    return std::clamp(UsableCores(), 1u, 16u);
+}
+
 // GUI thread: starts the threads after construction or a shutdown.
 void WavePictures::EnsureRunning()
 {
     if (!threads_.empty()) return;
     receiver_ = new QObject;
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    const unsigned count = ThreadCount();
     std::lock_guard lock(mutex_);
-    for (unsigned i = 0; i < cores; ++i)
+    for (unsigned i = 0; i < count; ++i)
         threads_.emplace_back([this] {
             pthread_setname_np(pthread_self(), "wave-picture");  // so top -H and debuggers tell them apart
             Work();
@@ -378,7 +387,7 @@ void WavePictures::EnsureRunning()
 
 void WavePictures::Work()
 {
-    AudioData audio;  // reused for every file this thread reads
+    WaveSamples audio;  // reused for every file this thread reads
     for (;;) {
         // One picture job, or read-ahead jobs that share a store.
         std::vector<Job> jobs;
@@ -417,8 +426,8 @@ void WavePictures::Work()
             results = LoadKeptPictures(jobs);
         } else {
             results.push_back(RunJob(jobs.front(), audio));
-            if (audio.Samples.capacity() > KeptSampleValues) audio.Release();
-            if (probe) probe(jobs.front().Path, audio.Samples.capacity());
+            if (audio.CapacityBytes() > KeptSampleBytes) audio.Release();
+            if (probe) probe(jobs.front().Path, audio.Capacity());
         }
         bool first = false;
         {

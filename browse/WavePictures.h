@@ -26,7 +26,7 @@ class QWidget;
 
 namespace wavoria {
 
-struct AudioData;
+struct WaveSamples;
 struct WavePicturesTesting;
 class IPictureStore;
 
@@ -83,11 +83,11 @@ void DiscardWavePicture(CAudioDataRecord& record);
 // The GUI thread makes a job from plain values (path, flags, limit, cell
 // height) and the record's state, registers it with a RecordPtr and a
 // QPointer to the owner that only the GUI thread looks at, and queues it. A
-// fixed pool of threads (one per core, at most 16) takes the jobs, each
-// thread with one AudioData reused for every file, and draws each picture
-// into a bitmap of the job's own; the result goes back by a queued call on
-// receiver_, a GUI-thread object that lives until the threads are joined
-// (results that finish close together share one call). Back on the GUI
+// fixed pool of threads (one per core it may run on, at most 16) takes the
+// jobs, each thread with one WaveSamples reused for every file, and draws
+// each picture into a bitmap of the job's own; the result goes back by a
+// queued call on receiver_, a GUI-thread object that lives until the threads
+// are joined (results that finish close together share one call). Back on the GUI
 // thread a result counts only while its job is still registered: the job is
 // unregistered, a record still alive takes the picture, Info,
 // AudioUnreadable and its final state, and then the owner, if it still
@@ -103,7 +103,7 @@ void DiscardWavePicture(CAudioDataRecord& record);
 // mutex_ guards the queues, the registries, the finished results, the flags
 // and the hook; the threads and the receiver are started and stopped by the GUI
 // thread. The threads start with the first job and stop when the object is
-// destroyed or shut down. A thread's AudioData keeps its capacity from file
+// destroyed or shut down. A thread's WaveSamples keeps its capacity from file
 // to file, unless a file needed far more than a usual picture does: then
 // it is given back at once.
 class WavePictures {
@@ -124,6 +124,14 @@ public:
     // exists) receives a WavePictureReadyEvent with row and the record. Only
     // cellRect's height is used: it centres failure texts in the picture.
     int Start(CAudioDataRecord& record, QWidget* owner, int row, const QRect& cellRect, int limitMs);
+
+    // The threads the pool runs: one per core the process may run on, at most 16.
+    static unsigned ThreadCount();
+
+    // GUI thread only. How many Starts so far found MaxWaveWorkers jobs
+    // registered: a list that sees this grow repaints its waiting rows as
+    // soon as a job ends, rather than letting the workers run dry.
+    std::uint64_t FullRefusals() const { return fullRefusals_; }
 
     // GUI thread only. Asks the store, behind every picture job, for the kept
     // pictures of the records of rows (row, record), in that order; at most
@@ -209,9 +217,9 @@ private:
     void SetHook(std::function<void(const std::string&)> hook);
     void SetBufferProbe(std::function<void(const std::string&, std::size_t)> probe);
 
-    static std::shared_ptr<Result> RunJob(Job& job, AudioData& audio);
-    static void DrawPicture(const Job& job, AudioData& audio, Result& result);
-    static void DrawFromFile(const Job& job, AudioData& audio, Result& result);
+    static std::shared_ptr<Result> RunJob(Job& job, WaveSamples& audio);
+    static void DrawPicture(const Job& job, WaveSamples& audio, Result& result);
+    static void DrawFromFile(const Job& job, WaveSamples& audio, Result& result);
     static std::vector<std::shared_ptr<Result>> LoadKeptPictures(std::vector<Job>& jobs);
 
     static void ForgetJobFor(const CAudioDataRecord& record, std::vector<Registered>& registry, std::deque<Job>& queue);
@@ -238,6 +246,7 @@ private:
     IPictureStore* store_ = nullptr;
     std::uint64_t nextId_ = 1;
     std::vector<Shown> aheadShown_;  // GUI thread only, no lock
+    std::uint64_t fullRefusals_ = 0;  // GUI thread only, no lock
 };
 
 // Draws text in red (255, 0, 0) at x and vertically centred on cell:

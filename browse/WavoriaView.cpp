@@ -99,6 +99,20 @@ void CWavoriaView::ReadAheadPictures()
     pictures_->ReadAhead(rows, this, PictureLimitMs());
 }
 
+void CWavoriaView::RepaintWaitingPictureCells()
+{
+    if (isColumnHidden(AudioRowsModel::WaveColumn)) return;
+    QRegion waiting;
+    const int count = RowCount(), bottom = viewport()->height();
+    for (int row = std::max(0, rowAt(0)); row < count; ++row) {
+        const QRect cell = visualRect(model()->index(row, AudioRowsModel::WaveColumn));
+        if (cell.top() >= bottom) break;
+        const CAudioDataRecord* record = RecordAt(row);
+        if (record && record->PictureState.load() == WavePictureState::None) waiting += cell;
+    }
+    if (!waiting.isEmpty()) viewport()->update(waiting);
+}
+
 void CWavoriaView::SetServices(const AudioListServices& services)
 {
     services_ = services;
@@ -119,9 +133,15 @@ bool CWavoriaView::event(QEvent* event)
         // A finished picture repaints the whole list, so rows that found the
         // workers busy ask again. Pictures that finish close together share
         // one repaint: a full repaint per picture would keep the window busy
-        // with little else while a large folder fills.
-        if (static_cast<WavePictureReadyEvent*>(event)->Row() >= 0 && !pictureRepaint_.isActive())
-            pictureRepaint_.start();
+        // with little else while a large folder fills. Rows that found every
+        // job taken are repainted at once, their picture cells alone, so the
+        // workers go on without waiting for that repaint.
+        if (static_cast<WavePictureReadyEvent*>(event)->Row() < 0) return true;
+        if (pictures_ && pictures_->FullRefusals() != refusalsSeen_) {
+            refusalsSeen_ = pictures_->FullRefusals();
+            RepaintWaitingPictureCells();
+        }
+        if (!pictureRepaint_.isActive()) pictureRepaint_.start();
         return true;
     }
     return CReportList::event(event);

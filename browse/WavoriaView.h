@@ -154,6 +154,8 @@ private:
     // Asks for the kept pictures of the rows from the first in view on, so
     // that a folder seen before shows them as it is paged through.
     void ReadAheadPictures();
+    // Repaints the picture cells in view whose record has neither picture nor job.
+    void RepaintWaitingPictureCells();
 
     const Place place_;
     AudioRowsModel* rows_;  // owned by the list (Qt parent)
@@ -171,6 +173,7 @@ private:
     // Pictures finishing within this many milliseconds share one repaint.
     static constexpr int PictureRepaintMs = 16;
     QTimer pictureRepaint_;
+    std::uint64_t refusalsSeen_ = 0;  // WavePictures::FullRefusals at the last repaint of waiting cells
     CEditor commentEditor_;
     std::unique_ptr<CWavoriaPlayback> player_;
     std::function<bool(const tag_Folder&)> folderFilter_;

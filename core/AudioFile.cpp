@@ -290,18 +290,15 @@ void SetSilent(DecodedSound& sound)
     sound.SampleRate = 44100;
 }
 
-// Reads into data and, when all went well, info; false when the file cannot
-// be read. May throw (out of memory, or from the library).
-bool ReadOpened(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data)
+// What a read of the first limitMs of an opened file takes: its format into
+// read, and the number of values (whole frames) into count. False when the
+// format makes no sense for it.
+bool PlanRead(const SF_INFO& sfinfo, std::int32_t limitMs, AudioInfo& read, std::size_t& count)
 {
-    SF_INFO sfinfo{};
-    const OpenAudio audio = OpenSndFile(path, SFM_READ, sfinfo);
-    if (!audio.Handle) return false;
-
     // A broken header must not lead to a division by zero or a huge allocation.
     if (sfinfo.samplerate <= 0 || sfinfo.channels < 1 || sfinfo.channels > MaxChannels) return false;
 
-    AudioInfo read;
+    read = AudioInfo{};
     read.Format = sfinfo.format;
     read.SampleRate = sfinfo.samplerate;
     read.Channels = sfinfo.channels;
@@ -314,24 +311,91 @@ bool ReadOpened(const std::string& path, std::int32_t limitMs, AudioInfo& info, 
         if (limitFrames < frames) frames = limitFrames;
     }
 
-    const std::uint64_t count = static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(read.Channels);
-    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    const std::uint64_t values = static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(read.Channels);
+    if (values > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    count = static_cast<std::size_t>(values);
+    return true;
+}
 
-    SNDFILE* file = audio.Handle.get();
-    std::size_t got =
-        ReadBlocks(data.Samples, static_cast<std::size_t>(count), static_cast<std::size_t>(read.Channels),
-                   [file](double* to, std::size_t n) { return sf_read_double(file, to, static_cast<sf_count_t>(n)); });
+// The library's read for a buffer of shorts, ints or doubles.
+sf_count_t ReadValues(SNDFILE* file, short* to, std::size_t n)
+{
+    return sf_read_short(file, to, static_cast<sf_count_t>(n));
+}
+sf_count_t ReadValues(SNDFILE* file, int* to, std::size_t n)
+{
+    return sf_read_int(file, to, static_cast<sf_count_t>(n));
+}
+sf_count_t ReadValues(SNDFILE* file, double* to, std::size_t n)
+{
+    return sf_read_double(file, to, static_cast<sf_count_t>(n));
+}
+
+// Reads the count values that PlanRead worked out of file into samples and
+// returns how many samples holds.
+template <typename T>
+std::int32_t ReadPlanned(SNDFILE* file, std::vector<T>& samples, std::size_t count, int channels)
+{
+    std::size_t got = ReadBlocks(samples, count, static_cast<std::size_t>(channels),
+                                 [file](T* to, std::size_t n) { return ReadValues(file, to, n); });
     // What a file shorter than its header announces does not deliver reads
     // as silence, so its picture keeps the announced time scale. Only as far
     // as a usual preview reaches, though: a header is not trusted with more
     // memory than that.
     if (got < count && count <= MaxPaddedValues) {
-        data.Samples.resize(static_cast<std::size_t>(count));  // the new values are zeros
-        got = static_cast<std::size_t>(count);
+        samples.resize(count);  // the new values are zeros
+        got = count;
     }
-    data.SampleCount = static_cast<std::int32_t>(got);
-    info = read;
+    return static_cast<std::int32_t>(got);
+}
+
+// Opens path, and when its format makes sense hands the open file to
+// read(file, format word, values to read, channels), then fills info; false
+// when the file cannot be read. May throw (out of memory, or from the
+// library).
+template <typename Read>
+bool ReadOpened(const std::string& path, std::int32_t limitMs, AudioInfo& info, Read read)
+{
+    SF_INFO sfinfo{};
+    const OpenAudio audio = OpenSndFile(path, SFM_READ, sfinfo);
+    AudioInfo planned;
+    std::size_t count = 0;
+    if (!audio.Handle || !PlanRead(sfinfo, limitMs, planned, count)) return false;
+    read(audio.Handle.get(), sfinfo.format, count, planned.Channels);
+    info = planned;
     return true;
+}
+
+// The buffer a picture of a file of this format reads into. Integer PCM in
+// these containers goes through the library's plain PCM codec, whose
+// doubles are its integers times 2^-15 (8 and 16 bits, read as shorts) or
+// 2^-31 (24 and 32 bits, read as ints): exact, so both give the same picture.
+// Other containers may bring codecs of their own, and are read as doubles.
+WaveSamples::Kind WaveSampleKind(int format)
+{
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_AIFF:
+        case SF_FORMAT_AU:
+        case SF_FORMAT_W64:
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_CAF:
+            break;
+        default:
+            return WaveSamples::Kind::Doubles;
+    }
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+            return WaveSamples::Kind::Shorts;
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+            return WaveSamples::Kind::Ints;
+        default:
+            return WaveSamples::Kind::Doubles;
+    }
 }
 
 }  // namespace
@@ -344,11 +408,42 @@ int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, Au
     // failed read leaves it empty.
     data.SampleCount = 0;
     try {
-        if (ReadOpened(path, limitMs, info, data)) return 1;
+        if (ReadOpened(path, limitMs, info, [&](SNDFILE* file, int, std::size_t count, int channels) {
+                data.SampleCount = ReadPlanned(file, data.Samples, count, channels);
+            }))
+            return 1;
         data.Samples.clear();
     } catch (...) {
         // Out of memory, most likely: as unreadable, and the memory goes too.
         data.Release();
+    }
+    return 0;
+}
+
+int ReadWaveSamples(const std::string& path, std::int32_t limitMs, AudioInfo& info, WaveSamples& samples)
+{
+    samples.SampleCount = 0;
+    try {
+        if (ReadOpened(path, limitMs, info, [&](SNDFILE* file, int format, std::size_t count, int channels) {
+                samples.Type = WaveSampleKind(format);
+                switch (samples.Type) {
+                    case WaveSamples::Kind::Shorts:
+                        samples.SampleCount = ReadPlanned(file, samples.Shorts, count, channels);
+                        break;
+                    case WaveSamples::Kind::Ints:
+                        samples.SampleCount = ReadPlanned(file, samples.Ints, count, channels);
+                        break;
+                    case WaveSamples::Kind::Doubles:
+                        samples.SampleCount = ReadPlanned(file, samples.Doubles, count, channels);
+                        break;
+                }
+            }))
+            return 1;
+        samples.Doubles.clear();
+        samples.Ints.clear();
+        samples.Shorts.clear();
+    } catch (...) {
+        samples.Release();
     }
     return 0;
 }

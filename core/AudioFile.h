@@ -24,6 +24,45 @@ struct AudioData {
     }
 };
 
+// Samples read for drawing a waveform. A file of integer PCM in one of the
+// common containers keeps its values as the integers the library reads (16
+// bits for 8- and 16-bit files, 32 bits for 24- and 32-bit ones), every other
+// file its doubles. Scaled by ShortScale or IntScale, an integer is exactly
+// the double that ReadAudio reads for it, so the picture drawn is the same,
+// from a half or a quarter of the memory and without the library's
+// conversion to doubles.
+struct WaveSamples {
+    enum class Kind { Doubles, Ints, Shorts };
+    static constexpr double ShortScale = 1.0 / 0x8000;
+    static constexpr double IntScale = 1.0 / 0x80000000u;
+
+    Kind Type = Kind::Doubles;
+    std::vector<double> Doubles;
+    std::vector<std::int32_t> Ints;
+    std::vector<std::int16_t> Shorts;
+    std::int32_t SampleCount = 0;  // frames x channels, in the buffer of Type
+
+    // What the three buffers hold room for, in bytes.
+    std::size_t CapacityBytes() const
+    {
+        return Doubles.capacity() * sizeof(double) + Ints.capacity() * sizeof(std::int32_t) +
+               Shorts.capacity() * sizeof(std::int16_t);
+    }
+    // The room of the buffer of Type, in values.
+    std::size_t Capacity() const
+    {
+        return Type == Kind::Doubles ? Doubles.capacity()
+                                     : Type == Kind::Ints ? Ints.capacity() : Shorts.capacity();
+    }
+    void Release()
+    {
+        std::vector<double>().swap(Doubles);
+        std::vector<std::int32_t>().swap(Ints);
+        std::vector<std::int16_t>().swap(Shorts);
+        SampleCount = 0;
+    }
+};
+
 constexpr std::int32_t NoLimit = -1;
 constexpr std::int32_t MaxChannels = 1024;
 constexpr std::int32_t WaveFormat16 = 0x10002;  // WAV container, 16-bit PCM
@@ -43,6 +82,11 @@ constexpr std::int32_t WaveFormat16 = 0x10002;  // WAV container, 16-bit PCM
 // still says what the header announced.
 // Safe to call from many threads at once.
 int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, AudioData& data);
+
+// ReadAudio for a picture: the same values, of the same file, into the
+// buffer that suits its format (see WaveSamples). Buffers not used for the
+// file keep their room for the next one.
+int ReadWaveSamples(const std::string& path, std::int32_t limitMs, AudioInfo& info, WaveSamples& samples);
 
 // Writes data's samples as a 16-bit PCM WAV at info's rate and channel count,
 // replacing an existing regular file. Returns 1, or 0 when there is nothing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "core/Rounding.h"
 
@@ -47,17 +48,18 @@ std::int32_t NextColumnStart(std::int32_t i, int xi, std::int32_t n, double step
     return k;
 }
 
-// DrawChannel over every stride-th value of s, so interleaved channels are
-// drawn where they lie.
-void DrawChannelStrided(IDrawSurface& surface, const double* s, std::int32_t n, std::ptrdiff_t stride,
-                        const DrawRect& rect)
+// DrawChannel over every Stride-th value of s, so interleaved channels are
+// drawn where they lie, each value taken as the double value * scale: 1 for
+// doubles, what makes integer samples the library's doubles for them.
+template <int Stride, typename T>
+void DrawChannelStrided(IDrawSurface& surface, const T* s, std::int32_t n, double scale, const DrawRect& rect)
 {
     if (!s || n <= 0) return;
     const double half = (rect.Bottom - rect.Top) * 0.5;
     const double step = static_cast<double>(rect.Right - rect.Left) / n;
     // A value's offset below the top before rounding; NaN rounds to 0 anyway.
     auto offset = [&](std::int32_t i) {
-        const double v = half - half * s[i * stride];
+        const double v = half - half * (static_cast<double>(s[i * Stride]) * scale);
         return v == v ? v : 0.0;
     };
     auto toY = [&](double v) { return AddClamped(rect.Top, RoundHalfAway(v)); };
@@ -79,27 +81,39 @@ void DrawChannelStrided(IDrawSurface& surface, const double* s, std::int32_t n, 
         // Rounding keeps order, so the column's lowest point at or below the
         // zero line is its largest y and its highest point above the line
         // its smallest y: a plain min/max over the samples (y falls as the
-        // sample rises), without a branch per value. NaN counts as 1.0,
-        // whose offset 0 is what NaN rounds to.
-        auto sample = [&](std::int32_t k) {
-            const double v = s[k * stride];
-            return v == v ? v : 1.0;
-        };
-        double lo0 = sample(i), hi0 = lo0, lo1 = lo0, hi1 = lo0;
-        std::int32_t j = i + 1;
-        for (; j + 1 < end; j += 2) {  // two chains, so the loop is not one long dependency
-            const double a = sample(j), b = sample(j + 1);
-            lo0 = std::min(lo0, a);
-            hi0 = std::max(hi0, a);
-            lo1 = std::min(lo1, b);
-            hi1 = std::max(hi1, b);
+        // sample rises), without a branch per value. Scaling keeps order
+        // too, so integers are compared as they are.
+        T lo, hi;
+        if constexpr (std::is_floating_point_v<T>) {
+            // NaN counts as 1.0, whose offset 0 is what NaN rounds to.
+            auto sample = [&](std::int32_t k) {
+                const T v = s[k * Stride];
+                return v == v ? v : T{1};
+            };
+            T lo0 = sample(i), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+            std::int32_t j = i + 1;
+            for (; j + 1 < end; j += 2) {  // two chains, so the loop is not one long dependency
+                const T a = sample(j), b = sample(j + 1);
+                lo0 = std::min(lo0, a);
+                hi0 = std::max(hi0, a);
+                lo1 = std::min(lo1, b);
+                hi1 = std::max(hi1, b);
+            }
+            if (j < end) {
+                lo0 = std::min(lo0, sample(j));
+                hi0 = std::max(hi0, sample(j));
+            }
+            lo = std::min(lo0, lo1);
+            hi = std::max(hi0, hi1);
+        } else {
+            lo = hi = s[i * Stride];
+            for (std::int32_t j = i + 1; j < end; ++j) {
+                lo = std::min(lo, s[j * Stride]);
+                hi = std::max(hi, s[j * Stride]);
+            }
         }
-        if (j < end) {
-            lo0 = std::min(lo0, sample(j));
-            hi0 = std::max(hi0, sample(j));
-        }
-        double least = half - half * std::max(hi0, hi1);
-        double most = half - half * std::min(lo0, lo1);
+        double least = half - half * (static_cast<double>(hi) * scale);
+        double most = half - half * (static_cast<double>(lo) * scale);
         if (half < 0) std::swap(least, most);  // an upside-down rectangle
         const int lowest = toY(most), highest = toY(least);
         if (lowest >= mid) surface.LineTo(xi, lowest);
@@ -107,6 +121,24 @@ void DrawChannelStrided(IDrawSurface& surface, const double* s, std::int32_t n, 
         i = end;
     }
     surface.LineTo(RoundHalfAway((n - 1) * step), toY(offset(n - 1)));
+}
+
+// Mono, or stereo in two halves, of count interleaved values at s.
+template <typename T>
+void DrawChannels(IDrawSurface& surface, const T* s, std::int32_t count, std::int32_t channels, double scale,
+                  const DrawRect& rect)
+{
+    RedPen pen(surface);
+    if (channels == 1) {
+        DrawChannelStrided<1>(surface, s, count, scale, rect);
+        return;
+    }
+    if (!s || count == 0 || count % 2 != 0) return;
+    const int c = (rect.Bottom - rect.Top) / 2;
+    const DrawRect upper{rect.Left, rect.Top, rect.Right, rect.Bottom - c};
+    const DrawRect lower{rect.Left, rect.Top + c, rect.Right, rect.Bottom};
+    DrawChannelStrided<2>(surface, s, count / 2, scale, upper);
+    DrawChannelStrided<2>(surface, s + 1, count / 2, scale, lower);
 }
 
 }  // namespace
@@ -124,10 +156,33 @@ int DrawWave(IDrawSurface& surface, const AudioData& data, std::int32_t channels
     return 1;
 }
 
+int DrawWave(IDrawSurface& surface, const WaveSamples& samples, std::int32_t channels)
+{
+    if (samples.SampleCount == 0) return 0;
+    if (channels > 2) {
+        surface.DrawText(10, 1, "to much channels");
+    } else if (channels == 1 || channels == 2) {
+        switch (samples.Type) {
+            case WaveSamples::Kind::Doubles:
+                DrawChannels(surface, samples.Doubles.empty() ? nullptr : samples.Doubles.data(), samples.SampleCount,
+                             channels, 1.0, PictureRect);
+                break;
+            case WaveSamples::Kind::Ints:
+                DrawChannels(surface, samples.Ints.empty() ? nullptr : samples.Ints.data(), samples.SampleCount,
+                             channels, WaveSamples::IntScale, PictureRect);
+                break;
+            case WaveSamples::Kind::Shorts:
+                DrawChannels(surface, samples.Shorts.empty() ? nullptr : samples.Shorts.data(), samples.SampleCount,
+                             channels, WaveSamples::ShortScale, PictureRect);
+                break;
+        }
+    }
+    return 1;
+}
+
 void DrawMono(IDrawSurface& surface, const double* samples, std::int32_t count, const DrawRect& rect)
 {
-    RedPen pen(surface);
-    DrawChannel(surface, samples, count, rect);
+    DrawChannels(surface, samples, count, 1, 1.0, rect);
 }
 
 std::optional<StereoChannels> SplitStereo(const AudioData& data)
@@ -147,20 +202,13 @@ std::optional<StereoChannels> SplitStereo(const AudioData& data)
 
 void DrawStereo(const AudioData& data, IDrawSurface& surface, const DrawRect& rect)
 {
-    const int c = (rect.Bottom - rect.Top) / 2;
-    const DrawRect upper{rect.Left, rect.Top, rect.Right, rect.Bottom - c};
-    const DrawRect lower{rect.Left, rect.Top + c, rect.Right, rect.Bottom};
-    RedPen pen(surface);
     // What SplitStereo would give, read in place: no copies of the channels.
-    if (data.Samples.empty() || data.SampleCount == 0 || data.SampleCount % 2 != 0) return;
-    const std::int32_t n = data.SampleCount / 2;
-    DrawChannelStrided(surface, data.Samples.data(), n, 2, upper);
-    DrawChannelStrided(surface, data.Samples.data() + 1, n, 2, lower);
+    DrawChannels(surface, data.Samples.empty() ? nullptr : data.Samples.data(), data.SampleCount, 2, 1.0, rect);
 }
 
 void DrawChannel(IDrawSurface& surface, const double* s, std::int32_t n, const DrawRect& rect)
 {
-    DrawChannelStrided(surface, s, n, 1, rect);
+    DrawChannelStrided<1>(surface, s, n, 1.0, rect);
 }
 
 }  // namespace wavoria

@@ -19,6 +19,8 @@ constexpr Rgb WaveRed{255, 0, 0};
 // Draws the 200 x 38 thumbnail of data: mono, stereo in two halves, or the
 // text "to much channels" for more. Returns 0 if data holds no values.
 int DrawWave(IDrawSurface& surface, const AudioData& data, std::int32_t channels);
+// The same picture of samples read for it (ReadWaveSamples).
+int DrawWave(IDrawSurface& surface, const WaveSamples& samples, std::int32_t channels);
 
 void DrawMono(IDrawSurface& surface, const double* samples, std::int32_t count, const DrawRect& rect);
 void DrawStereo(const AudioData& data, IDrawSurface& surface, const DrawRect& rect);

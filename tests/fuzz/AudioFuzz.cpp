@@ -64,6 +64,30 @@ void Check(bool condition)
 // The preview's and the wave dialog's default length.
 constexpr std::int32_t PreviewMs = 5000;
 
+// The samples a picture reads stand for exactly the doubles ReadAudio read
+// (info and data: what it made of the same input), and draw as many calls.
+void CheckWaveSamples(const std::string& path, bool read, const AudioInfo& info, const AudioData& data)
+{
+    static WaveSamples samples;  // reused, as a picture worker reuses its buffers
+    AudioInfo waveInfo;
+    Check((ReadWaveSamples(path, PreviewMs, waveInfo, samples) == 1) == read);
+    if (!read) return;
+    Check(waveInfo == info && samples.SampleCount == data.SampleCount);
+    for (std::int32_t i = 0; i < samples.SampleCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double d = data.Samples[k];
+        double v = d;
+        if (samples.Type == WaveSamples::Kind::Shorts) v = samples.Shorts[k] * WaveSamples::ShortScale;
+        if (samples.Type == WaveSamples::Kind::Ints) v = samples.Ints[k] * WaveSamples::IntScale;
+        if (samples.Type == WaveSamples::Kind::Doubles) v = samples.Doubles[k];
+        Check(v == d || (v != v && d != d));
+    }
+    CountingSurface fromDoubles, fromSamples;
+    DrawWave(fromDoubles, data, info.Channels);
+    Check(DrawWave(fromSamples, samples, waveInfo.Channels) == (samples.SampleCount != 0 ? 1 : 0));
+    Check(fromSamples.Calls == fromDoubles.Calls);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
@@ -73,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     AudioInfo info;
     static AudioData data;  // reused from input to input, as a picture worker reuses its buffer
-    if (ReadAudio(path, PreviewMs, info, data)) {
+    const bool read = ReadAudio(path, PreviewMs, info, data) == 1;
+    if (read) {
         Note(1, static_cast<std::uint32_t>(info.Format), static_cast<std::uint32_t>(info.Channels));
         Note(2, static_cast<std::uint32_t>(info.Format >> 16),
              static_cast<std::uint32_t>(SizeClass(data.SampleCount) * 64 + SizeClass(info.SampleRate)));
@@ -85,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         Check(DrawWave(surface, data, info.Channels) == (data.SampleCount != 0 ? 1 : 0));
         Check(surface.Current == before);
     }
+    CheckWaveSamples(path, read, info, data);
 
     DecodedSound sound;
     if (DecodeSoundImage(bytes, size, sound)) {

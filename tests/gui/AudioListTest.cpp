@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 
 #include "browse/ListHelpers.h"
@@ -68,6 +70,28 @@ TEST_F(AudioListPicturesTest, RowsThatFoundTheWorkersBusyGetTheirPicturesAsOther
     EXPECT_EQ(WithoutPicture(), 6);
 
     WavePicturesTesting::SetPaused(pictures, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AllPicturesDone(); }, 20000));
+}
+
+// The first job to end repaints the rows that found every job taken at
+// once: posted events alone (no timer) give them their jobs.
+TEST_F(AudioListPicturesTest, RowsThatFoundTheWorkersBusyAskAgainAsSoonAsAJobEnds)
+{
+    ShowRows(MaxWaveWorkers + 6);
+    auto waiting = [&] {
+        return std::count_if(folder.Records.begin(), folder.Records.end(),
+                             [](const RecordPtr& r) { return r->PictureState.load() == WavePictureState::None; });
+    };
+    ASSERT_EQ(waiting(), 6);
+
+    WavePicturesTesting::SetPaused(pictures, false);
+    QElapsedTimer clock;
+    clock.start();
+    while (waiting() == 6 && clock.elapsed() < 20000) {
+        QCoreApplication::sendPostedEvents();
+        QThread::msleep(1);
+    }
+    EXPECT_LT(waiting(), 6);
     EXPECT_TRUE(QTest::qWaitFor([&] { return AllPicturesDone(); }, 20000));
 }
 

@@ -324,7 +324,8 @@ TEST_F(WaveWorkersTest, AFifoIsUnreadableWithoutHoldingAThread)
 }
 
 // A thread keeps its sample buffer for the next file, unless a file (here
-// read without a limit) needed far more than a picture usually does.
+// read without a limit, as 24 MB of doubles) needed far more than a picture
+// usually does.
 TEST_F(WaveWorkersTest, AThreadKeepsItsBufferButNotAfterAnOutlier)
 {
     std::mutex m;
@@ -334,7 +335,7 @@ TEST_F(WaveWorkersTest, AThreadKeepsItsBufferButNotAfterAnOutlier)
         kept.emplace_back(path, capacity);
     });
     const std::string usual = Audio("usual.wav", AudioRecipe{test::Wav16, 44100, 2, 44100 * 5});
-    const std::string outlier = Audio("outlier.wav", AudioRecipe{test::Wav16, 44100, 1, 3'000'000});
+    const std::string outlier = Audio("outlier.flac", AudioRecipe{test::Flac16, 44100, 1, 3'000'000});
     Draw(Record(usual));
     Draw(Record(outlier), NoLimit);
     WavePicturesTesting::SetBufferProbe(pictures, {});
@@ -464,7 +465,7 @@ TEST_F(WaveWorkersTest, DestroyAllForgetsRunningAndQueuedJobs)
     pictures.Shutdown();
     QCoreApplication::processEvents();
     EXPECT_EQ(owner.rows, std::vector<int>{99});
-    EXPECT_LE(gate.Entered(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) + 1);
+    EXPECT_LE(gate.Entered(), static_cast<int>(WavePictures::ThreadCount()) + 1);
     for (CAudioDataRecord* r : records) {
         EXPECT_TRUE(AllBlack(*r->WavePicture));
         EXPECT_EQ(State(*r), WavePictureState::Failed);  // the black picture stays, as a finished one
