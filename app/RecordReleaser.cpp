@@ -80,6 +80,11 @@ void RecordReleaser::FreeSlice()
     }
 }
 
+void RecordReleaser::FreeAhead()
+{
+    if (Pending()) FreeSlice();
+}
+
 void MergeFreedBlocksAtOnce()
 {
     mallopt(M_MXFAST, 0);

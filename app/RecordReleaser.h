@@ -50,6 +50,13 @@ public:
     void Wait();
     // Whether something waits to be freed.
     bool Pending() const { return !queue_.empty() || !items_.empty(); }
+    // Frees a slice now, when something waits. A scan calls this before it
+    // makes the records of a batch of files: the old scan's blocks are then
+    // free before the new records are allocated and are reused by them,
+    // instead of the heap growing by most of a scan while the old one is
+    // still being freed and keeping the holes it leaves (at 1,000,000 files,
+    // 550-630 bytes a file instead of 465-490 after three rescans).
+    void FreeAhead();
 
 private:
     // Something came to be freed: slices from the next pass on, no handing

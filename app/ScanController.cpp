@@ -211,6 +211,7 @@ void ScanController::DrainReports()
         batch.clear();
         const bool more = worker_.TakeReports(batch, ReportsPerTake);
         tookAny = tookAny || !batch.empty();
+        if (!batch.empty()) releaser_.FreeAhead();  // the old records' blocks first, for the new ones
         const ScanReport* lastFolder = nullptr;
         const ScanReport* lastFile = nullptr;
         for (ScanReport& r : batch) {

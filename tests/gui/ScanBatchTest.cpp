@@ -218,7 +218,7 @@ TEST_F(ScanBatchTest, ARescanStartsWhileTheOldScanIsStillBeingFreed)
     EXPECT_TRUE(remade->IsAlive());
 }
 
-TEST(RecordReleaserTest, FreesInLaterPassesOldestFirstAndAllAtOnceWhenAsked)
+TEST(RecordReleaserTest, FreesInLaterPassesOldestFirstAndAllAtOnceOrAheadWhenAsked)
 {
     // Two scans' worth of folders handed over one after the other.
     std::vector<std::weak_ptr<CAudioDataRecord>> first, second;
@@ -250,6 +250,14 @@ TEST(RecordReleaserTest, FreesInLaterPassesOldestFirstAndAllAtOnceWhenAsked)
     releaser.Wait();
     EXPECT_FALSE(releaser.Pending());
     EXPECT_EQ(expiredCount(third), 5000);
+
+    // A scan about to make records frees ahead, without an event-loop pass.
+    std::vector<std::weak_ptr<CAudioDataRecord>> fourth;
+    releaser.Release(release(fourth));
+    for (int i = 0; i < 1000 && releaser.Pending(); ++i) releaser.FreeAhead();
+    EXPECT_FALSE(releaser.Pending());
+    EXPECT_EQ(expiredCount(fourth), 5000);
+    releaser.FreeAhead();  // nothing waits: nothing to do
 }
 
 // Counts its deletions: a released tree must go in later passes, all of it.
