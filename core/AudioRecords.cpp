@@ -198,55 +198,119 @@ void FolderList::DestroyAll(const std::function<void(std::unique_ptr<ReleasedFol
     dispose(std::move(bundle));
 }
 
-FolderList::PathIndex& FolderList::ShardOf(std::string_view path)
+std::uint64_t FolderList::HashOf(std::string_view path)
 {
-    // The top bits pick the shard; each shard's buckets use the low ones.
-    return index_[std::hash<std::string_view>{}(path) >> (8 * sizeof(std::size_t) - IndexShardBits)];
+    return std::hash<std::string_view>{}(path);
 }
 
-const FolderList::PathIndex& FolderList::ShardOf(std::string_view path) const
+FolderList::PathIndex& FolderList::ShardOf(std::uint64_t hash)
 {
-    return index_[std::hash<std::string_view>{}(path) >> (8 * sizeof(std::size_t) - IndexShardBits)];
+    // The top bits pick the shard; each shard's slots use the low ones.
+    return index_[hash >> (64 - IndexShardBits)];
+}
+
+const FolderList::PathIndex& FolderList::ShardOf(std::uint64_t hash) const
+{
+    return index_[hash >> (64 - IndexShardBits)];
+}
+
+void FolderList::PathIndex::Insert(std::uint64_t hash, CAudioDataRecord& record)
+{
+    if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
+    const auto low = static_cast<std::uint32_t>(hash);
+    std::size_t i = Home(low);
+    while (slots_[i].Record) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = Entry{&record, low, 1};
+    ++size_;
+}
+
+void FolderList::PathIndex::Grow()
+{
+    std::vector<Entry> old(std::max<std::size_t>(16, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const Entry& e : old) {
+        if (!e.Record) continue;
+        std::size_t i = Home(e.Hash);
+        while (slots_[i].Record) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = e;
+    }
+}
+
+FolderList::PathIndex::Entry* FolderList::PathIndex::Find(std::uint64_t hash, const CAudioDataRecord& record)
+{
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = Home(static_cast<std::uint32_t>(hash)); slots_[i].Record; i = (i + 1) & (slots_.size() - 1))
+        if (slots_[i].Record == &record) return &slots_[i];
+    return nullptr;
+}
+
+void FolderList::PathIndex::Erase(Entry& entry)
+{
+    // Linear probing without tombstones: the entries after the hole that
+    // could not sit at their home (or nearer it) move back into it.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t hole = static_cast<std::size_t>(&entry - slots_.data());
+    for (std::size_t j = (hole + 1) & mask; slots_[j].Record; j = (j + 1) & mask) {
+        const std::size_t home = Home(slots_[j].Hash);
+        // Whether home lies cyclically in (hole, j]: then the entry stays.
+        const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+        if (stays) continue;
+        slots_[hole] = slots_[j];
+        hole = j;
+    }
+    slots_[hole] = Entry{};
+    --size_;
+}
+
+CAudioDataRecord* FolderList::PathIndex::FindPath(std::uint64_t hash, std::string_view path, bool& more) const
+{
+    more = false;
+    if (slots_.empty()) return nullptr;
+    const auto low = static_cast<std::uint32_t>(hash);
+    CAudioDataRecord* found = nullptr;
+    for (std::size_t i = Home(low); slots_[i].Record; i = (i + 1) & (slots_.size() - 1)) {
+        const Entry& e = slots_[i];
+        if (e.Hash != low || e.Record->Path != path) continue;
+        if (found) {
+            more = true;
+            break;
+        }
+        found = e.Record;
+    }
+    return found;
 }
 
 void FolderList::Linked(CAudioDataRecord& record)
 {
-    PathIndex& shard = ShardOf(record.Path);
+    const std::uint64_t hash = HashOf(record.Path);
+    PathIndex& shard = ShardOf(hash);
     // The folder being linked is already among the containers: when it is
     // the only one, no folder of this list held the record before, so it has
     // no entry yet and needs no search for one (the case of every new record
     // of a scan).
-    if (record.Containers.size() == 1) {
-        shard.emplace(std::string_view(record.Path), IndexEntry{&record, 1});
-        return;
-    }
-    auto [first, last] = shard.equal_range(record.Path);
-    for (auto it = first; it != last; ++it) {
-        if (it->second.Record == &record) {
-            ++it->second.Links;
+    if (record.Containers.size() > 1) {
+        if (PathIndex::Entry* e = shard.Find(hash, record)) {
+            ++e->Links;
             return;
         }
     }
-    shard.emplace(std::string_view(record.Path), IndexEntry{&record, 1});
+    shard.Insert(hash, record);
 }
 
 void FolderList::Unlinked(CAudioDataRecord& record)
 {
-    PathIndex& shard = ShardOf(record.Path);
-    auto [first, last] = shard.equal_range(record.Path);
-    for (auto it = first; it != last; ++it) {
-        if (it->second.Record == &record) {
-            if (--it->second.Links == 0) shard.erase(it);
-            return;
-        }
-    }
+    const std::uint64_t hash = HashOf(record.Path);
+    PathIndex& shard = ShardOf(hash);
+    if (PathIndex::Entry* e = shard.Find(hash, record))
+        if (--e->Links == 0) shard.Erase(*e);
 }
 
 CAudioDataRecord* FolderList::FindByPath(std::string_view path) const
 {
-    auto [first, last] = ShardOf(path).equal_range(path);
-    if (first == last) return nullptr;
-    if (std::next(first) == last) return first->second.Record;
+    const std::uint64_t hash = HashOf(path);
+    bool more = false;
+    CAudioDataRecord* found = ShardOf(hash).FindPath(hash, path, more);
+    if (!more) return found;
     // Two records share this path (only possible when a caller skipped the
     // lookup): the first in list order wins, as a plain walk would find it.
     for (const auto& f : folders_)

@@ -237,19 +237,49 @@ private:
     void Linked(CAudioDataRecord& record);
     void Unlinked(CAudioDataRecord& record);
 
-    struct IndexEntry {
-        CAudioDataRecord* Record;
-        std::int32_t Links;  // occurrences of Record in this list's folders
+    // One shard of the path index: an open-addressing table whose slots
+    // hold a record, its link count and the low half of its path's hash;
+    // the key is the record's own Path. 16 bytes a slot, filled to at most
+    // three quarters, where a node of a standard hash map took some 70
+    // bytes a record with its bucket. A path may have several entries (of
+    // different records).
+    class PathIndex {
+    public:
+        struct Entry {
+            CAudioDataRecord* Record = nullptr;  // none: the slot is free
+            std::uint32_t Hash = 0;
+            std::int32_t Links = 0;  // occurrences of Record in this list's folders
+        };
+        // A new entry for record, with one link; no search for another.
+        void Insert(std::uint64_t hash, CAudioDataRecord& record);
+        // The entry of record, or none.
+        Entry* Find(std::uint64_t hash, const CAudioDataRecord& record);
+        void Erase(Entry& entry);
+        // The first record found with path, and whether there are more.
+        CAudioDataRecord* FindPath(std::uint64_t hash, std::string_view path, bool& more) const;
+        void clear() { std::vector<Entry>().swap(slots_), size_ = 0; }
+        void swap(PathIndex& other) noexcept
+        {
+            slots_.swap(other.slots_);
+            std::swap(size_, other.size_);
+        }
+
+    private:
+        std::size_t Home(std::uint32_t hash) const { return hash & (slots_.size() - 1); }
+        void Grow();
+
+        std::vector<Entry> slots_;  // a power of two of them, or none
+        std::size_t size_ = 0;
     };
-    using PathIndex = std::unordered_multimap<std::string_view, IndexEntry>;
     // The index is split by hash into shards that grow on their own: a
     // growing scan rehashes one small shard at a time, never the whole
     // index in one go.
     static constexpr int IndexShardBits = 6;
     static constexpr std::size_t IndexShards = std::size_t{1} << IndexShardBits;
     using ShardedIndex = std::array<PathIndex, IndexShards>;
-    PathIndex& ShardOf(std::string_view path);
-    const PathIndex& ShardOf(std::string_view path) const;
+    static std::uint64_t HashOf(std::string_view path);
+    PathIndex& ShardOf(std::uint64_t hash);
+    const PathIndex& ShardOf(std::uint64_t hash) const;
 
     std::vector<std::unique_ptr<tag_Folder>> folders_;
     // Keys view the record's own Path, which outlives the entry.

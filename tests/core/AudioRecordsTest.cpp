@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <memory>
@@ -468,6 +469,63 @@ TEST(FindRecordByPath, IndexFollowsAttachAndDetach)
     AttachRecord(*a, *r);
     DetachRecord(*r, *b);
     EXPECT_EQ(FindRecordByPath(folders, "/a/r.wav"), r);
+}
+
+// Thousands of records, so that the index's shards fill, grow, probe past
+// each other and close the holes that leaving records make: after every
+// step a lookup of each path gives what a walk through the folders gives.
+TEST(FindRecordByPath, IndexAgreesWithAWalkThroughManyAttachesAndDetaches)
+{
+    FolderList folders;
+    tag_Folder* a = AddFolder(folders, "A", "/a");
+    tag_Folder* b = AddFolder(folders, "B", "/b");
+    tag_Folder outside("Outside");
+    std::vector<CAudioDataRecord*> records;
+    for (int i = 0; i < 3000; ++i)
+        records.push_back(CreateRecord("/a/" + std::to_string(i * 7919 % 3001) + ".wav", "x.wav", outside));
+    auto walk = [&](const std::string& path) -> CAudioDataRecord* {
+        for (const auto& f : folders)
+            for (const RecordPtr& r : f->Records)
+                if (r->Path == path) return r.get();
+        return nullptr;
+    };
+    auto agree = [&](const char* step) {
+        for (CAudioDataRecord* r : records)
+            if (FindRecordByPath(folders, r->Path) != walk(r->Path)) {
+                ADD_FAILURE() << step << ": " << r->Path;
+                return;
+            }
+    };
+
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (CAudioDataRecord* r : records) AttachRecord(next() % 2 ? *a : *b, *r);
+    agree("attached");
+    for (int round = 0; round < 4; ++round) {
+        for (CAudioDataRecord* r : records) {
+            switch (next() % 4) {
+                case 0: DetachRecord(*r, *a); break;
+                case 1: DetachRecord(*r, *b); break;
+                case 2: AttachRecord(*b, *r); break;
+                default: break;
+            }
+        }
+        agree("a round of changes");
+    }
+    // A path shared by two records: the first in list order wins.
+    CAudioDataRecord* twin = CreateRecord(records[5]->Path, "twin.wav", outside);
+    AttachRecord(*a, *twin);
+    AttachRecord(*b, *records[5]);
+    agree("a path held twice");
+    EXPECT_EQ(FindRecordByPath(folders, twin->Path), walk(twin->Path));
+    for (CAudioDataRecord* r : records) {
+        while (std::find(a->Records.begin(), a->Records.end(), r->shared_from_this()) != a->Records.end())
+            DetachRecord(*r, *a);
+        while (std::find(b->Records.begin(), b->Records.end(), r->shared_from_this()) != b->Records.end())
+            DetachRecord(*r, *b);
+    }
+    agree("all but the twin gone");
+    EXPECT_EQ(FindRecordByPath(folders, twin->Path), twin);
 }
 
 TEST(FindRecordByPath, IndexFollowsClearAndDestroy)
