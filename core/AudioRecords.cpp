@@ -321,7 +321,7 @@ CAudioDataRecord* FolderList::FindByPath(std::string_view path) const
 
 bool ReleasedFolders::FreeSome(std::size_t count)
 {
-    // The index first: its keys view the paths of the records.
+    // The index first: its entries point at the records.
     if (indexLeft_ > 0) {
         FolderList::PathIndex().swap(index_[--indexLeft_]);
     } else if (!folders_.empty()) {

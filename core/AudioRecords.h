@@ -257,7 +257,11 @@ private:
         void Erase(Entry& entry);
         // The first record found with path, and whether there are more.
         CAudioDataRecord* FindPath(std::uint64_t hash, std::string_view path, bool& more) const;
-        void clear() { std::vector<Entry>().swap(slots_), size_ = 0; }
+        void clear()
+        {
+            std::vector<Entry>().swap(slots_);
+            size_ = 0;
+        }
         void swap(PathIndex& other) noexcept
         {
             slots_.swap(other.slots_);
@@ -282,7 +286,8 @@ private:
     const PathIndex& ShardOf(std::uint64_t hash) const;
 
     std::vector<std::unique_ptr<tag_Folder>> folders_;
-    // Keys view the record's own Path, which outlives the entry.
+    // Entries point at records linked to this list's folders; an entry goes
+    // with the record's last link, before the record can.
     ShardedIndex index_;
 };
 
