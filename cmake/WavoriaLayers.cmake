@@ -1,10 +1,10 @@
 # The program's folders are layered, bottom to top:
 #
-#   core <- index <- resources <- extras <- browse <- collections <- app
+#   core <- analysis <- index <- resources <- extras <- browse <- collections <- app
 #
 # A folder may include its own headers and those of the folders below it,
 # never one above, whether the include is written "browse/X.h" or
-# <browse/X.h>. core/ and index/ also keep Qt out entirely, and core keeps
+# <browse/X.h>. core/, analysis/ and index/ also keep Qt out entirely, and core keeps
 # libsndfile out of its headers (libsndfile's types stay in core's sources).
 #
 # The rule goes by the folder's name, so a probe folder named browse/ is held
@@ -25,7 +25,7 @@
 # Every offending line is reported, each naming the folder's rule, the file
 # and the include line, and then the check fails.
 
-set(WAVORIA_LAYERS core index resources extras browse collections app)
+set(WAVORIA_LAYERS core analysis index resources extras browse collections app)
 set(WAVORIA_LAYERS_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 # An include line, and the first folder of its path ("../" steps skipped,
@@ -60,7 +60,7 @@ function(_wavoria_layer_violations dir out_var)
           list(APPEND found "${own}/ must not include ${CMAKE_MATCH_2}/ (layers, bottom to top: ${order}): ${src}: ${line}")
         endif()
       endif()
-      if(own STREQUAL "core" OR own STREQUAL "index")
+      if(own STREQUAL "core" OR own STREQUAL "analysis" OR own STREQUAL "index")
         if(line MATCHES "${_wavoria_qt_include}")
           list(APPEND found "${own}/ must not include Qt: ${src}: ${line}")
         endif()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wavoria {
+
+// Where a fact about a sound comes from. A stated fact (the file's own
+// chunks, its name, its folders' names) wins over one the sound shows, and
+// the list marks a detected value as such.
+enum class FactSource : std::uint8_t {
+    None,        // not known
+    FileChunk,   // the file's loop or instrument chunk
+    FileName,    // the file's own name
+    FolderName,  // the name of a folder it lies in
+    Detected,    // measured from the sound
+};
+
+// A key: its tonic as a pitch class (0 = C, 1 = C# or Db, ... 11 = B) and
+// its mode.
+struct MusicalKey {
+    int Tonic = 0;
+    bool Minor = false;
+
+    friend bool operator==(const MusicalKey&, const MusicalKey&) = default;
+};
+
+// The key as the list shows it: "C", "F#m", "Bbm", ... (sharps for C#, F#,
+// G#; flats for Eb and Bb, as musicians mostly name them).
+std::string KeyText(const MusicalKey& key);
+
+struct TempoFact {
+    double Bpm = 0;
+    FactSource Source = FactSource::None;
+};
+
+struct KeyFact {
+    MusicalKey Key;
+    FactSource Source = FactSource::None;
+};
+
+}  // namespace wavoria

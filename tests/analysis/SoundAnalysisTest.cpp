@@ -1,0 +1,149 @@
+// The analysers on small generated sounds whose answer is known by
+// construction; their accuracy over many sounds is the benchmark's.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <numbers>
+#include <vector>
+
+#include "analysis/Loudness.h"
+#include "analysis/MusicalFacts.h"
+
+namespace wavoria {
+namespace {
+
+DecodedSound Sound(int channels, int rate, double seconds)
+{
+    DecodedSound s;
+    s.Channels = channels;
+    s.SampleRate = rate;
+    s.Samples.assign(static_cast<std::size_t>(seconds * rate) * static_cast<std::size_t>(channels), 0.0f);
+    return s;
+}
+
+// Adds a sine of frequency hz and peak amplitude from second from to to,
+// to every channel.
+void AddSine(DecodedSound& s, double hz, double amplitude, double from = 0, double to = 1e9)
+{
+    const std::size_t frames = s.Frames();
+    const auto channels = static_cast<std::size_t>(s.Channels);
+    for (std::size_t f = static_cast<std::size_t>(from * s.SampleRate); f < frames && f < to * s.SampleRate; ++f) {
+        const double v = amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(f) / s.SampleRate);
+        for (std::size_t c = 0; c < channels; ++c) s.Samples[f * channels + c] += static_cast<float>(v);
+    }
+}
+
+double FromDb(double db)
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+TEST(Loudness, EbuTestSignalsMeasureAsTheStandardSays)
+{
+    // EBU Tech 3341, cases 1 and 2: a 1 kHz stereo sine at -23 and -33 dBFS
+    // reads -23 and -33 LUFS; the sine's peak is its sample and true peak.
+    for (double level : {-23.0, -33.0}) {
+        SCOPED_TRACE(level);
+        DecodedSound s = Sound(2, 48000, 10);
+        AddSine(s, 1000, FromDb(level));
+        const LoudnessFacts facts = MeasureLoudness(s);
+        ASSERT_TRUE(facts.IntegratedLufs && facts.SamplePeakDb && facts.TruePeakDb);
+        EXPECT_NEAR(*facts.IntegratedLufs, level, 0.1);
+        EXPECT_NEAR(*facts.SamplePeakDb, level, 0.05);
+        EXPECT_NEAR(*facts.TruePeakDb, level, 0.1);
+    }
+}
+
+TEST(Loudness, AMonoSoundCountsAsPlayedOnBothSpeakers)
+{
+    DecodedSound mono = Sound(1, 44100, 5);
+    AddSine(mono, 1000, FromDb(-23));
+    const LoudnessFacts facts = MeasureLoudness(mono);
+    ASSERT_TRUE(facts.IntegratedLufs);
+    EXPECT_NEAR(*facts.IntegratedLufs, -23.0, 0.1);
+}
+
+TEST(Loudness, WhatASoundCannotGiveIsMissing)
+{
+    const LoudnessFacts silent = MeasureLoudness(Sound(2, 44100, 2));
+    EXPECT_FALSE(silent.IntegratedLufs);
+    EXPECT_FALSE(silent.SamplePeakDb);
+    EXPECT_FALSE(silent.TruePeakDb);
+
+    DecodedSound click = Sound(1, 44100, 0.2);  // shorter than one 400 ms block
+    AddSine(click, 1000, 0.5);
+    const LoudnessFacts shortFacts = MeasureLoudness(click);
+    EXPECT_FALSE(shortFacts.IntegratedLufs);
+    ASSERT_TRUE(shortFacts.SamplePeakDb);
+    EXPECT_NEAR(*shortFacts.SamplePeakDb, -6.02, 0.05);
+
+    EXPECT_FALSE(MeasureLoudness(DecodedSound{}).SamplePeakDb);
+}
+
+// A chord as a few harmonics of each note (MIDI numbers), from..to seconds.
+void AddChord(DecodedSound& s, std::initializer_list<int> notes, double from, double to)
+{
+    for (int n : notes) {
+        const double hz = 440.0 * std::pow(2.0, (n - 69) / 12.0);
+        for (int h = 1; h <= 3; ++h) AddSine(s, hz * h, 0.08 / h, from, to);
+    }
+}
+
+TEST(MusicalFacts, KeyOfAChordProgression)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::vector<int>> Chords;  // one a second, in turn
+        MusicalKey Expected;
+    };
+    const Case cases[] = {
+        {"C major: C F G C", {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}}, {0, false}},
+        {"A minor: Am Dm E Am", {{57, 60, 64}, {62, 65, 69}, {64, 68, 71}, {57, 60, 64}}, {9, true}},
+        {"E flat major: Eb Ab Bb Eb", {{63, 67, 70}, {68, 72, 75}, {70, 74, 77}, {63, 67, 70}}, {3, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DecodedSound s = Sound(1, 44100, 12);
+        for (int second = 0; second < 12; ++second) {
+            const auto& chord = c.Chords[static_cast<std::size_t>(second) % c.Chords.size()];
+            for (int n : chord) AddChord(s, {n}, second, second + 1);
+        }
+        const std::optional<MusicalKey> key = DetectKey(s);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(KeyText(*key), KeyText(c.Expected));
+    }
+    EXPECT_FALSE(DetectKey(Sound(1, 44100, 0.05)));  // shorter than one frame
+}
+
+// A click of a decaying noise burst on every beat.
+DecodedSound Clicks(double bpm, double seconds)
+{
+    DecodedSound s = Sound(1, 44100, seconds);
+    const double period = 60.0 / bpm;
+    std::uint32_t seed = 7;
+    for (double t = 0; t < seconds; t += period) {
+        const auto start = static_cast<std::size_t>(t * s.SampleRate);
+        for (std::size_t k = 0; k < 2000 && start + k < s.Samples.size(); ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
+            s.Samples[start + k] = static_cast<float>(0.8 * noise * std::exp(-static_cast<double>(k) / 300.0));
+        }
+    }
+    return s;
+}
+
+TEST(MusicalFacts, TempoOfAClickTrack)
+{
+    for (double bpm : {90.0, 120.0, 140.0}) {
+        SCOPED_TRACE(bpm);
+        const std::optional<double> found = DetectTempo(Clicks(bpm, 12));
+        ASSERT_TRUE(found);
+        EXPECT_NEAR(*found, bpm, bpm * 0.02);
+    }
+    EXPECT_FALSE(DetectTempo(Clicks(120, 2)));  // too short to hold a beat
+}
+
+}  // namespace
+}  // namespace wavoria

@@ -1,0 +1,2 @@
+// Probe: the analysers, like the core, must not include Qt.
+#include <QString>

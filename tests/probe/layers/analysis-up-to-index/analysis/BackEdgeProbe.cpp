@@ -1,0 +1,2 @@
+// Probe: the analysers stand below the library index.
+#include "index/LibraryIndex.h"
