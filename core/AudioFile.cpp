@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -446,6 +447,32 @@ int ReadWaveSamples(const std::string& path, std::int32_t limitMs, AudioInfo& in
         samples.Release();
     }
     return 0;
+}
+
+bool ReadStatedFacts(const std::string& path, StatedFacts& facts)
+{
+    try {
+        SF_INFO sfinfo{};
+        const OpenAudio audio = OpenSndFile(path, SFM_READ, sfinfo);
+        if (!audio.Handle) return false;
+        SNDFILE* file = audio.Handle.get();
+        StatedFacts read;
+        SF_LOOP_INFO loop{};
+        if (sf_command(file, SFC_GET_LOOP_INFO, &loop, sizeof loop) == SF_TRUE) {
+            if (loop.bpm > 0 && std::isfinite(loop.bpm)) read.Bpm = loop.bpm;
+            if (loop.root_key >= 0 && loop.root_key <= 127) read.RootNote = loop.root_key;
+            read.Loop = loop.loop_mode != SF_LOOP_NONE;
+        }
+        SF_INSTRUMENT instrument{};
+        if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE) {
+            if (!read.RootNote && instrument.basenote >= 0) read.RootNote = instrument.basenote;
+            if (!read.Loop && instrument.loop_count > 0) read.Loop = true;
+        }
+        facts = read;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 int WriteWave(const std::string& path, const AudioInfo& info, const AudioData& data)

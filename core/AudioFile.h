@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,22 @@ int ReadAudio(const std::string& path, std::int32_t limitMs, AudioInfo& info, Au
 // buffer that suits its format (see WaveSamples). Buffers not used for the
 // file keep their room for the next one.
 int ReadWaveSamples(const std::string& path, std::int32_t limitMs, AudioInfo& info, WaveSamples& samples);
+
+// What a file states of itself in its chunks, as libsndfile reads them: the
+// loop chunk (a WAV's ACID chunk, an AIFF's or CAF's loop data: tempo, root
+// note, loop or one-shot) and the instrument chunk (root note, loop points).
+// A member is missing where the file says nothing of it.
+struct StatedFacts {
+    std::optional<double> Bpm;
+    std::optional<int> RootNote;  // a MIDI note number, 0-127
+    std::optional<bool> Loop;     // false: a one-shot
+
+    friend bool operator==(const StatedFacts&, const StatedFacts&) = default;
+};
+
+// Reads them from path; false when the file cannot be opened as audio
+// (facts is then left as it was). Safe to call from many threads at once.
+bool ReadStatedFacts(const std::string& path, StatedFacts& facts);
 
 // Writes data's samples as a 16-bit PCM WAV at info's rate and channel count,
 // replacing an existing regular file. Returns 1, or 0 when there is nothing
