@@ -1,5 +1,7 @@
 #include "analysis/Loudness.h"
 
+#include "analysis/SoundFacts.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -26,7 +28,7 @@ LoudnessFacts MeasureLoudness(const DecodedSound& sound)
 {
     LoudnessFacts facts;
     const std::size_t frames = sound.Frames();
-    if (frames == 0 || sound.Channels < 1 || sound.SampleRate <= 0) return facts;
+    if (frames == 0 || !Analysable(sound)) return facts;
     const auto channels = static_cast<unsigned>(sound.Channels);
     std::unique_ptr<ebur128_state, CloseMeter> meter(
         ebur128_init(channels, static_cast<unsigned long>(sound.SampleRate),

@@ -18,8 +18,8 @@ struct LoudnessFacts {
     std::optional<double> TruePeakDb;
 };
 
-// Nothing for a sound without frames or with more channels than the
-// measure knows (beyond 5.1 the channels count alike).
+// Nothing for a sound without frames or that the analysers do not take
+// (Analysable); beyond 5.1 the channels count alike.
 LoudnessFacts MeasureLoudness(const DecodedSound& sound);
 
 }  // namespace wavoria

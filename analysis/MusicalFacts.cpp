@@ -30,12 +30,39 @@ constexpr double TuningHz = 440.0;
 // detector's usual settings.
 constexpr double ChromaAverage = 10, MedianAverage = 10;
 constexpr double MinTempoSeconds = 4.0;
+// Shorter sounds hold too few frames of the key detector to settle on a key.
+constexpr double MinKeySeconds = 0.5;
+
+std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound);
+std::optional<double> DetectTempoOf(const DecodedSound& sound);
 
 }  // namespace
 
 std::optional<MusicalKey> DetectKey(const DecodedSound& sound)
 {
-    if (sound.Channels < 1 || sound.SampleRate <= 0) return std::nullopt;
+    if (!Analysable(sound) || static_cast<double>(sound.Frames()) < MinKeySeconds * sound.SampleRate)
+        return std::nullopt;
+    try {
+        return DetectKeyOf(sound);
+    } catch (...) {
+        return std::nullopt;  // out of memory, or a setting the library refuses
+    }
+}
+
+std::optional<double> DetectTempo(const DecodedSound& sound)
+{
+    if (!Analysable(sound)) return std::nullopt;
+    try {
+        return DetectTempoOf(sound);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound)
+{
     const std::vector<double> mono = MonoMix(sound);
     GetKeyMode detector(sound.SampleRate, static_cast<float>(TuningHz), ChromaAverage, MedianAverage);
     const std::size_t block = detector.getBlockSize(), hop = detector.getHopSize();
@@ -56,9 +83,8 @@ std::optional<MusicalKey> DetectKey(const DecodedSound& sound)
     return MusicalKey{(best - 1) % 12, best > 12};
 }
 
-std::optional<double> DetectTempo(const DecodedSound& sound)
+std::optional<double> DetectTempoOf(const DecodedSound& sound)
 {
-    if (sound.Channels < 1 || sound.SampleRate <= 0) return std::nullopt;
     if (static_cast<double>(sound.Frames()) < MinTempoSeconds * sound.SampleRate) return std::nullopt;
     constexpr uint_t Window = 1024, Hop = 512;
     struct Free {
@@ -78,5 +104,7 @@ std::optional<double> DetectTempo(const DecodedSound& sound)
     if (!(bpm > 0)) return std::nullopt;
     return bpm;
 }
+
+}  // namespace
 
 }  // namespace wavoria

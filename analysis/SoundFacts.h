@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/AudioFile.h"
+
 namespace wavoria {
 
 // Where a fact about a sound comes from. A stated fact (the file's own
@@ -29,6 +31,15 @@ struct MusicalKey {
 // The key as the list shows it: "C", "F#m", "Bbm", ... (sharps for C#, F#,
 // G#; flats for Eb and Bb, as musicians mostly name them).
 std::string KeyText(const MusicalKey& key);
+
+// Whether the analysers take a sound at all: one channel or more, at 4 to
+// 384 kHz. The libraries crash (libebur128 at 16 Hz) or throw (qm-dsp) on
+// the rates a broken header gives, and would size buffers by a huge one.
+constexpr int MinAnalysedRate = 4000, MaxAnalysedRate = 384000;
+inline bool Analysable(const DecodedSound& sound)
+{
+    return sound.Channels >= 1 && sound.SampleRate >= MinAnalysedRate && sound.SampleRate <= MaxAnalysedRate;
+}
 
 struct TempoFact {
     double Bpm = 0;

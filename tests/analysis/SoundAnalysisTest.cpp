@@ -10,6 +10,9 @@
 
 #include "analysis/Loudness.h"
 #include "analysis/MusicalFacts.h"
+#include "analysis/SoundAnalysis.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestAudio.h"
 
 namespace wavoria {
 namespace {
@@ -117,6 +120,20 @@ TEST(MusicalFacts, KeyOfAChordProgression)
     EXPECT_FALSE(DetectKey(Sound(1, 44100, 0.05)));  // shorter than one frame
 }
 
+// A broken header's rate: qm-dsp throws on 8 Hz, libebur128 crashes on 16.
+TEST(MusicalFacts, ARateTheAnalysersCannotTakeGivesNoValue)
+{
+    for (int rate : {8, 16, 1000, 2'000'000}) {
+        SCOPED_TRACE(rate);
+        DecodedSound s = Sound(1, rate, 0.01);
+        s.Samples.assign(static_cast<std::size_t>(rate) * 5, 0.25f);
+        EXPECT_FALSE(DetectKey(s));
+        EXPECT_FALSE(DetectTempo(s));
+        EXPECT_FALSE(MeasureLoudness(s).SamplePeakDb);
+        EXPECT_EQ(TypeFromSound(s), SoundType::Unknown);
+    }
+}
+
 // A click of a decaying noise burst on every beat.
 DecodedSound Clicks(double bpm, double seconds)
 {
@@ -143,6 +160,92 @@ TEST(MusicalFacts, TempoOfAClickTrack)
         EXPECT_NEAR(*found, bpm, bpm * 0.02);
     }
     EXPECT_FALSE(DetectTempo(Clicks(120, 2)));  // too short to hold a beat
+}
+
+// A hit: a noise burst that dies away over decay seconds.
+DecodedSound Hit(double seconds, double decay)
+{
+    DecodedSound s = Sound(1, 44100, seconds);
+    std::uint32_t seed = 3;
+    for (std::size_t k = 0; k < s.Samples.size(); ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 8) / (1u << 24) * 2 - 1;
+        s.Samples[k] = static_cast<float>(0.8 * noise * std::exp(-static_cast<double>(k) / (decay * s.SampleRate)));
+    }
+    return s;
+}
+
+TEST(SoundAnalysis, LoopOrOneShotFromTheSound)
+{
+    DecodedSound pad = Sound(2, 44100, 4);
+    AddSine(pad, 220, 0.3);
+    struct Case {
+        const char* Name;
+        DecodedSound Sound;
+        SoundType Expected;
+    };
+    const Case cases[] = {
+        {"a short hit", Hit(0.4, 0.05), SoundType::OneShot},
+        {"a kick with a long tail", Hit(3, 0.3), SoundType::OneShot},
+        {"a click loop", Clicks(120, 4), SoundType::Loop},
+        {"a held pad", pad, SoundType::Loop},
+        {"clicks under a second", Clicks(240, 0.9), SoundType::OneShot},
+        {"silence", Sound(1, 44100, 3), SoundType::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(TypeFromSound(c.Sound), c.Expected);
+    }
+}
+
+// Chunks first, then names, then the sound; each fact says where it came from.
+TEST(SoundAnalysis, StatedFactsComeBeforeWhatTheSoundShows)
+{
+    const DecodedSound loop = Clicks(120, 6);
+    NameFacts named;
+    named.Tempo = TempoFact{100, FactSource::FileName};
+    named.Key = KeyFact{MusicalKey{9, true}, FactSource::FolderName};
+
+    SoundAnalysis a = CombineFacts(StatedFacts{126.0, 57, true}, named, loop);
+    EXPECT_EQ(a.Tempo.Bpm, 126.0);
+    EXPECT_EQ(a.Tempo.Source, FactSource::FileChunk);
+    EXPECT_EQ(a.Key.Key, (MusicalKey{9, true}));  // the chunk's tonic, the name's mode
+    EXPECT_EQ(a.Key.Source, FactSource::FileChunk);
+    EXPECT_EQ(a.Type.Type, SoundType::Loop);
+    EXPECT_EQ(a.Type.Source, FactSource::FileChunk);
+
+    a = CombineFacts(StatedFacts{}, named, loop);
+    EXPECT_EQ(a.Tempo.Bpm, 100.0);
+    EXPECT_EQ(a.Tempo.Source, FactSource::FileName);
+    EXPECT_EQ(a.Key.Source, FactSource::FolderName);
+    EXPECT_EQ(a.Type.Source, FactSource::Detected);
+
+    a = CombineFacts(StatedFacts{}, NameFacts{}, loop);
+    EXPECT_EQ(a.Tempo.Source, FactSource::Detected);
+    EXPECT_NEAR(a.Tempo.Bpm, 120.0, 2.4);
+    ASSERT_TRUE(a.Loudness.SamplePeakDb);
+
+    // A one-shot has no tempo, whatever its name says.
+    a = CombineFacts(StatedFacts{}, named, Hit(1.5, 0.1));
+    EXPECT_EQ(a.Type.Type, SoundType::OneShot);
+    EXPECT_EQ(a.Tempo.Source, FactSource::None);
+    a = CombineFacts(StatedFacts{128.0, std::nullopt, false}, NameFacts{}, loop);
+    EXPECT_EQ(a.Type.Type, SoundType::OneShot);
+    EXPECT_EQ(a.Tempo.Source, FactSource::None);
+}
+
+TEST(SoundAnalysis, AFileThatCannotBeDecodedKeepsWhatItsNamesState)
+{
+    test::TempDir dir;
+    const std::string path = dir.Sub("Loops 90bpm/broken Am.wav");
+    test::WriteNonAudioFile(path);
+    SoundAnalysis a;
+    a.Loudness.SamplePeakDb = -1.0;  // nothing of an earlier file may stay
+    EXPECT_FALSE(AnalyseFile(path, a));
+    EXPECT_EQ(a.Tempo.Bpm, 90.0);
+    EXPECT_EQ(a.Key.Key, (MusicalKey{9, true}));
+    EXPECT_FALSE(a.Loudness.SamplePeakDb);
+    EXPECT_EQ(a.Type.Type, SoundType::Unknown);
 }
 
 }  // namespace

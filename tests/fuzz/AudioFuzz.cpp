@@ -1,12 +1,17 @@
 // The audio reader and the waveform drawing on arbitrary bytes, read as the
-// thumbnails, the wave dialog and the preview read a file: no crash, no leak,
-// no undefined behaviour, and the drawing puts the caller's pen back.
+// thumbnails, the wave dialog and the preview read a file, and the
+// analysers on the sound decoded from them: no crash, no leak, no undefined
+// behaviour, and the drawing puts the caller's pen back.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "analysis/Loudness.h"
+#include "analysis/MusicalFacts.h"
+#include "analysis/SoundAnalysis.h"
 #include "core/AudioFile.h"
 #include "core/AudioFormats.h"
 #include "core/WaveDrawing.h"
@@ -112,12 +117,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     CheckWaveSamples(path, read, info, data);
 
+    StatedFacts stated;
+    if (ReadStatedFacts(path, stated)) {
+        Check(!stated.Bpm || (*stated.Bpm > 0 && std::isfinite(*stated.Bpm)));
+        Check(!stated.RootNote || (*stated.RootNote >= 0 && *stated.RootNote <= 127));
+    }
+
     DecodedSound sound;
     if (DecodeSoundImage(bytes, size, sound)) {
         Note(3, static_cast<std::uint32_t>(sound.Channels),
              static_cast<std::uint32_t>(SizeClass(static_cast<std::int64_t>(sound.Frames()))));
         Check(sound.Channels >= 1 && sound.SampleRate > 0);
         Check(sound.Samples.size() % static_cast<std::size_t>(sound.Channels) == 0);
+        const LoudnessFacts loudness = MeasureLoudness(sound);
+        Check(!loudness.SamplePeakDb || std::isfinite(*loudness.SamplePeakDb));
+        (void)TypeFromSound(sound);
+        if (const auto key = DetectKey(sound)) Check(key->Tonic >= 0 && key->Tonic < 12);
+        if (const auto bpm = DetectTempo(sound)) Check(*bpm > 0 && std::isfinite(*bpm));
     }
     return 0;
 }

@@ -1,0 +1,122 @@
+#include "analysis/SoundAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/MusicalFacts.h"
+
+namespace wavoria {
+
+namespace {
+
+constexpr double WindowSeconds = 0.02;
+constexpr double MinLoopSeconds = 1.0;
+
+// The RMS level of each window, over all channels.
+std::vector<double> Envelope(const DecodedSound& sound)
+{
+    const auto channels = static_cast<std::size_t>(sound.Channels);
+    const auto window = std::max<std::size_t>(1, static_cast<std::size_t>(WindowSeconds * sound.SampleRate));
+    std::vector<double> levels;
+    const std::size_t frames = sound.Frames();
+    for (std::size_t start = 0; start + window <= frames; start += window) {
+        double sum = 0;
+        for (std::size_t i = start * channels; i < (start + window) * channels; ++i)
+            sum += static_cast<double>(sound.Samples[i]) * sound.Samples[i];
+        levels.push_back(std::sqrt(sum / static_cast<double>(window * channels)));
+    }
+    return levels;
+}
+
+}  // namespace
+
+SoundType TypeFromSound(const DecodedSound& sound)
+{
+    if (!Analysable(sound)) return SoundType::Unknown;
+    if (static_cast<double>(sound.Frames()) < MinLoopSeconds * sound.SampleRate) return SoundType::OneShot;
+    const std::vector<double> levels = Envelope(sound);
+    const double peak = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    if (!(peak > 0)) return SoundType::Unknown;  // silence is neither
+
+    // An onset: a window at least twice as loud as the one before, and not
+    // lost in the noise.
+    int onsets = 0;
+    std::size_t lastOnset = 0;
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+        if (levels[i] > 2 * levels[i - 1] && levels[i] > 0.1 * peak) {
+            ++onsets;
+            lastOnset = i;
+        }
+    }
+    if (onsets >= 2 && static_cast<double>(lastOnset) > 0.4 * static_cast<double>(levels.size())) return SoundType::Loop;
+
+    const std::size_t tail = std::max<std::size_t>(1, levels.size() / 10);
+    double end = 0;
+    for (std::size_t i = levels.size() - tail; i < levels.size(); ++i) end += levels[i];
+    end /= static_cast<double>(tail);
+    return end >= peak / 3 ? SoundType::Loop : SoundType::OneShot;
+}
+
+SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, const DecodedSound& sound)
+{
+    SoundAnalysis a;
+    a.Loudness = MeasureLoudness(sound);
+
+    if (stated.Loop) {
+        a.Type = TypeFact{*stated.Loop ? SoundType::Loop : SoundType::OneShot, FactSource::FileChunk};
+    } else if (const SoundType t = TypeFromSound(sound); t != SoundType::Unknown) {
+        a.Type = TypeFact{t, FactSource::Detected};
+    }
+
+    // The key: a chunk's root note, the names, then the sound.
+    std::optional<MusicalKey> detected;
+    bool askedSound = false;
+    auto detect = [&] {
+        if (!askedSound) detected = DetectKey(sound);
+        askedSound = true;
+        return detected;
+    };
+    if (stated.RootNote) {
+        MusicalKey key{*stated.RootNote % 12, false};
+        if (names.Key.Source != FactSource::None && names.Key.Key.Tonic == key.Tonic) {
+            key.Minor = names.Key.Key.Minor;
+        } else if (auto k = detect(); k && k->Tonic == key.Tonic) {
+            key.Minor = k->Minor;
+        }
+        a.Key = KeyFact{key, FactSource::FileChunk};
+    } else if (names.Key.Source != FactSource::None) {
+        a.Key = names.Key;
+    } else if (auto k = detect()) {
+        a.Key = KeyFact{*k, FactSource::Detected};
+    }
+
+    if (a.Type.Type != SoundType::OneShot) {
+        if (stated.Bpm) {
+            a.Tempo = TempoFact{*stated.Bpm, FactSource::FileChunk};
+        } else if (names.Tempo.Source != FactSource::None) {
+            a.Tempo = names.Tempo;
+        } else if (a.Type.Type == SoundType::Loop) {
+            if (auto bpm = DetectTempo(sound)) a.Tempo = TempoFact{*bpm, FactSource::Detected};
+        }
+    }
+    return a;
+}
+
+bool AnalyseFile(const std::string& path, SoundAnalysis& analysis)
+{
+    const NameFacts names = FactsFromPath(path);
+    StatedFacts stated;
+    DecodedSound sound;
+    if (!DecodeSoundFile(path, sound)) {
+        analysis = SoundAnalysis{};
+        analysis.Key = names.Key;
+        analysis.Tempo = names.Tempo;
+        return false;
+    }
+    ReadStatedFacts(path, stated);  // a file that decodes but states nothing keeps none
+    analysis = CombineFacts(stated, names, sound);
+    return true;
+}
+
+}  // namespace wavoria

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/Loudness.h"
+#include "analysis/NameFacts.h"
+#include "analysis/SoundFacts.h"
+#include "core/AudioFile.h"
+
+namespace wavoria {
+
+enum class SoundType : std::uint8_t { Unknown, OneShot, Loop };
+
+struct TypeFact {
+    SoundType Type = SoundType::Unknown;
+    FactSource Source = FactSource::None;
+};
+
+// Loop or one-shot, from the sound alone (Unknown for silence and for a
+// sound the analysers do not take): a sound under a second is a
+// one-shot; a longer one is a loop when it holds several onsets, the last
+// of them past the first 40 % of it, or when it still sounds at its end
+// (at least a third of its loudest level over its last tenth: the end runs
+// back into the start); anything else dies away after its attack, a one-shot.
+SoundType TypeFromSound(const DecodedSound& sound);
+
+// Everything known of a sound, each fact with its source.
+struct SoundAnalysis {
+    TempoFact Tempo;
+    KeyFact Key;
+    TypeFact Type;
+    LoudnessFacts Loudness;
+};
+
+// The facts of a sound from what is stated of it (its chunks, then its
+// names) and from the sound itself, in that order: the sound is asked only
+// for what nothing states. A chunk's root note is the key's tonic; its mode
+// is the one the name or the sound gives for the same tonic, else major. A
+// tempo is detected for loops only, and a one-shot has no tempo, stated or
+// not. Loudness always comes from the sound.
+SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, const DecodedSound& sound);
+
+// CombineFacts for the file at path: its chunks, the names along its path and
+// its decoded sound. False when the file cannot be decoded; analysis then
+// holds what the names state.
+bool AnalyseFile(const std::string& path, SoundAnalysis& analysis);
+
+}  // namespace wavoria
