@@ -29,7 +29,7 @@ constexpr double TuningHz = 440.0;
 // Frames of the chromagram averaged, and of the key's median filter: the
 // detector's usual settings.
 constexpr double ChromaAverage = 10, MedianAverage = 10;
-constexpr double MinTempoSeconds = 4.0;
+constexpr double MinTempoSeconds = 2.0;
 // Shorter sounds hold too few frames of the key detector to settle on a key.
 constexpr double MinKeySeconds = 0.5;
 

@@ -17,7 +17,7 @@ namespace wavoria {
 std::optional<MusicalKey> DetectKey(const DecodedSound& sound);
 
 // The sound's tempo in BPM, by aubio's beat tracker over the whole sound;
-// none for a sound too short to hold a beat (under four seconds), or where
+// none for a sound too short to hold a beat (under two seconds), or where
 // the tracker finds no steady beat.
 std::optional<double> DetectTempo(const DecodedSound& sound);
 

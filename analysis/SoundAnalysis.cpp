@@ -29,6 +29,17 @@ std::vector<double> Envelope(const DecodedSound& sound)
     return levels;
 }
 
+// A loop holds whole bars. Of the tempos that make seconds a whole number
+// of 4/4 bars, the one nearest bpm when it lies within 3 % of it, else bpm:
+// the beat tracker's tempos are steps of its hop apart, some 1.5 % at 120 BPM.
+double FitToWholeBars(double bpm, double seconds)
+{
+    if (!(bpm > 0) || !(seconds > 0)) return bpm;
+    const double bars = std::max(1.0, std::round(seconds * bpm / 240.0));
+    const double fitted = bars * 240.0 / seconds;
+    return std::abs(fitted - bpm) <= 0.03 * bpm ? fitted : bpm;
+}
+
 }  // namespace
 
 SoundType TypeFromSound(const DecodedSound& sound)
@@ -97,7 +108,10 @@ SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, co
         } else if (names.Tempo.Source != FactSource::None) {
             a.Tempo = names.Tempo;
         } else if (a.Type.Type == SoundType::Loop) {
-            if (auto bpm = DetectTempo(sound)) a.Tempo = TempoFact{*bpm, FactSource::Detected};
+            if (auto bpm = DetectTempo(sound)) {
+                const double seconds = static_cast<double>(sound.Frames()) / sound.SampleRate;
+                a.Tempo = TempoFact{FitToWholeBars(*bpm, seconds), FactSource::Detected};
+            }
         }
     }
     return a;

@@ -38,7 +38,8 @@ struct SoundAnalysis {
 // for what nothing states. A chunk's root note is the key's tonic; its mode
 // is the one the name or the sound gives for the same tonic, else major. A
 // tempo is detected for loops only, and a one-shot has no tempo, stated or
-// not. Loudness always comes from the sound.
+// not. A detected tempo is the nearest that makes the loop whole 4/4 bars,
+// where one lies within 3 %. Loudness always comes from the sound.
 SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, const DecodedSound& sound);
 
 // CombineFacts for the file at path: its chunks, the names along its path and

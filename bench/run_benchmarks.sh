@@ -43,7 +43,7 @@ export XDG_CONFIG_HOME="$config_home"
 echo "== build ($build)"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
 ninja -C "$build" audio_bench walk_bench collection_bench scan_bench thumbnail_bench preview_bench \
-  keyboard_bench collections_bench collection_window_bench find_bench index_bench sort_filter_bench
+  keyboard_bench collections_bench collection_window_bench find_bench index_bench sort_filter_bench analysis_bench
 
 # The tree is reused when it was completed with the same arguments; the
 # maker writes its summary last, and the arguments are kept beside it.
@@ -142,3 +142,7 @@ echo
 echo "== library index: a start that reopens the library from the index, and the check walk, against find"
 "$build/bench/index_bench" "$tree"
 "$build/bench/index_bench" "$data/scale-300k"
+
+echo
+echo "== analysis: tempo, key, loudness and loop or one-shot on sounds of known truth, and AnalyseFile's speed"
+"$build/bench/analysis_bench"

@@ -159,7 +159,7 @@ TEST(MusicalFacts, TempoOfAClickTrack)
         ASSERT_TRUE(found);
         EXPECT_NEAR(*found, bpm, bpm * 0.02);
     }
-    EXPECT_FALSE(DetectTempo(Clicks(120, 2)));  // too short to hold a beat
+    EXPECT_FALSE(DetectTempo(Clicks(120, 1.5)));  // too short to hold a beat
 }
 
 // A hit: a noise burst that dies away over decay seconds.
@@ -220,9 +220,11 @@ TEST(SoundAnalysis, StatedFactsComeBeforeWhatTheSoundShows)
     EXPECT_EQ(a.Key.Source, FactSource::FolderName);
     EXPECT_EQ(a.Type.Source, FactSource::Detected);
 
+    // Detected, the tempo makes the 6 s loop whole bars: three at 120 BPM,
+    // where the beat tracker's own steps give 121.x.
     a = CombineFacts(StatedFacts{}, NameFacts{}, loop);
     EXPECT_EQ(a.Tempo.Source, FactSource::Detected);
-    EXPECT_NEAR(a.Tempo.Bpm, 120.0, 2.4);
+    EXPECT_NEAR(a.Tempo.Bpm, 120.0, 1e-9);
     ASSERT_TRUE(a.Loudness.SamplePeakDb);
 
     // A one-shot has no tempo, whatever its name says.
