@@ -1,6 +1,7 @@
 #include "index/LibraryIndex.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -55,6 +56,21 @@ constexpr const char* Migrations[] = {
     // A folder's walked files in walk order, and their count, without
     // reading the rows of the files the walks no longer meet.
     "CREATE INDEX files_walked ON files(folder, walk_order) WHERE walk_gen IS NOT NULL;",
+    // 2 -> 3
+    // What the analysers made of the file as it was then (analysis_size,
+    // analysis_mtime_ns): each value NULL where none was found, with the
+    // source it came from (FactSource); key is tonic + 12 for minor.
+    "ALTER TABLE files ADD COLUMN analysis_size INTEGER;"
+    "ALTER TABLE files ADD COLUMN analysis_mtime_ns INTEGER;"
+    "ALTER TABLE files ADD COLUMN tempo REAL;"
+    "ALTER TABLE files ADD COLUMN tempo_source INTEGER;"
+    "ALTER TABLE files ADD COLUMN musical_key INTEGER;"
+    "ALTER TABLE files ADD COLUMN key_source INTEGER;"
+    "ALTER TABLE files ADD COLUMN sound_type INTEGER;"
+    "ALTER TABLE files ADD COLUMN type_source INTEGER;"
+    "ALTER TABLE files ADD COLUMN loudness_lufs REAL;"
+    "ALTER TABLE files ADD COLUMN sample_peak_db REAL;"
+    "ALTER TABLE files ADD COLUMN true_peak_db REAL;",
 };
 static_assert(std::size(Migrations) == LibraryIndex::SchemaVersion);
 
@@ -219,6 +235,7 @@ Inspection Inspect(sqlite3* db)
 
 struct LibraryIndex::Statements {
     Statement AddFolder, FindFolder, SetRemark, LoadRemarks, LoadPicture, StorePicture, LoadFacts, StoreFacts;
+    Statement LoadAnalysis, StoreAnalysis;
     Statement LoadFolderFiles;
     Statement Begin, Commit, Rollback;
     Statement BeginRead, EndRead;  // a read transaction: a deferred BEGIN takes no write lock
@@ -237,6 +254,10 @@ struct LibraryIndex::Statements {
                   LoadFacts.Prepare(db,
                                     "SELECT facts_size, facts_mtime_ns, format, rate, channels, length_ms FROM files "
                                     "WHERE folder = ?1 AND name = ?2") &&
+                  LoadAnalysis.Prepare(db,
+                                       "SELECT analysis_size, analysis_mtime_ns, tempo, tempo_source, musical_key, "
+                                       "key_source, sound_type, type_source, loudness_lufs, sample_peak_db, "
+                                       "true_peak_db FROM files WHERE folder = ?1 AND name = ?2") &&
                   LoadFolderFiles.Prepare(db,
                                           "SELECT name, size, modified_sec, created_sec, facts_size, facts_mtime_ns, "
                                           "format, rate, channels, length_ms FROM files "
@@ -263,6 +284,17 @@ struct LibraryIndex::Statements {
                                   "ON CONFLICT(folder, name) DO UPDATE SET facts_size = excluded.facts_size, "
                                   "facts_mtime_ns = excluded.facts_mtime_ns, format = excluded.format, "
                                   "rate = excluded.rate, channels = excluded.channels, length_ms = excluded.length_ms") &&
+               StoreAnalysis.Prepare(db,
+                                     "INSERT INTO files(folder, name, analysis_size, analysis_mtime_ns, tempo, "
+                                     "tempo_source, musical_key, key_source, sound_type, type_source, loudness_lufs, "
+                                     "sample_peak_db, true_peak_db) "
+                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
+                                     "ON CONFLICT(folder, name) DO UPDATE SET analysis_size = excluded.analysis_size, "
+                                     "analysis_mtime_ns = excluded.analysis_mtime_ns, tempo = excluded.tempo, "
+                                     "tempo_source = excluded.tempo_source, musical_key = excluded.musical_key, "
+                                     "key_source = excluded.key_source, sound_type = excluded.sound_type, "
+                                     "type_source = excluded.type_source, loudness_lufs = excluded.loudness_lufs, "
+                                     "sample_peak_db = excluded.sample_peak_db, true_peak_db = excluded.true_peak_db") &&
                Begin.Prepare(db, "BEGIN IMMEDIATE") && Commit.Prepare(db, "COMMIT") &&
                Rollback.Prepare(db, "ROLLBACK");
     }
@@ -909,6 +941,125 @@ bool LibraryIndex::StoreFacts(const std::vector<FileFacts>& files)
                 sqlite3_bind_int(s, 6, f.Info.SampleRate);
                 sqlite3_bind_int(s, 7, f.Info.Channels);
                 sqlite3_bind_int(s, 8, f.Info.LengthMs);
+                const int code = sqlite3_step(s);
+                sqlite3_reset(s);
+                if (code != SQLITE_DONE) return code;
+            }
+            return SQLITE_DONE;
+        });
+    ReportTrouble(lock);
+    return done;
+}
+
+namespace {
+
+void BindOptional(sqlite3_stmt* s, int at, const std::optional<double>& value)
+{
+    if (value && std::isfinite(*value)) {
+        sqlite3_bind_double(s, at, *value);
+    } else {
+        sqlite3_bind_null(s, at);
+    }
+}
+
+std::optional<double> ColumnOptional(sqlite3_stmt* s, int at)
+{
+    if (sqlite3_column_type(s, at) != SQLITE_FLOAT && sqlite3_column_type(s, at) != SQLITE_INTEGER)
+        return std::nullopt;
+    const double v = sqlite3_column_double(s, at);
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// A source as kept, or none when it is not one.
+FactSource ColumnSource(sqlite3_stmt* s, int at)
+{
+    if (sqlite3_column_type(s, at) != SQLITE_INTEGER) return FactSource::None;
+    const std::int64_t v = sqlite3_column_int64(s, at);
+    return v > 0 && v <= static_cast<std::int64_t>(FactSource::Detected) ? static_cast<FactSource>(v)
+                                                                          : FactSource::None;
+}
+
+// The analysis in the row's columns from 2 on (tempo .. true peak).
+SoundAnalysis ColumnsAnalysis(sqlite3_stmt* s)
+{
+    SoundAnalysis a;
+    const std::optional<double> tempo = ColumnOptional(s, 2);
+    const FactSource tempoSource = ColumnSource(s, 3);
+    if (tempo && *tempo > 0 && tempoSource != FactSource::None) a.Tempo = TempoFact{*tempo, tempoSource};
+    const FactSource keySource = ColumnSource(s, 5);
+    if (sqlite3_column_type(s, 4) == SQLITE_INTEGER && keySource != FactSource::None) {
+        const std::int64_t key = sqlite3_column_int64(s, 4);
+        if (key >= 0 && key < 24) a.Key = KeyFact{MusicalKey{static_cast<int>(key % 12), key >= 12}, keySource};
+    }
+    const FactSource typeSource = ColumnSource(s, 7);
+    if (sqlite3_column_type(s, 6) == SQLITE_INTEGER && typeSource != FactSource::None) {
+        const std::int64_t type = sqlite3_column_int64(s, 6);
+        if (type == static_cast<int>(SoundType::OneShot) || type == static_cast<int>(SoundType::Loop))
+            a.Type = TypeFact{static_cast<SoundType>(type), typeSource};
+    }
+    a.Loudness.IntegratedLufs = ColumnOptional(s, 8);
+    a.Loudness.SamplePeakDb = ColumnOptional(s, 9);
+    a.Loudness.TruePeakDb = ColumnOptional(s, 10);
+    return a;
+}
+
+}  // namespace
+
+bool LibraryIndex::LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis)
+{
+    std::unique_lock lock(mutex_);
+    bool found = false;
+    if (db_) {
+        const auto [folder, name] = SplitPath(file.Path);
+        const std::int64_t id = FolderId(folder, false);
+        if (id >= 0 && db_) {
+            sqlite3_stmt* s = statements_->LoadAnalysis.Fresh();
+            sqlite3_bind_int64(s, 1, id);
+            BindBytes(s, 2, name);
+            const int code = sqlite3_step(s);
+            if (code == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL &&
+                sqlite3_column_int64(s, 0) == file.Size && sqlite3_column_int64(s, 1) == file.ModifiedNs) {
+                analysis = ColumnsAnalysis(s);
+                found = true;
+            }
+            sqlite3_reset(s);
+            if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading analyses");
+        }
+    }
+    ReportTrouble(lock);
+    return found;
+}
+
+bool LibraryIndex::StoreAnalysis(const std::vector<FileAnalysis>& files)
+{
+    std::unique_lock lock(mutex_);
+    bool done = false;
+    if (db_ && writable_ && !files.empty())
+        done = InTransaction("keeping analyses", [&] {
+            for (const FileAnalysis& f : files) {
+                const auto [folder, name] = SplitPath(f.Path);
+                const std::int64_t id = FolderId(folder, true);
+                if (id < 0) return SQLITE_ERROR;
+                const SoundAnalysis& a = f.Analysis;
+                sqlite3_stmt* s = statements_->StoreAnalysis.Fresh();
+                sqlite3_bind_int64(s, 1, id);
+                BindBytes(s, 2, name);
+                sqlite3_bind_int64(s, 3, f.Size);
+                sqlite3_bind_int64(s, 4, f.ModifiedNs);
+                const bool tempo = a.Tempo.Source != FactSource::None;
+                BindOptional(s, 5, tempo ? std::optional<double>(a.Tempo.Bpm) : std::nullopt);
+                sqlite3_bind_int(s, 6, static_cast<int>(a.Tempo.Source));
+                if (a.Key.Source != FactSource::None) {
+                    sqlite3_bind_int(s, 7, ((a.Key.Key.Tonic % 12) + 12) % 12 + (a.Key.Key.Minor ? 12 : 0));
+                } else {
+                    sqlite3_bind_null(s, 7);
+                }
+                sqlite3_bind_int(s, 8, static_cast<int>(a.Key.Source));
+                sqlite3_bind_int(s, 9, static_cast<int>(a.Type.Type));
+                sqlite3_bind_int(s, 10, static_cast<int>(a.Type.Source));
+                BindOptional(s, 11, a.Loudness.IntegratedLufs);
+                BindOptional(s, 12, a.Loudness.SamplePeakDb);
+                BindOptional(s, 13, a.Loudness.TruePeakDb);
                 const int code = sqlite3_step(s);
                 sqlite3_reset(s);
                 if (code != SQLITE_DONE) return code;

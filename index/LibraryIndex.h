@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/SoundAnalysis.h"
 #include "core/LibrarySnapshot.h"
 #include "core/PictureStore.h"
 
@@ -38,6 +39,14 @@ struct FileFacts {
     AudioInfo Info;
 };
 
+// What the analysers made of a file, and the file as it was then.
+struct FileAnalysis {
+    std::string Path;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    SoundAnalysis Analysis;
+};
+
 // The library index: one SQLite file, library.sqlite, in the data folder.
 // It remembers, per audio file (its path, byte for byte), the size and
 // modification time it had, the format facts read from it, its waveform
@@ -61,7 +70,7 @@ struct FileFacts {
 class LibraryIndex final : public IPictureStore {
 public:
     static constexpr const char* FileName = "library.sqlite";
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
     // Pictures written in one transaction, at most; as many packed make the
     // thread that hands over a picture write them.
     static constexpr std::size_t PictureBatch = 64;
@@ -111,6 +120,13 @@ public:
     // Keeps format facts read from the files' headers, in one transaction;
     // true once committed.
     bool StoreFacts(const std::vector<FileFacts>& files);
+    // The analysis kept for file (Path, Size and ModifiedNs; Info is not
+    // read), when it was made of the file as it is; false otherwise. A
+    // value kept that makes no sense (a key beyond the 24, a source unknown)
+    // counts as missing.
+    bool LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis);
+    // Keeps analyses, in one transaction; true once committed.
+    bool StoreAnalysis(const std::vector<FileAnalysis>& files);
 
     // Packs and writes every picture handed over so far; returns whether
     // any still waited.

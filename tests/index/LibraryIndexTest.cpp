@@ -640,6 +640,111 @@ TEST(LibraryIndexTest, FormatFactsComeBackOnlyForTheFileAsItWasRead)
     EXPECT_FALSE(opened.Index->LoadFacts({"/elsewhere/read.wav", 100, 1000 * Ns + 5, {}}, info));
 }
 
+TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
+{
+    TempDir dir;
+    constexpr std::int64_t Ns = 1'000'000'000;
+    SoundAnalysis loop;
+    loop.Tempo = TempoFact{126.5, FactSource::Detected};
+    loop.Key = KeyFact{MusicalKey{6, true}, FactSource::FolderName};
+    loop.Type = TypeFact{SoundType::Loop, FactSource::FileChunk};
+    loop.Loudness = LoudnessFacts{-14.25, -0.5, 0.3};
+    SoundAnalysis shot;  // a one-shot: no tempo, no key, no integrated loudness
+    shot.Type = TypeFact{SoundType::OneShot, FactSource::Detected};
+    shot.Loudness.SamplePeakDb = -3.0;
+    {
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index->StoreAnalysis({{"/lib/loop.wav", 100, 1000 * Ns, loop},
+                                                 {"/lib/shot.wav", 50, 2000 * Ns, shot}}));
+    }
+    auto opened = OpenIndex(dir.Path());
+    SoundAnalysis back;
+    ASSERT_TRUE(opened.Index->LoadAnalysis({"/lib/loop.wav", 100, 1000 * Ns, {}}, back));
+    EXPECT_EQ(back.Tempo.Bpm, 126.5);
+    EXPECT_EQ(back.Tempo.Source, FactSource::Detected);
+    EXPECT_EQ(back.Key.Key, (MusicalKey{6, true}));
+    EXPECT_EQ(back.Key.Source, FactSource::FolderName);
+    EXPECT_EQ(back.Type.Type, SoundType::Loop);
+    EXPECT_EQ(back.Type.Source, FactSource::FileChunk);
+    EXPECT_EQ(back.Loudness.IntegratedLufs, -14.25);
+    EXPECT_EQ(back.Loudness.TruePeakDb, 0.3);
+
+    ASSERT_TRUE(opened.Index->LoadAnalysis({"/lib/shot.wav", 50, 2000 * Ns, {}}, back));
+    EXPECT_EQ(back.Tempo.Source, FactSource::None);
+    EXPECT_EQ(back.Key.Source, FactSource::None);
+    EXPECT_EQ(back.Type.Type, SoundType::OneShot);
+    EXPECT_FALSE(back.Loudness.IntegratedLufs);
+    EXPECT_EQ(back.Loudness.SamplePeakDb, -3.0);
+
+    EXPECT_FALSE(opened.Index->LoadAnalysis({"/lib/loop.wav", 101, 1000 * Ns, {}}, back)) << "the file changed";
+    EXPECT_FALSE(opened.Index->LoadAnalysis({"/lib/loop.wav", 100, 1000 * Ns + 1, {}}, back));
+    EXPECT_FALSE(opened.Index->LoadAnalysis({"/lib/other.wav", 100, 1000 * Ns, {}}, back));
+}
+
+// Values that make no sense (written by something else, or damaged) count
+// as missing, each on its own.
+TEST(LibraryIndexTest, AnAnalysisValueThatMakesNoSenseCountsAsMissing)
+{
+    TempDir dir;
+    SoundAnalysis loop;
+    loop.Tempo = TempoFact{120, FactSource::FileName};
+    loop.Key = KeyFact{MusicalKey{0, false}, FactSource::Detected};
+    loop.Type = TypeFact{SoundType::Loop, FactSource::Detected};
+    loop.Loudness.SamplePeakDb = -1.0;
+    {
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index->StoreAnalysis({{"/lib/loop.wav", 1, 2, loop}}));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.Path() + "/library.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE files SET musical_key = 31, tempo_source = 9, sound_type = 7", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto opened = OpenIndex(dir.Path());
+    SoundAnalysis back;
+    ASSERT_TRUE(opened.Index->LoadAnalysis({"/lib/loop.wav", 1, 2, {}}, back));
+    EXPECT_EQ(back.Key.Source, FactSource::None);
+    EXPECT_EQ(back.Tempo.Source, FactSource::None);
+    EXPECT_EQ(back.Type.Type, SoundType::Unknown);
+    EXPECT_EQ(back.Loudness.SamplePeakDb, -1.0);
+}
+
+// An index kept by the version before the analyses is taken up as it
+// stands: its remarks stay, and analyses are kept from then on.
+TEST(LibraryIndexTest, AnIndexOfTheVersionBeforeIsMigratedWithWhatItHolds)
+{
+    TempDir dir;
+    {
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index->SetRemark("/lib/kick.wav", {"keep me", 3}));
+    }
+    // Back to version 2: the columns the analyses brought go.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.Path() + "/library.sqlite").c_str(), &db), SQLITE_OK);
+    for (const char* column : {"analysis_size", "analysis_mtime_ns", "tempo", "tempo_source", "musical_key",
+                               "key_source", "sound_type", "type_source", "loudness_lufs", "sample_peak_db",
+                               "true_peak_db"})
+        ASSERT_EQ(sqlite3_exec(db, (std::string("ALTER TABLE files DROP COLUMN ") + column).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK)
+            << column;
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index);
+    EXPECT_EQ(opened.Message, "");
+    EXPECT_EQ(opened.Index->LoadRemarks().at("/lib/kick.wav"), (FileRemark{"keep me", 3}));
+    SoundAnalysis shot;
+    shot.Type = TypeFact{SoundType::OneShot, FactSource::Detected};
+    ASSERT_TRUE(opened.Index->StoreAnalysis({{"/lib/kick.wav", 10, 20, shot}}));
+    SoundAnalysis back;
+    ASSERT_TRUE(opened.Index->LoadAnalysis({"/lib/kick.wav", 10, 20, {}}, back));
+    EXPECT_EQ(back.Type.Type, SoundType::OneShot);
+    EXPECT_EQ(opened.Index->LoadRemarks().at("/lib/kick.wav"), (FileRemark{"keep me", 3}));
+}
+
 TEST(LibraryIndexTest, ALargeLibraryIsWrittenInBatchesAndReadBackWhole)
 {
     TempDir dir;
