@@ -896,28 +896,57 @@ int StepOnce(sqlite3_stmt* s, std::int64_t* value = nullptr)
 
 }  // namespace
 
+bool LibraryIndex::LoadRowOf(const FileFacts& file, const char* what, const std::function<sqlite3_stmt*()>& fresh,
+                            const std::function<void(sqlite3_stmt*)>& read)
+{
+    if (!db_) return false;
+    const auto [folder, name] = SplitPath(file.Path);
+    const std::int64_t id = FolderId(folder, false);
+    if (id < 0 || !db_) return false;  // a failed look-up may have closed the database
+    sqlite3_stmt* s = fresh();
+    sqlite3_bind_int64(s, 1, id);
+    BindBytes(s, 2, name);
+    const int code = sqlite3_step(s);
+    const bool found = code == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL &&
+                       sqlite3_column_int64(s, 0) == file.Size && sqlite3_column_int64(s, 1) == file.ModifiedNs;
+    if (found) read(s);
+    sqlite3_reset(s);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, what);
+    return found;
+}
+
+bool LibraryIndex::StoreRows(const char* what, std::size_t count,
+                             const std::function<const std::string&(std::size_t)>& path,
+                             const std::function<sqlite3_stmt*()>& fresh,
+                             const std::function<void(std::size_t, sqlite3_stmt*)>& bind)
+{
+    if (!db_ || !writable_ || count == 0) return false;
+    return InTransaction(what, [&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [folder, name] = SplitPath(path(i));
+            const std::int64_t id = FolderId(folder, true);
+            if (id < 0) return SQLITE_ERROR;
+            sqlite3_stmt* s = fresh();
+            sqlite3_bind_int64(s, 1, id);
+            BindBytes(s, 2, name);
+            bind(i, s);
+            const int code = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (code != SQLITE_DONE) return code;
+        }
+        return SQLITE_DONE;
+    });
+}
+
 bool LibraryIndex::LoadFacts(const FileFacts& file, AudioInfo& info)
 {
     std::unique_lock lock(mutex_);
-    bool found = false;
-    if (db_) {
-        const auto [folder, name] = SplitPath(file.Path);
-        const std::int64_t id = FolderId(folder, false);
-        if (id >= 0 && db_) {
-            sqlite3_stmt* s = statements_->LoadFacts.Fresh();
-            sqlite3_bind_int64(s, 1, id);
-            BindBytes(s, 2, name);
-            const int code = sqlite3_step(s);
-            if (code == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL &&
-                sqlite3_column_int64(s, 0) == file.Size && sqlite3_column_int64(s, 1) == file.ModifiedNs) {
-                info = AudioInfo{sqlite3_column_int(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4),
-                                 sqlite3_column_int(s, 5)};
-                found = true;
-            }
-            sqlite3_reset(s);
-            if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading format facts");
-        }
-    }
+    const bool found = LoadRowOf(
+        file, "reading format facts", [this] { return statements_->LoadFacts.Fresh(); },
+        [&](sqlite3_stmt* s) {
+            info = AudioInfo{sqlite3_column_int(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4),
+                             sqlite3_column_int(s, 5)};
+        });
     ReportTrouble(lock);
     return found;
 }
@@ -925,27 +954,17 @@ bool LibraryIndex::LoadFacts(const FileFacts& file, AudioInfo& info)
 bool LibraryIndex::StoreFacts(const std::vector<FileFacts>& files)
 {
     std::unique_lock lock(mutex_);
-    bool done = false;
-    if (db_ && writable_ && !files.empty())
-        done = InTransaction("keeping format facts", [&] {
-            for (const FileFacts& f : files) {
-                const auto [folder, name] = SplitPath(f.Path);
-                const std::int64_t id = FolderId(folder, true);
-                if (id < 0) return SQLITE_ERROR;
-                sqlite3_stmt* s = statements_->StoreFacts.Fresh();
-                sqlite3_bind_int64(s, 1, id);
-                BindBytes(s, 2, name);
-                sqlite3_bind_int64(s, 3, f.Size);
-                sqlite3_bind_int64(s, 4, f.ModifiedNs);
-                sqlite3_bind_int(s, 5, f.Info.Format);
-                sqlite3_bind_int(s, 6, f.Info.SampleRate);
-                sqlite3_bind_int(s, 7, f.Info.Channels);
-                sqlite3_bind_int(s, 8, f.Info.LengthMs);
-                const int code = sqlite3_step(s);
-                sqlite3_reset(s);
-                if (code != SQLITE_DONE) return code;
-            }
-            return SQLITE_DONE;
+    const bool done = StoreRows(
+        "keeping format facts", files.size(), [&](std::size_t i) -> const std::string& { return files[i].Path; },
+        [this] { return statements_->StoreFacts.Fresh(); },
+        [&](std::size_t i, sqlite3_stmt* s) {
+            const FileFacts& f = files[i];
+            sqlite3_bind_int64(s, 3, f.Size);
+            sqlite3_bind_int64(s, 4, f.ModifiedNs);
+            sqlite3_bind_int(s, 5, f.Info.Format);
+            sqlite3_bind_int(s, 6, f.Info.SampleRate);
+            sqlite3_bind_int(s, 7, f.Info.Channels);
+            sqlite3_bind_int(s, 8, f.Info.LengthMs);
         });
     ReportTrouble(lock);
     return done;
@@ -1008,24 +1027,9 @@ SoundAnalysis ColumnsAnalysis(sqlite3_stmt* s)
 bool LibraryIndex::LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis)
 {
     std::unique_lock lock(mutex_);
-    bool found = false;
-    if (db_) {
-        const auto [folder, name] = SplitPath(file.Path);
-        const std::int64_t id = FolderId(folder, false);
-        if (id >= 0 && db_) {
-            sqlite3_stmt* s = statements_->LoadAnalysis.Fresh();
-            sqlite3_bind_int64(s, 1, id);
-            BindBytes(s, 2, name);
-            const int code = sqlite3_step(s);
-            if (code == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL &&
-                sqlite3_column_int64(s, 0) == file.Size && sqlite3_column_int64(s, 1) == file.ModifiedNs) {
-                analysis = ColumnsAnalysis(s);
-                found = true;
-            }
-            sqlite3_reset(s);
-            if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading analyses");
-        }
-    }
+    const bool found = LoadRowOf(
+        file, "reading analyses", [this] { return statements_->LoadAnalysis.Fresh(); },
+        [&](sqlite3_stmt* s) { analysis = ColumnsAnalysis(s); });
     ReportTrouble(lock);
     return found;
 }
@@ -1033,38 +1037,27 @@ bool LibraryIndex::LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis)
 bool LibraryIndex::StoreAnalysis(const std::vector<FileAnalysis>& files)
 {
     std::unique_lock lock(mutex_);
-    bool done = false;
-    if (db_ && writable_ && !files.empty())
-        done = InTransaction("keeping analyses", [&] {
-            for (const FileAnalysis& f : files) {
-                const auto [folder, name] = SplitPath(f.Path);
-                const std::int64_t id = FolderId(folder, true);
-                if (id < 0) return SQLITE_ERROR;
-                const SoundAnalysis& a = f.Analysis;
-                sqlite3_stmt* s = statements_->StoreAnalysis.Fresh();
-                sqlite3_bind_int64(s, 1, id);
-                BindBytes(s, 2, name);
-                sqlite3_bind_int64(s, 3, f.Size);
-                sqlite3_bind_int64(s, 4, f.ModifiedNs);
-                const bool tempo = a.Tempo.Source != FactSource::None;
-                BindOptional(s, 5, tempo ? std::optional<double>(a.Tempo.Bpm) : std::nullopt);
-                sqlite3_bind_int(s, 6, static_cast<int>(a.Tempo.Source));
-                if (a.Key.Source != FactSource::None) {
-                    sqlite3_bind_int(s, 7, ((a.Key.Key.Tonic % 12) + 12) % 12 + (a.Key.Key.Minor ? 12 : 0));
-                } else {
-                    sqlite3_bind_null(s, 7);
-                }
-                sqlite3_bind_int(s, 8, static_cast<int>(a.Key.Source));
-                sqlite3_bind_int(s, 9, static_cast<int>(a.Type.Type));
-                sqlite3_bind_int(s, 10, static_cast<int>(a.Type.Source));
-                BindOptional(s, 11, a.Loudness.IntegratedLufs);
-                BindOptional(s, 12, a.Loudness.SamplePeakDb);
-                BindOptional(s, 13, a.Loudness.TruePeakDb);
-                const int code = sqlite3_step(s);
-                sqlite3_reset(s);
-                if (code != SQLITE_DONE) return code;
+    const bool done = StoreRows(
+        "keeping analyses", files.size(), [&](std::size_t i) -> const std::string& { return files[i].Path; },
+        [this] { return statements_->StoreAnalysis.Fresh(); },
+        [&](std::size_t i, sqlite3_stmt* s) {
+            const FileAnalysis& f = files[i];
+            const SoundAnalysis& a = f.Analysis;
+            sqlite3_bind_int64(s, 3, f.Size);
+            sqlite3_bind_int64(s, 4, f.ModifiedNs);
+            BindOptional(s, 5, a.Tempo.Source != FactSource::None ? std::optional<double>(a.Tempo.Bpm) : std::nullopt);
+            sqlite3_bind_int(s, 6, static_cast<int>(a.Tempo.Source));
+            if (a.Key.Source != FactSource::None) {
+                sqlite3_bind_int(s, 7, ((a.Key.Key.Tonic % 12) + 12) % 12 + (a.Key.Key.Minor ? 12 : 0));
+            } else {
+                sqlite3_bind_null(s, 7);
             }
-            return SQLITE_DONE;
+            sqlite3_bind_int(s, 8, static_cast<int>(a.Key.Source));
+            sqlite3_bind_int(s, 9, static_cast<int>(a.Type.Type));
+            sqlite3_bind_int(s, 10, static_cast<int>(a.Type.Source));
+            BindOptional(s, 11, a.Loudness.IntegratedLufs);
+            BindOptional(s, 12, a.Loudness.SamplePeakDb);
+            BindOptional(s, 13, a.Loudness.TruePeakDb);
         });
     ReportTrouble(lock);
     return done;

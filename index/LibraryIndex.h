@@ -199,6 +199,19 @@ private:
     // Runs body (which returns the code of its last step, SQLITE_DONE when
     // all went well) in one transaction and commits it; true once committed.
     bool InTransaction(const char* what, const std::function<int()>& body);
+    // Steps the statement fresh() gives (it selects by folder ?1 and name ?2,
+    // its first two columns the size and time the row was made for) for
+    // file, and hands read the row when it was made for the file as it is;
+    // false otherwise.
+    bool LoadRowOf(const FileFacts& file, const char* what, const std::function<sqlite3_stmt*()>& fresh,
+                   const std::function<void(sqlite3_stmt*)>& read);
+    // In one transaction, a row per path i of count: the statement fresh()
+    // gives, with the folder's id (made when missing) at ?1 and the name at
+    // ?2, and whatever bind(i, statement) binds from ?3 on; true once
+    // committed.
+    bool StoreRows(const char* what, std::size_t count, const std::function<const std::string&(std::size_t)>& path,
+                   const std::function<sqlite3_stmt*()>& fresh,
+                   const std::function<void(std::size_t, sqlite3_stmt*)>& bind);
     // Looks at a failed step: damage moves the file aside and starts a new
     // index; a failed write stops writing. The message waits in trouble_.
     void Failed(int code, const char* what);
