@@ -10,6 +10,7 @@
 
 namespace wavoria {
 
+// Kept in the library index by these numbers, as FactSource is.
 enum class SoundType : std::uint8_t { Unknown, OneShot, Loop };
 
 struct TypeFact {

@@ -10,7 +10,8 @@ namespace wavoria {
 
 // Where a fact about a sound comes from. A stated fact (the file's own
 // chunks, its name, its folders' names) wins over one the sound shows, and
-// the list marks a detected value as such.
+// the list marks a detected value as such. The library index keeps these
+// numbers: a new source is added at the end, none is ever renumbered.
 enum class FactSource : std::uint8_t {
     None,        // not known
     FileChunk,   // the file's loop or instrument chunk
