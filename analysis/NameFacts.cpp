@@ -110,14 +110,6 @@ std::string_view LastPart(std::string_view& path)
 
 }  // namespace
 
-std::string KeyText(const MusicalKey& key)
-{
-    static const char* const names[] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
-    std::string text = names[((key.Tonic % 12) + 12) % 12];
-    if (key.Minor) text += 'm';
-    return text;
-}
-
 std::optional<double> TempoFromName(std::string_view name)
 {
     const std::vector<std::string_view> words = Words(name);

@@ -69,10 +69,12 @@ SoundType TypeFromSound(const DecodedSound& sound)
     return end >= peak / 3 ? SoundType::Loop : SoundType::OneShot;
 }
 
-SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, const DecodedSound& sound)
+SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, const DecodedSound& sound,
+                           std::stop_token stop)
 {
     SoundAnalysis a;
     a.Loudness = MeasureLoudness(sound);
+    if (stop.stop_requested()) return a;
 
     if (stated.Loop) {
         a.Type = TypeFact{*stated.Loop ? SoundType::Loop : SoundType::OneShot, FactSource::FileChunk};
@@ -84,7 +86,7 @@ SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, co
     std::optional<MusicalKey> detected;
     bool askedSound = false;
     auto detect = [&] {
-        if (!askedSound) detected = DetectKey(sound);
+        if (!askedSound && !stop.stop_requested()) detected = DetectKey(sound);
         askedSound = true;
         return detected;
     };
@@ -102,6 +104,7 @@ SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, co
         a.Key = KeyFact{*k, FactSource::Detected};
     }
 
+    if (stop.stop_requested()) return a;
     if (a.Type.Type != SoundType::OneShot) {
         if (stated.Bpm) {
             a.Tempo = TempoFact{*stated.Bpm, FactSource::FileChunk};
@@ -117,20 +120,33 @@ SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, co
     return a;
 }
 
-bool AnalyseFile(const std::string& path, SoundAnalysis& analysis)
+bool AnalyseFile(const std::string& path, SoundAnalysis& analysis, std::stop_token stop)
 {
     const NameFacts names = FactsFromPath(path);
     StatedFacts stated;
     DecodedSound sound;
-    if (!DecodeSoundFile(path, sound)) {
+    if (!DecodeSoundFile(path, sound, MaxAnalysedSamples)) {
         analysis = SoundAnalysis{};
         analysis.Key = names.Key;
         analysis.Tempo = names.Tempo;
         return false;
     }
     ReadStatedFacts(path, stated);  // a file that decodes but states nothing keeps none
-    analysis = CombineFacts(stated, names, sound);
-    return true;
+    if (stop.stop_requested()) return false;
+    analysis = CombineFacts(stated, names, sound, stop);
+    return !stop.stop_requested();
+}
+
+SoundTraits TraitsOf(const SoundAnalysis& analysis)
+{
+    SoundTraits traits;
+    traits.SetTempo(analysis.Tempo.Bpm, analysis.Tempo.Source);
+    traits.SetKey(analysis.Key.Key, analysis.Key.Source);
+    traits.Type = analysis.Type.Source != FactSource::None ? analysis.Type.Type : SoundType::Unknown;
+    traits.SetLoudness(analysis.Loudness.IntegratedLufs);
+    traits.SetPeak(analysis.Loudness.SamplePeakDb);
+    traits.Known = true;
+    return traits;
 }
 
 }  // namespace wavoria

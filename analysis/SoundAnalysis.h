@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "analysis/Loudness.h"
@@ -9,9 +10,6 @@
 #include "core/AudioFile.h"
 
 namespace wavoria {
-
-// Kept in the library index by these numbers, as FactSource is.
-enum class SoundType : std::uint8_t { Unknown, OneShot, Loop };
 
 struct TypeFact {
     SoundType Type = SoundType::Unknown;
@@ -41,11 +39,22 @@ struct SoundAnalysis {
 // tempo is detected for loops only, and a one-shot has no tempo, stated or
 // not. A detected tempo is the nearest that makes the loop whole 4/4 bars,
 // where one lies within 3 %. Loudness always comes from the sound.
-SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, const DecodedSound& sound);
+// A stop requested ends it between two analysers, with what it has.
+SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, const DecodedSound& sound,
+                           std::stop_token stop = {});
+
+// What a file's analysis decodes of it, at most: two minutes of stereo at
+// 48 kHz (46 MB as floats), fewer frames of more channels. A longer file's
+// facts, loudness too, are those of its beginning.
+constexpr std::size_t MaxAnalysedSamples = std::size_t{48000} * 2 * 120;
 
 // CombineFacts for the file at path: its chunks, the names along its path and
-// its decoded sound. False when the file cannot be decoded; analysis then
-// holds what the names state.
-bool AnalyseFile(const std::string& path, SoundAnalysis& analysis);
+// the first MaxAnalysedSamples of its sound. False when the file cannot be
+// decoded; analysis then holds what the names state. Also false, with
+// nothing to keep, when a stop was requested before it ended.
+bool AnalyseFile(const std::string& path, SoundAnalysis& analysis, std::stop_token stop = {});
+
+// The analysis as a record carries it (Known set).
+SoundTraits TraitsOf(const SoundAnalysis& analysis);
 
 }  // namespace wavoria

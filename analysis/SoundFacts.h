@@ -5,33 +5,9 @@
 #include <string>
 
 #include "core/AudioFile.h"
+#include "core/SoundTraits.h"
 
 namespace wavoria {
-
-// Where a fact about a sound comes from. A stated fact (the file's own
-// chunks, its name, its folders' names) wins over one the sound shows, and
-// the list marks a detected value as such. The library index keeps these
-// numbers: a new source is added at the end, none is ever renumbered.
-enum class FactSource : std::uint8_t {
-    None,        // not known
-    FileChunk,   // the file's loop or instrument chunk
-    FileName,    // the file's own name
-    FolderName,  // the name of a folder it lies in
-    Detected,    // measured from the sound
-};
-
-// A key: its tonic as a pitch class (0 = C, 1 = C# or Db, ... 11 = B) and
-// its mode.
-struct MusicalKey {
-    int Tonic = 0;
-    bool Minor = false;
-
-    friend bool operator==(const MusicalKey&, const MusicalKey&) = default;
-};
-
-// The key as the list shows it: "C", "F#m", "Bbm", ... (sharps for C#, F#,
-// G#; flats for Eb and Bb, as musicians mostly name them).
-std::string KeyText(const MusicalKey& key);
 
 // Whether the analysers take a sound at all: one channel or more, at 4 to
 // 384 kHz. The libraries crash (libebur128 at 16 Hz) or throw (qm-dsp) on

@@ -1,8 +1,7 @@
 #include "app/FactReader.h"
 
-#include <sys/stat.h>
-
 #include "core/AudioFile.h"
+#include "core/RegularFile.h"
 #include "index/LibraryIndex.h"
 
 namespace wavoria {
@@ -20,7 +19,7 @@ bool NeedsFacts(const CAudioDataRecord& record)
 
 }  // namespace
 
-FactReader::FactReader(LibraryIndex* index, QObject* parent) : QObject(parent), index_(index)
+FactReader::FactReader(LibraryIndex* index, QObject* parent) : QObject(parent), index_(index), queue_(NeedsFacts)
 {
     announce_.setSingleShot(true);
     announce_.setInterval(AnnounceMs);
@@ -41,21 +40,19 @@ FactReader::~FactReader()
 
 void FactReader::Read(const std::vector<RecordPtr>& records)
 {
-    for (const RecordPtr& record : records)
-        if (record && NeedsFacts(*record)) waiting_.push_back(record);
+    queue_.Add(records);
     if (sent_.empty()) SendBatch();
 }
 
 void FactReader::ReadFrom(Lists next)
 {
-    next_ = std::move(next);
+    queue_.AddFrom(std::move(next));
     if (sent_.empty()) SendBatch();
 }
 
 void FactReader::Cancel()
 {
-    next_ = nullptr;
-    waiting_.clear();
+    queue_.Clear();
     sent_.clear();
     ++generation_;
     std::lock_guard lock(mutex_);
@@ -65,28 +62,11 @@ void FactReader::Cancel()
 void FactReader::SendBatch()
 {
     std::vector<std::string> paths;
-    std::size_t lists = 0;
-    while (paths.size() < Batch) {
-        while (next_ && waiting_.size() < Batch && lists < ListsPerTurn) {
-            ++lists;
-            const std::vector<RecordPtr>* records = next_();
-            if (!records) {
-                next_ = nullptr;
-                break;
-            }
-            for (const RecordPtr& record : *records)
-                if (record && NeedsFacts(*record)) waiting_.push_back(record);
-        }
-        while (!waiting_.empty() && paths.size() < Batch) {
-            RecordPtr record = waiting_.front().lock();
-            waiting_.pop_front();
-            if (!record || !NeedsFacts(*record)) continue;
-            paths.push_back(record->Path);
-            sent_.push_back(record);
-        }
-        if (waiting_.empty() && (!next_ || lists >= ListsPerTurn)) break;
+    for (const RecordPtr& record : queue_.Take(Batch, ListsPerTurn)) {
+        paths.push_back(record->Path);
+        sent_.push_back(record);
     }
-    if (paths.empty() && next_) {
+    if (paths.empty() && queue_.HasLists()) {
         // Lists whose records all had their facts: the rest in a later
         // event-loop pass.
         QMetaObject::invokeMethod(
@@ -151,10 +131,8 @@ void FactReader::Run(std::stop_token stop)
         std::vector<FileFacts> read;
         for (std::size_t i = 0; i < job.second.size() && !stop.stop_requested(); ++i) {
             const std::string& path = job.second[i];
-            struct stat st {};
-            if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            FileFacts facts{path, static_cast<std::int64_t>(st.st_size),
-                            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, {}};
+            FileFacts facts{path, 0, 0, {}};
+            if (!FileStamp(path, facts.Size, facts.ModifiedNs)) continue;
             AudioInfo info;
             if (index_ && index_->LoadFacts(facts, info)) {
                 answer.Infos[i] = info;

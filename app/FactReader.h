@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/RecordQueue.h"
 #include "core/AudioInfo.h"
 #include "core/AudioRecords.h"
 
@@ -51,11 +51,11 @@ public:
     // of a million records is not gone through at once on the GUI thread.
     // Replaces the lists an earlier call had still to give; next is called
     // on the GUI thread only.
-    using Lists = std::function<const std::vector<RecordPtr>*()>;
+    using Lists = RecordQueue::Lists;
     void ReadFrom(Lists next);
     // Forgets every record that waits (a new library replaces the old).
     void Cancel();
-    bool Busy() const { return !waiting_.empty() || !sent_.empty() || next_; }
+    bool Busy() const { return !queue_.Empty() || !sent_.empty(); }
 
 signals:
     // Some records got their facts: at most about once a second while the
@@ -75,8 +75,7 @@ private:
 
     LibraryIndex* index_;
     // GUI thread only.
-    std::deque<std::weak_ptr<CAudioDataRecord>> waiting_;
-    Lists next_;                                         // gives more records to wait
+    RecordQueue queue_;
     std::vector<std::weak_ptr<CAudioDataRecord>> sent_;  // the batch the thread reads now
     std::uint64_t generation_ = 0;                       // raised by Cancel: older answers are dropped
     bool unannounced_ = false;                           // facts came in since the last FactsRead

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "app/FactReader.h"
+#include "app/SoundAnalyser.h"
 #include "app/SnapshotWriter.h"
 #include "browse/LeftView.h"
 #include "browse/WavePictures.h"
@@ -53,9 +54,12 @@ ScanController::ScanController(Window window, QObject* parent)
     connect(&pollTimer_, &QTimer::timeout, this, &ScanController::DrainReports);
     if (window_.Index) writer_ = std::make_unique<SnapshotWriter>(*window_.Index);
     facts_ = std::make_unique<FactReader>(window_.Index);
-    connect(facts_.get(), &FactReader::FactsRead, this, [this] {
+    analyser_ = std::make_unique<SoundAnalyser>(window_.Index);
+    const auto factsChanged = [this] {
         if (window_.FactsChanged) window_.FactsChanged();
-    });
+    };
+    connect(facts_.get(), &FactReader::FactsRead, this, factsChanged);
+    connect(analyser_.get(), &SoundAnalyser::TraitsFound, this, factsChanged);
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncDelayMs);
     settleTimer_.setSingleShot(true);
@@ -111,15 +115,18 @@ void ScanController::ReadMissingFacts()
     // Folder by folder as the reader asks. Only a check's end drops folders
     // from the middle of folders_, and a check hands its folders to the
     // reader itself; a folder added meanwhile comes at the end.
-    facts_->ReadFrom([this, at = std::size_t{0}]() mutable -> const std::vector<RecordPtr>* {
+    auto lists = [this, at = std::size_t{0}]() mutable -> const std::vector<RecordPtr>* {
         return at < folders_.size() ? &folders_[at++]->Records : nullptr;
-    });
+    };
+    facts_->ReadFrom(lists);
+    analyser_->AnalyseFrom(lists);
 }
 
 void ScanController::ClearAll()
 {
     StopBackground();
     facts_->Cancel();
+    analyser_->Cancel();
     // Deleting a large tree's items takes tens of milliseconds: they leave
     // the tree now and are deleted in slices with the folders they show.
     while (window_.Tree->topLevelItemCount() > 0)
@@ -413,6 +420,7 @@ void ScanController::BuildFolder(std::size_t at)
         const FileDates dates{f.CreatedSec, f.ModifiedSec, f.Size};
         CAudioDataRecord* record = AddRecord(folder, PathIn(folder, f.Name), f.Name, &dates);
         if (record->Info.Format == 0) record->Info = f.Info;
+        if (!record->Traits.Known) record->Traits = f.Traits;
     }
     if (folder.DisplayCount != counted)
         if (QTreeWidgetItem* item = items_.value(&folder, nullptr)) window_.Tree->UpdateFolderLabel(item);
@@ -542,6 +550,7 @@ bool ScanController::CheckRound()
         // at a time, as a million records take tens of milliseconds to go
         // through.
         facts_->Read(check.Live[i]->Records);
+        analyser_->Analyse(check.Live[i]->Records);
         if (clock.elapsed() >= roundBudgetMs_) return false;
     }
     return true;
@@ -615,6 +624,7 @@ ScanController::Changes ScanController::SyncFiles(tag_Folder& folder,
             // Read again: its facts and picture are of the file as it was.
             SetRecordDates(FileDates{f.CreatedSec, f.ModifiedSec, f.Size}, *r);
             r->Info = {};
+            r->Traits = {};
             r->ClearUnreadable();
             DiscardWavePicture(*r);
             ++c.Changed;
@@ -649,7 +659,7 @@ void ScanController::SyncFolder(tag_Folder& folder)
     BuildBeforeShown(folder);
     std::vector<LibrarySnapshot::File> listed;
     for (ListedFile& f : ListAudioFiles(folder.Path, fileTypes_))
-        listed.push_back({0, std::move(f.Name), f.Dates.Size, f.Dates.ModifiedSec, f.Dates.CreatedSec, {}});
+        listed.push_back({0, std::move(f.Name), f.Dates.Size, f.Dates.ModifiedSec, f.Dates.CreatedSec, {}, {}});
     std::vector<const LibrarySnapshot::File*> files;
     for (const auto& f : listed) files.push_back(&f);
     if (window_.Index) remarks_ = window_.Index->LoadRemarks();
@@ -660,6 +670,7 @@ void ScanController::SyncFolder(tag_Folder& folder)
     if (QTreeWidgetItem* item = items_.value(&folder, nullptr)) window_.Tree->UpdateFolderLabel(item);
     window_.LibraryChanged();
     facts_->Read(folder.Records);
+    analyser_->Analyse(folder.Records);
     ShowAgainIfShown(folder);
 }
 

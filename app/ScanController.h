@@ -12,6 +12,7 @@
 
 #include "app/RecordReleaser.h"
 #include "app/ScanWorker.h"
+#include "app/SoundAnalyser.h"
 #include "core/AudioRecords.h"
 #include "core/FolderScan.h"
 #include "core/LibrarySnapshot.h"
@@ -98,6 +99,8 @@ public:
     // "name (count)" on every tree item; refused while a scan runs.
     void RefreshFolderCounts();
     ScanWorker& Worker() { return worker_; }
+    // Learns the sounds' traits in the background after each scan.
+    SoundAnalyser& Analyser() { return *analyser_; }
     // Whether folders of an earlier scan still wait to be freed.
     bool Releasing() const { return releaser_.Pending(); }
     // Test seam: how long a round of building or comparing may keep the GUI
@@ -192,6 +195,7 @@ private:
     std::unique_ptr<Check> check_;
     std::unique_ptr<class SnapshotWriter> writer_;
     std::unique_ptr<class FactReader> facts_;
+    std::unique_ptr<SoundAnalyser> analyser_;
     QFileSystemWatcher watcher_;
     QTimer syncTimer_;  // gathers the changes of a moment into one sync
     // Looks at the shown folder again a while after a sync that found new

@@ -1,7 +1,6 @@
 #include "browse/WavePictures.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMetaObject>
@@ -24,6 +23,7 @@
 #include "core/AudioRecords.h"
 #include "core/Cores.h"
 #include "core/PictureStore.h"
+#include "core/RegularFile.h"
 #include "core/WaveDrawing.h"
 
 namespace wavoria {
@@ -52,11 +52,9 @@ void DrawMessage(QtDrawSurface& surface, const char* text, int cellHeight)
 // the path names no regular file.
 bool KeyOf(const std::string& path, int limitMs, PictureKey& key)
 {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    key = PictureKey{path, static_cast<std::int64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, limitMs};
-    return true;
+    key.Path = path;
+    key.LimitMs = limitMs;
+    return FileStamp(path, key.Size, key.ModifiedNs);
 }
 
 }  // namespace

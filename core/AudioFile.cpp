@@ -270,11 +270,12 @@ std::size_t ReadBlocks(std::vector<T>& samples, std::size_t count, std::size_t c
     return size;
 }
 
-bool DecodeOpened(SNDFILE* file, const SF_INFO& info, DecodedSound& sound)
+bool DecodeOpened(SNDFILE* file, const SF_INFO& info, DecodedSound& sound, std::size_t maxSamples = SIZE_MAX)
 {
     if (info.channels < 1 || info.channels > MaxSoundChannels || info.samplerate <= 0 || info.frames < 0) return false;
     const auto channels = static_cast<std::size_t>(info.channels);
-    const auto frames = static_cast<std::size_t>(std::min<sf_count_t>(info.frames, MaxSoundFrames));
+    const auto frames = std::min(static_cast<std::size_t>(std::min<sf_count_t>(info.frames, MaxSoundFrames)),
+                                 maxSamples / channels);
     std::vector<float> samples;
     ReadBlocks(samples, frames * channels, channels,
                [file](float* to, std::size_t n) { return sf_read_float(file, to, static_cast<sf_count_t>(n)); });
@@ -496,13 +497,13 @@ int WriteWave(const std::string& path, const AudioInfo& info, const AudioData& d
 
 // ---- whole sounds -----------------------------------------------------------
 
-bool DecodeSoundFile(const std::string& path, DecodedSound& sound)
+bool DecodeSoundFile(const std::string& path, DecodedSound& sound, std::size_t maxSamples)
 {
     try {
         SF_INFO info{};
         const OpenAudio audio = OpenSndFile(path, SFM_READ, info);
         if (!audio.File) return false;
-        if (audio.Handle) return DecodeOpened(audio.Handle.get(), info, sound);
+        if (audio.Handle) return DecodeOpened(audio.Handle.get(), info, sound, maxSamples);
         // libsndfile refuses a WAV without a data chunk; look whether that is all.
         unsigned char head[4096];
         const ssize_t got = ::pread(audio.File.Get(), head, sizeof head, 0);

@@ -130,8 +130,9 @@ constexpr std::int64_t MaxSoundFrames = std::int64_t{48000} * 60 * 30;
 // it holds gives the frames it holds. A RIFF WAVE with a format chunk but no
 // data chunk is a valid sound without frames (mono, 44100 Hz), although the
 // audio library refuses to open it.
-// Safe to call from many threads at once.
-bool DecodeSoundFile(const std::string& path, DecodedSound& sound);
+// With maxSamples given, only the first maxSamples / channels frames are
+// decoded. Safe to call from many threads at once.
+bool DecodeSoundFile(const std::string& path, DecodedSound& sound, std::size_t maxSamples = SIZE_MAX);
 bool DecodeSoundImage(const void* bytes, std::size_t size, DecodedSound& sound);
 
 }  // namespace wavoria

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/AudioInfo.h"
+#include "core/SoundTraits.h"
 #include "core/WaveBitmap.h"
 
 namespace wavoria {
@@ -25,6 +26,7 @@ enum RecordFlag : std::uint16_t {
     AudioUnreadable = 4,  // the audio library could not open it for its picture
     FactsUnreadable = 8,  // nor for its format facts, read in the background
     PictureAhead = 16,    // GUI thread: its picture was read ahead and no paint has shown it yet
+    TraitsAsked = 32,     // GUI thread: waits for the sound analyser, or is being analysed
 };
 
 // Where a record's waveform picture stands. The GUI thread moves it between
@@ -132,6 +134,7 @@ public:
     std::unique_ptr<WaveBitmap> WavePicture;                             // none until a picture job is registered
     std::atomic<WavePictureState> PictureState{WavePictureState::None};  // what WavePicture holds
     std::atomic<std::uint16_t> Flags{0};                                 // RecordFlag bits
+    SoundTraits Traits;                                                  // GUI thread: what the analysers found
     std::int32_t Color = -1;                                             // 0x00BBGGRR, or -1 for none
     FolderLinks Containers;                                              // once per occurrence in a folder's Records
     std::string Comment;                                                 // may hold "\r\n" line breaks

@@ -1,6 +1,9 @@
 #include "core/Cores.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -16,6 +19,14 @@ unsigned UsableCores()
     }
     const unsigned all = std::thread::hardware_concurrency();
     return all > 0 ? all : 1;
+}
+
+void YieldToOthers()
+{
+    // Linux takes "process" 0 as the calling thread for both.
+    setpriority(PRIO_PROCESS, 0, 19);
+    constexpr int IoprioWhoProcess = 1, IoprioClassIdle = 3, IoprioClassShift = 13;
+    syscall(SYS_ioprio_set, IoprioWhoProcess, 0, IoprioClassIdle << IoprioClassShift);
 }
 
 }  // namespace wavoria

@@ -7,4 +7,9 @@ namespace wavoria {
 // does not see. At least 1.
 unsigned UsableCores();
 
+// Puts the calling thread (not the process) last in line for the CPU, at
+// niceness 19, and for the disk, in the idle I/O class: work nobody waits
+// for, such as analysing a library, then takes only what is left over.
+void YieldToOthers();
+
 }  // namespace wavoria

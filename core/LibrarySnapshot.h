@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/AudioInfo.h"
+#include "core/SoundTraits.h"
 
 namespace wavoria {
 
@@ -24,6 +25,7 @@ struct LibrarySnapshot {
         std::int64_t ModifiedSec = 0;
         std::int64_t CreatedSec = 0;
         AudioInfo Info;  // the format facts, when they were read of the file as it is; else all zero
+        SoundTraits Traits;  // what the analysers found, when they looked at the file as it is; else not Known
     };
     std::vector<Folder> Folders;
     std::vector<File> Files;

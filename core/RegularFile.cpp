@@ -29,4 +29,13 @@ FileDescriptor OpenRegularFile(const std::string& path, bool write, struct stat*
     return file;
 }
 
+bool FileStamp(const std::string& path, std::int64_t& size, std::int64_t& modifiedNs)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<std::int64_t>(st.st_size);
+    modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 }  // namespace wavoria

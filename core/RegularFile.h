@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -28,5 +29,10 @@ private:
 // is not a regular file is closed again at once, and the descriptor is made
 // blocking for the reads and writes that follow. Empty on failure.
 FileDescriptor OpenRegularFile(const std::string& path, bool write, struct stat* st = nullptr);
+
+// The size and modification time (nanoseconds since the epoch) of the file
+// at path, as kept facts name the file they were made of; false when path
+// names no regular file.
+bool FileStamp(const std::string& path, std::int64_t& size, std::int64_t& modifiedNs);
 
 }  // namespace wavoria

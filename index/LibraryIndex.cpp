@@ -260,7 +260,9 @@ struct LibraryIndex::Statements {
                                        "true_peak_db FROM files WHERE folder = ?1 AND name = ?2") &&
                   LoadFolderFiles.Prepare(db,
                                           "SELECT name, size, modified_sec, created_sec, facts_size, facts_mtime_ns, "
-                                          "format, rate, channels, length_ms FROM files "
+                                          "format, rate, channels, length_ms, analysis_size, analysis_mtime_ns, "
+                                          "tempo, tempo_source, musical_key, key_source, sound_type, type_source, "
+                                          "loudness_lufs, sample_peak_db, true_peak_db FROM files "
                                           "WHERE folder = ?1 AND walk_gen IS NOT NULL ORDER BY walk_order");
         if (!ok || !writable) return ok;
         return AddFolder.Prepare(db, "INSERT INTO folders(path) VALUES(?1) ON CONFLICT(path) DO NOTHING") &&
@@ -999,26 +1001,29 @@ FactSource ColumnSource(sqlite3_stmt* s, int at)
 }
 
 // The analysis in the row's columns from 2 on (tempo .. true peak).
-SoundAnalysis ColumnsAnalysis(sqlite3_stmt* s)
+// The analysis in the nine columns from first on: tempo, tempo_source,
+// musical_key, key_source, sound_type, type_source, loudness_lufs,
+// sample_peak_db, true_peak_db.
+SoundAnalysis ColumnsAnalysis(sqlite3_stmt* s, int first)
 {
     SoundAnalysis a;
-    const std::optional<double> tempo = ColumnOptional(s, 2);
-    const FactSource tempoSource = ColumnSource(s, 3);
+    const std::optional<double> tempo = ColumnOptional(s, first);
+    const FactSource tempoSource = ColumnSource(s, first + 1);
     if (tempo && *tempo > 0 && tempoSource != FactSource::None) a.Tempo = TempoFact{*tempo, tempoSource};
-    const FactSource keySource = ColumnSource(s, 5);
-    if (sqlite3_column_type(s, 4) == SQLITE_INTEGER && keySource != FactSource::None) {
-        const std::int64_t key = sqlite3_column_int64(s, 4);
+    const FactSource keySource = ColumnSource(s, first + 3);
+    if (sqlite3_column_type(s, first + 2) == SQLITE_INTEGER && keySource != FactSource::None) {
+        const std::int64_t key = sqlite3_column_int64(s, first + 2);
         if (key >= 0 && key < 24) a.Key = KeyFact{MusicalKey{static_cast<int>(key % 12), key >= 12}, keySource};
     }
-    const FactSource typeSource = ColumnSource(s, 7);
-    if (sqlite3_column_type(s, 6) == SQLITE_INTEGER && typeSource != FactSource::None) {
-        const std::int64_t type = sqlite3_column_int64(s, 6);
+    const FactSource typeSource = ColumnSource(s, first + 5);
+    if (sqlite3_column_type(s, first + 4) == SQLITE_INTEGER && typeSource != FactSource::None) {
+        const std::int64_t type = sqlite3_column_int64(s, first + 4);
         if (type == static_cast<int>(SoundType::OneShot) || type == static_cast<int>(SoundType::Loop))
             a.Type = TypeFact{static_cast<SoundType>(type), typeSource};
     }
-    a.Loudness.IntegratedLufs = ColumnOptional(s, 8);
-    a.Loudness.SamplePeakDb = ColumnOptional(s, 9);
-    a.Loudness.TruePeakDb = ColumnOptional(s, 10);
+    a.Loudness.IntegratedLufs = ColumnOptional(s, first + 6);
+    a.Loudness.SamplePeakDb = ColumnOptional(s, first + 7);
+    a.Loudness.TruePeakDb = ColumnOptional(s, first + 8);
     return a;
 }
 
@@ -1029,7 +1034,7 @@ bool LibraryIndex::LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis)
     std::unique_lock lock(mutex_);
     const bool found = LoadRowOf(
         file, "reading analyses", [this] { return statements_->LoadAnalysis.Fresh(); },
-        [&](sqlite3_stmt* s) { analysis = ColumnsAnalysis(s); });
+        [&](sqlite3_stmt* s) { analysis = ColumnsAnalysis(s, 2); });
     ReportTrouble(lock);
     return found;
 }
@@ -1250,12 +1255,16 @@ bool LibraryIndex::LoadFolderFiles(std::int64_t key, std::int32_t at, std::vecto
                                        sqlite3_column_int64(s, 1),
                                        sqlite3_column_int64(s, 2),
                                        sqlite3_column_int64(s, 3),
+                                       {},
                                        {}};
             // Facts read of the file as the walk last saw it.
             if (sqlite3_column_type(s, 4) != SQLITE_NULL && sqlite3_column_int64(s, 4) == file.Size &&
                 FloorSeconds(sqlite3_column_int64(s, 5)) == file.ModifiedSec)
                 file.Info = AudioInfo{sqlite3_column_int(s, 6), sqlite3_column_int(s, 7), sqlite3_column_int(s, 8),
                                       sqlite3_column_int(s, 9)};
+            if (sqlite3_column_type(s, 10) != SQLITE_NULL && sqlite3_column_int64(s, 10) == file.Size &&
+                FloorSeconds(sqlite3_column_int64(s, 11)) == file.ModifiedSec)
+                file.Traits = TraitsOf(ColumnsAnalysis(s, 12));
             files.push_back(std::move(file));
         }
         sqlite3_reset(s);

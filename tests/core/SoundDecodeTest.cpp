@@ -163,6 +163,24 @@ TEST(SoundDecode, AFileCutShortGivesTheFramesItHolds)
     EXPECT_EQ(sound.Frames(), 7u);
 }
 
+// The analysers decode a long file's beginning only, in whole frames.
+TEST(SoundDecode, AtMostTheSamplesAskedForInWholeFrames)
+{
+    TempDir tmp;
+    const std::string path = tmp.Sub("long.wav");
+    test::WriteAudioFile(path, AudioRecipe{test::Wav16, 8000, 3, 1000});
+    const struct {
+        std::size_t MaxSamples;
+        std::size_t Frames;
+    } cases[] = {{3000, 1000}, {SIZE_MAX, 1000}, {301, 100}, {299, 99}, {2, 0}};
+    for (const auto& c : cases) {
+        DecodedSound sound;
+        ASSERT_TRUE(DecodeSoundFile(path, sound, c.MaxSamples)) << c.MaxSamples;
+        EXPECT_EQ(sound.Frames(), c.Frames) << c.MaxSamples;
+        EXPECT_EQ(sound.Samples.size(), 3 * c.Frames) << c.MaxSamples;
+    }
+}
+
 // Decoding shares the one lock around every open with the catalogue's reads:
 // picture workers read while the GUI thread decodes previews.
 TEST(SoundDecode, DecodesAndReadsFromManyThreadsAtOnceAgree)

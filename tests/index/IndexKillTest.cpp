@@ -23,7 +23,7 @@ LibrarySnapshot Walk(int round)
     library.Folders.push_back({"/lib", "/lib", -1});
     for (int f = 0; f < 20; ++f) library.Folders.push_back({"/lib/d" + std::to_string(f), "d" + std::to_string(f), 0});
     for (int i = 0; i < 3000; ++i)
-        if ((i + round) % 7 != 0) library.Files.push_back({1 + i % 20, "s" + std::to_string(i) + ".wav", i, round, i, {}});
+        if ((i + round) % 7 != 0) library.Files.push_back({1 + i % 20, "s" + std::to_string(i) + ".wav", i, round, i, {}, {}});
     return library;
 }
 

@@ -539,7 +539,7 @@ LibrarySnapshot Library(const std::string& root, const std::vector<std::string>&
     }
     std::int64_t n = 0;
     for (const auto& [folder, name] : files) {
-        library.Files.push_back({folder, name, 100 + n, 1000 + n, 500 + n, {}});
+        library.Files.push_back({folder, name, 100 + n, 1000 + n, 500 + n, {}, {}});
         ++n;
     }
     return library;
@@ -638,6 +638,43 @@ TEST(LibraryIndexTest, FormatFactsComeBackOnlyForTheFileAsItWasRead)
     EXPECT_FALSE(opened.Index->LoadFacts({"/lib/read.wav", 101, 1000 * Ns + 5, {}}, info));
     EXPECT_FALSE(opened.Index->LoadFacts({"/lib/never.wav", 103, 1003 * Ns, {}}, info));
     EXPECT_FALSE(opened.Index->LoadFacts({"/elsewhere/read.wav", 100, 1000 * Ns + 5, {}}, info));
+}
+
+// A reopened library's records carry their traits from the start, so
+// that only files the analysers never saw (or saw before they changed)
+// are analysed again.
+TEST(LibraryIndexTest, TraitsComeBackWithTheLibraryOnlyForTheFileAsItWasAnalysed)
+{
+    TempDir dir;
+    const std::string root = "/lib";
+    const LibrarySnapshot walked = Library(root, {"/lib"}, {{0, "loop.wav"}, {0, "changed.wav"}, {0, "never.wav"}});
+    constexpr std::int64_t Ns = 1'000'000'000;
+    SoundAnalysis loop;
+    loop.Tempo = TempoFact{126.5, FactSource::Detected};
+    loop.Key = KeyFact{MusicalKey{9, true}, FactSource::FileName};
+    loop.Type = TypeFact{SoundType::Loop, FactSource::Detected};
+    loop.Loudness = LoudnessFacts{-14.25, -0.5, 0.3};
+    {
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index->StoreLibrary(root, walked));
+        ASSERT_TRUE(opened.Index->StoreAnalysis({{"/lib/loop.wav", 100, 1000 * Ns + 5, loop},
+                                                 {"/lib/changed.wav", 99, 1001 * Ns, loop}}));
+    }
+    auto opened = OpenIndex(dir.Path());
+    const auto back = opened.Index->LoadLibrary(root);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Files.size(), 3u);
+    const SoundTraits& traits = back->Files[0].Traits;
+    EXPECT_EQ(traits, TraitsOf(loop));
+    EXPECT_TRUE(traits.Known);
+    EXPECT_EQ(traits.Bpm(), 126.5);
+    EXPECT_EQ(traits.TempoSource(), FactSource::Detected);
+    EXPECT_EQ(traits.Key(), (MusicalKey{9, true}));
+    EXPECT_EQ(traits.KeySource(), FactSource::FileName);
+    EXPECT_EQ(traits.LoudnessLufs(), -14.25);
+    EXPECT_EQ(traits.PeakDb(), -0.5) << "the sample peak";
+    EXPECT_FALSE(back->Files[1].Traits.Known) << "analysed before the file changed";
+    EXPECT_FALSE(back->Files[2].Traits.Known);
 }
 
 TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
@@ -752,7 +789,7 @@ TEST(LibraryIndexTest, ALargeLibraryIsWrittenInBatchesAndReadBackWhole)
     library.Folders.push_back({"/big", "/big", -1});
     for (int f = 1; f <= 50; ++f) library.Folders.push_back({"/big/f" + std::to_string(f), "f" + std::to_string(f), 0});
     for (int i = 0; i < 3 * static_cast<int>(LibraryIndex::LibraryBatch); ++i)
-        library.Files.push_back({1 + i % 50, "s" + std::to_string(i) + ".wav", i, i, i, {}});
+        library.Files.push_back({1 + i % 50, "s" + std::to_string(i) + ".wav", i, i, i, {}, {}});
     auto opened = OpenIndex(dir.Path());
     ASSERT_TRUE(opened.Index->StoreLibrary("/big", library));
     const auto back = opened.Index->LoadLibrary("/big");

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/SoundAnalyser.h"
+#include "core/RegularFile.h"
+#include "index/LibraryIndex.h"
+#include "tests/gui/GuiFakes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestAudio.h"
+
+namespace wavoria {
+namespace {
+
+using test::AudioRecipe;
+
+// A small library: a drum loop named with its tempo, a short tone and a
+// file that is no audio; each in its own folder's records.
+struct Library {
+    test::TempDir Dir;
+    tag_Folder Loops{"loops", Dir.Path()}, Shots{"shots", Dir.Path()};
+    std::string LoopPath = Dir.Sub("drums_loop_120bpm.wav"), ShotPath = Dir.Sub("tone.wav");
+    CAudioDataRecord *Loop, *Shot, *Broken;
+
+    Library()
+    {
+        test::WriteAudioFile(LoopPath, AudioRecipe{test::Wav16, 22050, 1, 22050 * 4, test::Signal::Pulses});
+        test::WriteAudioFile(ShotPath, AudioRecipe{test::Wav16, 22050, 1, 11025});
+        Loop = CreateRecord(LoopPath, "drums_loop_120bpm.wav", Loops);
+        Shot = CreateRecord(ShotPath, "tone.wav", Shots);
+        Broken = CreateRecord(Dir.WriteFile("broken.wav", "not audio"), "broken.wav", Shots);
+    }
+    RecordQueue::Lists Lists()
+    {
+        return [this, at = 0]() mutable -> const std::vector<RecordPtr>* {
+            tag_Folder* folders[] = {&Loops, &Shots};
+            return at < 2 ? &folders[at++]->Records : nullptr;
+        };
+    }
+};
+
+std::unique_ptr<LibraryIndex> OpenIndex(const std::string& folder)
+{
+    auto opened = LibraryIndex::Open(folder);
+    EXPECT_TRUE(opened.Index) << opened.Message;
+    return std::move(opened.Index);
+}
+
+TEST(SoundAnalyserTest, LearnsTheTraitsOfEveryRecordWithoutAndKeepsThemInTheIndex)
+{
+    Library lib;
+    CAudioDataRecord* known = CreateRecord(lib.Dir.Sub("known.wav"), "known.wav", lib.Shots);
+    known->Traits.SetTempo(99.0, FactSource::FileChunk);
+    known->Traits.Known = true;
+    const SoundTraits knownTraits = known->Traits;
+    auto index = OpenIndex(lib.Dir.Sub("data"));
+
+    SoundAnalyser analyser(index.get(), 2);
+    QSignalSpy found(&analyser, &SoundAnalyser::TraitsFound);
+    std::size_t mostToDo = 0;
+    QObject::connect(&analyser, &SoundAnalyser::ProgressChanged,
+                     [&] { mostToDo = std::max(mostToDo, analyser.TotalCount()); });
+    analyser.AnalyseFrom(lib.Lists());
+    analyser.Analyse(lib.Shots.Records);  // handed over twice (a check walk): analysed once
+    EXPECT_EQ(analyser.TotalCount(), 3u);
+    ASSERT_TRUE(test::WaitUntil([&] { return !analyser.Busy(); }));
+    EXPECT_EQ(mostToDo, 3u);
+    EXPECT_EQ(analyser.TotalCount(), 0u) << "the counts go back to 0 at the end";
+    EXPECT_GE(found.count(), 1);
+
+    const SoundTraits& loop = lib.Loop->Traits;
+    EXPECT_TRUE(loop.Known);
+    EXPECT_EQ(loop.Bpm(), 120.0);
+    EXPECT_EQ(loop.TempoSource(), FactSource::FileName);
+    EXPECT_EQ(loop.Type, SoundType::Loop);
+    EXPECT_TRUE(loop.LoudnessLufs());
+    EXPECT_TRUE(loop.PeakDb());
+    const SoundTraits& shot = lib.Shot->Traits;
+    EXPECT_EQ(shot.Type, SoundType::OneShot);
+    EXPECT_EQ(shot.Bpm(), std::nullopt) << "a one-shot has no tempo";
+    EXPECT_NEAR(*shot.PeakDb(), -6.02, 0.05) << "a sine at half of full scale";
+    EXPECT_TRUE(lib.Broken->Traits.Known) << "a file that fails is not tried again";
+    EXPECT_EQ(lib.Broken->Traits.LoudnessLufs(), std::nullopt);
+    EXPECT_EQ(known->Traits, knownTraits) << "traits a record has are not looked for again";
+    for (CAudioDataRecord* r : {lib.Loop, lib.Shot, lib.Broken}) EXPECT_FALSE(r->HasFlag(TraitsAsked)) << r->Name;
+
+    FileFacts file{lib.LoopPath, 0, 0, {}};
+    ASSERT_TRUE(FileStamp(lib.LoopPath, file.Size, file.ModifiedNs));
+    SoundAnalysis kept;
+    ASSERT_TRUE(index->LoadAnalysis(file, kept));
+    EXPECT_EQ(TraitsOf(kept), loop);
+}
+
+// What the index keeps of a file as it is now is taken as it stands: a
+// second run analyses nothing again. (The file is rewritten quieter with
+// its size and time kept, so that an analysis would tell.)
+TEST(SoundAnalyserTest, WhatTheIndexKeepsOfTheFileAsItIsIsNotAnalysedAgain)
+{
+    Library lib;
+    auto index = OpenIndex(lib.Dir.Sub("data"));
+    {
+        SoundAnalyser analyser(index.get(), 1);
+        analyser.Analyse(lib.Shots.Records);
+        ASSERT_TRUE(test::WaitUntil([&] { return !analyser.Busy(); }));
+    }
+    const SoundTraits first = lib.Shot->Traits;
+    struct stat before {};
+    ASSERT_EQ(stat(lib.ShotPath.c_str(), &before), 0);
+    AudioRecipe quieter{test::Wav16, 22050, 1, 11025};
+    quieter.Amplitude = 0.05;
+    test::WriteAudioFile(lib.ShotPath, quieter);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, lib.ShotPath.c_str(), times, 0), 0);
+
+    tag_Folder again("again", lib.Dir.Path());
+    CAudioDataRecord* shot = CreateRecord(lib.ShotPath, "tone.wav", again);
+    SoundAnalyser analyser(index.get(), 1);
+    analyser.Analyse(again.Records);
+    ASSERT_TRUE(test::WaitUntil([&] { return !analyser.Busy(); }));
+    EXPECT_EQ(shot->Traits, first);
+}
+
+TEST(SoundAnalyserTest, PausedItTakesNoFileUntilResumed)
+{
+    Library lib;
+    SoundAnalyser analyser(nullptr, 2);
+    analyser.SetPaused(true);
+    analyser.AnalyseFrom(lib.Lists());
+    EXPECT_FALSE(test::WaitUntil([&] { return lib.Loop->Traits.Known || lib.Shot->Traits.Known; }, 300));
+    EXPECT_TRUE(analyser.Busy());
+    EXPECT_TRUE(analyser.Paused());
+    EXPECT_EQ(analyser.DoneCount(), 0u);
+    EXPECT_EQ(analyser.TotalCount(), 3u);
+    analyser.SetPaused(false);
+    ASSERT_TRUE(test::WaitUntil([&] { return !analyser.Busy(); }));
+    EXPECT_TRUE(lib.Loop->Traits.Known && lib.Shot->Traits.Known && lib.Broken->Traits.Known);
+}
+
+// Cancelled (a new library) or destroyed (a quit) in the middle of a pass,
+// it drops what waits; a record it let go can be handed over again.
+TEST(SoundAnalyserTest, CancelledOrDestroyedInTheMiddleItLetsGoOfEveryRecord)
+{
+    test::TempDir dir;
+    tag_Folder folder("many", dir.Path());
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "tone" + std::to_string(i) + ".wav";
+        test::WriteAudioFile(dir.Sub(name), AudioRecipe{test::Wav16, 44100, 2, 44100 * 3});
+        CreateRecord(dir.Sub(name), name, folder);
+    }
+    auto known = [&] {
+        return std::count_if(folder.Records.begin(), folder.Records.end(),
+                             [](const RecordPtr& r) { return r->Traits.Known; });
+    };
+    {
+        SoundAnalyser analyser(nullptr, 2);
+        analyser.Analyse(folder.Records);
+        ASSERT_TRUE(test::WaitUntil([&] { return analyser.DoneCount() > 0; }));
+        analyser.Cancel();
+        EXPECT_FALSE(analyser.Busy());
+        EXPECT_EQ(analyser.TotalCount(), 0u);
+        for (const RecordPtr& r : folder.Records) EXPECT_FALSE(r->HasFlag(TraitsAsked)) << r->Name;
+        const auto before = known();
+        EXPECT_LT(before, 24);
+        QTest::qWait(100);  // answers still on their way are dropped
+        EXPECT_EQ(known(), before);
+
+        analyser.Analyse(folder.Records);
+        EXPECT_EQ(analyser.TotalCount(), static_cast<std::size_t>(24 - known()));
+        ASSERT_TRUE(test::WaitUntil([&] { return analyser.DoneCount() > 0; }));
+    }  // destroyed with files in hand
+    QCoreApplication::processEvents();
+    EXPECT_LT(known(), 24);
+    for (const RecordPtr& r : folder.Records) EXPECT_FALSE(r->HasFlag(TraitsAsked)) << r->Name;
+}
+
+}  // namespace
+}  // namespace wavoria
