@@ -142,7 +142,10 @@ SoundTraits TraitsOf(const SoundAnalysis& analysis)
     SoundTraits traits;
     traits.SetTempo(analysis.Tempo.Bpm, analysis.Tempo.Source);
     traits.SetKey(analysis.Key.Key, analysis.Key.Source);
-    traits.Type = analysis.Type.Source != FactSource::None ? analysis.Type.Type : SoundType::Unknown;
+    if (analysis.Type.Source != FactSource::None && analysis.Type.Type != SoundType::Unknown) {
+        traits.Type = analysis.Type.Type;
+        traits.TypeSource = analysis.Type.Source;
+    }
     traits.SetLoudness(analysis.Loudness.IntegratedLufs);
     traits.SetPeak(analysis.Loudness.SamplePeakDb);
     traits.Known = true;

@@ -54,7 +54,8 @@ constexpr std::size_t MaxAnalysedSamples = std::size_t{48000} * 2 * 120;
 // nothing to keep, when a stop was requested before it ended.
 bool AnalyseFile(const std::string& path, SoundAnalysis& analysis, std::stop_token stop = {});
 
-// The analysis as a record carries it (Known set).
+// The analysis as a record carries it (Known set); the true peak stays in
+// the index.
 SoundTraits TraitsOf(const SoundAnalysis& analysis);
 
 }  // namespace wavoria

@@ -169,6 +169,10 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
     commands_.Add({cmd::WaveDialog}, [this] { WaveDialog().Show(this); });
     commands_.Add({cmd::FindByName}, [this] { audioPane_->FocusSearch(); });
+    commands_.Add({cmd::PauseAnalysis}, [this] {
+        SoundAnalyser& analyser = scan_->Analyser();
+        analyser.SetPaused(!analyser.Paused());
+    });
     for (int i = 0; i < cmd::FactColumnCount; ++i)
         commands_.Add({cmd::FactColumnFirst + i}, [this, i] { ToggleFactColumn(i); });
     collectionCommands_->Register(commands_);
@@ -194,6 +198,10 @@ void CMainFrame::CreateCommands()
         if (menu->actions().contains(Action(cmd::ToggleStatusBar))) {
             QMenu* columns = menu->addMenu(QString::fromLatin1(ColumnsMenu().Title));
             for (const MenuEntry& entry : ColumnsMenu().Entries) {
+                if (entry.Command == cmd::Separator) {
+                    columns->addSeparator();
+                    continue;
+                }
                 QAction* action = MakeAction(entry.Command, QString::fromLatin1(entry.Text));
                 action->setCheckable(true);
                 columns->addAction(action);
@@ -213,6 +221,7 @@ void CMainFrame::CreateCommands()
     QAction* statusBarAction = Action(cmd::ToggleStatusBar);
     statusBarAction->setCheckable(true);
     statusBarAction->setChecked(true);
+    Action(cmd::PauseAnalysis)->setCheckable(true);
 }
 
 QAction* CMainFrame::MakeAction(int command, const QString& text)
@@ -257,7 +266,29 @@ void CMainFrame::CreateStatusBar()
     statusLabel_ = new QLabel(QStringLiteral("Ready"), this);
     statusLabel_->setObjectName(QStringLiteral("StatusText"));
     statusBar()->addWidget(statusLabel_, 1);
+    // The analysis has a place of its own, so that the other messages do
+    // not take turns with it.
+    analysisLabel_ = new QLabel(this);
+    analysisLabel_->setObjectName(QStringLiteral("AnalysisStatus"));
+    analysisLabel_->hide();
+    statusBar()->addPermanentWidget(analysisLabel_);
     statusBar()->setSizeGripEnabled(false);
+    connect(&scan_->Analyser(), &SoundAnalyser::ProgressChanged, this, &CMainFrame::ShowAnalysisProgress);
+}
+
+void CMainFrame::ShowAnalysisProgress()
+{
+    const SoundAnalyser& analyser = scan_->Analyser();
+    Action(cmd::PauseAnalysis)->setChecked(analyser.Paused());
+    const std::size_t total = analyser.TotalCount();
+    if (total == 0) {
+        analysisLabel_->hide();
+        return;
+    }
+    QString text = QStringLiteral("analysing %1 of %2").arg(std::min(analyser.DoneCount(), total)).arg(total);
+    if (analyser.Paused()) text += QStringLiteral(" (paused)");
+    analysisLabel_->setText(text);
+    analysisLabel_->show();
 }
 
 QAction* CMainFrame::Action(int command) const

@@ -134,6 +134,8 @@ private:
     void CreateCommands();
     void CreateToolBar();
     void CreateStatusBar();
+    // The analysis label and the pause item follow the analyser.
+    void ShowAnalysisProgress();
     void LayoutPanes();
 
     void OnSelectFolder();
@@ -158,6 +160,7 @@ private:
     CWndCollections* collections_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QLabel* analysisLabel_ = nullptr;  // "analysing n of m" while the sounds are analysed
     CommandTable commands_;
     std::map<int, QAction*> actions_;
     std::array<int, 3> idealWidths_{0, 0, 0};

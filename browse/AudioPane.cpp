@@ -1,6 +1,7 @@
 #include "browse/AudioPane.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
@@ -25,17 +26,39 @@ QComboBox* MakeChoice(QWidget* parent, const char* name, const QString& any, con
     return box;
 }
 
-QDoubleSpinBox* MakeLength(QWidget* parent, const char* name, const QString& none, const QString& accessible)
+// A bound of a filter row: its minimum, shown as none, asks nothing.
+QDoubleSpinBox* MakeBound(QWidget* parent, const char* name, const QString& none, const QString& accessible,
+                          double minimum, double maximum, const QString& suffix, int decimals = 1, double step = 1.0)
 {
     auto* box = new QDoubleSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setAccessibleName(accessible);
-    box->setDecimals(2);  // as the Length column shows lengths under a minute
-    box->setRange(0.0, 36000.0);
-    box->setSingleStep(0.1);
-    box->setSuffix(QStringLiteral(" s"));
-    box->setSpecialValueText(none);  // shown at 0, which asks nothing
+    box->setDecimals(decimals);
+    box->setRange(minimum, maximum);
+    box->setValue(minimum);
+    box->setSingleStep(step);
+    box->setSuffix(suffix);
+    box->setSpecialValueText(none);
     box->setKeyboardTracking(true);
+    return box;
+}
+
+// A row of filters, left-aligned; none between two bounds puts a dash.
+QHBoxLayout* FilterRow(QWidget* parent, std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    for (QWidget* w : widgets) row->addWidget(w ? w : new QLabel(QStringLiteral("\u2013"), parent));
+    row->addStretch(1);
+    return row;
+}
+
+QCheckBox* MakeOption(QWidget* parent, const char* name, const QString& text, const QString& tip)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(tip);
     return box;
 }
 
@@ -72,10 +95,36 @@ CAudioPane::CAudioPane(WavePictures* pictures, QWidget* parent) : QWidget(parent
     for (int n : {1, 2, 4, 6, 8}) channels_->addItem(QString::fromStdString(ChannelsText(n)), n);
     bits_ = MakeChoice(this, "BitsFilter", QStringLiteral("Any depth"), QStringLiteral("Bit depth"));
     for (int n : {8, 16, 24, 32, 64}) bits_->addItem(QStringLiteral("%1-bit").arg(n), n);
-    from_ = MakeLength(this, "FromFilter", QStringLiteral("any length"), QStringLiteral("Length from"));
-    to_ = MakeLength(this, "ToFilter", QStringLiteral("any length"), QStringLiteral("Length to"));
+    // Two decimals, as the Length column shows lengths under a minute.
+    from_ = MakeBound(this, "FromFilter", QStringLiteral("any length"), QStringLiteral("Length from"), 0, 36000,
+                      QStringLiteral(" s"), 2, 0.1);
+    to_ = MakeBound(this, "ToFilter", QStringLiteral("any length"), QStringLiteral("Length to"), 0, 36000,
+                    QStringLiteral(" s"), 2, 0.1);
     from_->setToolTip(QStringLiteral("Only audios at least this long"));
     to_->setToolTip(QStringLiteral("Only audios at most this long"));
+
+    tempoFrom_ = MakeBound(this, "TempoFromFilter", QStringLiteral("any tempo"), QStringLiteral("Tempo from"), 0, 999,
+                           QStringLiteral(" BPM"));
+    tempoTo_ = MakeBound(this, "TempoToFilter", QStringLiteral("any tempo"), QStringLiteral("Tempo to"), 0, 999,
+                         QStringLiteral(" BPM"));
+    halfDouble_ = MakeOption(this, "HalfDoubleFilter", QStringLiteral("\u00bd\u00d7 2\u00d7"),
+                             QStringLiteral("Also audios at half or double these tempos"));
+    key_ = MakeChoice(this, "KeyFilter", QStringLiteral("Any key"), QStringLiteral("Key"));
+    // Around the circle of fifths, each major beside its relative minor.
+    for (int step = 0; step < 12; ++step) {
+        const int tonic = step * 7 % 12;
+        for (const MusicalKey key : {MusicalKey{tonic, false}, MusicalKey{(tonic + 9) % 12, true}})
+            key_->addItem(QString::fromStdString(KeyText(key)), 1 + key.Tonic + (key.Minor ? 12 : 0));
+    }
+    compatible_ = MakeOption(this, "CompatibleFilter", QStringLiteral("compatible"),
+                             QStringLiteral("Also the relative key and the keys a fifth up and down"));
+    loudFrom_ = MakeBound(this, "LoudnessFromFilter", QStringLiteral("any loudness"), QStringLiteral("Loudness from"),
+                          LoudnessNone, 10, QStringLiteral(" LUFS"));
+    loudTo_ = MakeBound(this, "LoudnessToFilter", QStringLiteral("any loudness"), QStringLiteral("Loudness to"),
+                        LoudnessNone, 10, QStringLiteral(" LUFS"));
+    type_ = MakeChoice(this, "TypeFilter", QStringLiteral("Any type"), QStringLiteral("Type"));
+    type_->addItem(QStringLiteral("Loop"), static_cast<int>(SoundType::Loop));
+    type_->addItem(QStringLiteral("One-shot"), static_cast<int>(SoundType::OneShot));
 
     list_ = new CWavoriaView(pictures, this);
 
@@ -84,19 +133,19 @@ CAudioPane::CAudioPane(WavePictures* pictures, QWidget* parent) : QWidget(parent
     row->setSpacing(2);
     row->addWidget(field_, 1);
     row->addWidget(scope_);
-    auto* filters = new QHBoxLayout;
-    filters->setContentsMargins(0, 0, 0, 0);
-    filters->setSpacing(2);
-    for (QWidget* w : std::initializer_list<QWidget*>{format_, rate_, channels_, bits_, from_})
-        filters->addWidget(w);
-    filters->addWidget(new QLabel(QStringLiteral("\u2013"), this));
-    filters->addWidget(to_);
-    filters->addStretch(1);
+    // The sound's filters take two rows, so that the pane stays as narrow
+    // as the format's row lets it be.
+    QHBoxLayout* filters = FilterRow(this, {format_, rate_, channels_, bits_, from_, nullptr, to_});
+    QHBoxLayout* tempoRow = FilterRow(this, {tempoFrom_, nullptr, tempoTo_, halfDouble_, key_, compatible_});
+    QHBoxLayout* loudnessRow = FilterRow(this, {loudFrom_, nullptr, loudTo_, type_});
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addLayout(row);
     column->addLayout(filters);
+    column->addLayout(tempoRow);
+    column->addLayout(loudnessRow);
     column->addWidget(list_, 1);
     // The text field's row keeps the height its controls need.
     scope_->setFixedHeight(field_->sizeHint().height());
@@ -113,9 +162,11 @@ void CAudioPane::SetSearchSources(AudioSearch::Sources sources)
         return true;
     });
     auto filterChanged = [this] { search_->SetFilter(CurrentFilter()); };
-    for (QComboBox* box : {format_, rate_, channels_, bits_})
+    for (QComboBox* box : {format_, rate_, channels_, bits_, key_, type_})
         connect(box, &QComboBox::currentIndexChanged, search_, filterChanged);
-    for (QDoubleSpinBox* box : {from_, to_}) connect(box, &QDoubleSpinBox::valueChanged, search_, filterChanged);
+    for (QDoubleSpinBox* box : {from_, to_, tempoFrom_, tempoTo_, loudFrom_, loudTo_})
+        connect(box, &QDoubleSpinBox::valueChanged, search_, filterChanged);
+    for (QCheckBox* box : {halfDouble_, compatible_}) connect(box, &QCheckBox::toggled, search_, filterChanged);
     search_->SetLibraryScope(scope_->isChecked());
     search_->SetFilter(CurrentFilter());
     search_->SetQuery(field_->text());
@@ -130,6 +181,15 @@ AudioFilter CAudioPane::CurrentFilter() const
     filter.Bits = bits_->currentData().toInt();
     filter.FromMs = static_cast<std::int32_t>(std::lround(from_->value() * 1000.0));
     filter.ToMs = static_cast<std::int32_t>(std::lround(to_->value() * 1000.0));
+    filter.TempoFrom = tempoFrom_->value();
+    filter.TempoTo = tempoTo_->value();
+    filter.HalfAndDouble = halfDouble_->isChecked();
+    if (const int code = key_->currentData().toInt(); code > 0)
+        filter.Key = MusicalKey{(code - 1) % 12, code > 12};
+    filter.CompatibleKeys = compatible_->isChecked();
+    if (loudFrom_->value() > LoudnessNone) filter.LoudnessFrom = loudFrom_->value();
+    if (loudTo_->value() > LoudnessNone) filter.LoudnessTo = loudTo_->value();
+    filter.Type = static_cast<SoundType>(type_->currentData().toInt());
     return filter;
 }
 

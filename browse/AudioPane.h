@@ -5,6 +5,7 @@
 
 #include "browse/AudioSearch.h"
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -16,8 +17,10 @@ class CWavoriaView;
 class WavePictures;
 
 // The middle pane of the main window: a search row (the field that finds
-// audios by name, and the toggle of its scope) and a filter row (format,
-// rate, channels, bit depth, length from-to) over the audio list. The list
+// audios by name, and the toggle of its scope) and two filter rows (format,
+// rate, channels, bit depth, length from-to; tempo from-to with half and
+// double tempo, key with the compatible keys, loudness from-to, loop or
+// one-shot) over the audio list. The list
 // stays the one everybody talks to; the pane only puts the rows above it.
 class CAudioPane : public QWidget {
     Q_OBJECT
@@ -38,6 +41,17 @@ public:
     QComboBox* BitsFilter() const { return bits_; }
     QDoubleSpinBox* FromFilter() const { return from_; }
     QDoubleSpinBox* ToFilter() const { return to_; }
+    // The sound row's: a bound at its minimum asks nothing; the key box's
+    // data is 1 + tonic, + 12 for minor.
+    static constexpr double LoudnessNone = -80.0;
+    QDoubleSpinBox* TempoFromFilter() const { return tempoFrom_; }
+    QDoubleSpinBox* TempoToFilter() const { return tempoTo_; }
+    QCheckBox* HalfDoubleFilter() const { return halfDouble_; }
+    QComboBox* KeyFilter() const { return key_; }
+    QCheckBox* CompatibleFilter() const { return compatible_; }
+    QDoubleSpinBox* LoudnessFromFilter() const { return loudFrom_; }
+    QDoubleSpinBox* LoudnessToFilter() const { return loudTo_; }
+    QComboBox* TypeFilter() const { return type_; }
     // What the filter row asks now.
     AudioFilter CurrentFilter() const;
     // None until the sources are set.
@@ -63,6 +77,14 @@ private:
     QComboBox* bits_;
     QDoubleSpinBox* from_;
     QDoubleSpinBox* to_;
+    QDoubleSpinBox* tempoFrom_;
+    QDoubleSpinBox* tempoTo_;
+    QCheckBox* halfDouble_;
+    QComboBox* key_;
+    QCheckBox* compatible_;
+    QDoubleSpinBox* loudFrom_;
+    QDoubleSpinBox* loudTo_;
+    QComboBox* type_;
     AudioSearch* search_ = nullptr;  // child of the pane
 };
 

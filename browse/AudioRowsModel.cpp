@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string_view>
 #include <thread>
@@ -19,6 +20,42 @@ namespace {
 bool FactsRead(const CAudioDataRecord& r)
 {
     return r.Info.Format != 0 && r.Info.SampleRate > 0;
+}
+
+// A key's place around the circle of fifths from C, each major before its
+// relative minor (C, Am, G, Em, ...); -1 for none.
+int FifthsPlace(const SoundTraits& traits)
+{
+    const std::optional<MusicalKey> key = traits.Key();
+    if (!key) return -1;
+    const int major = key->Minor ? (key->Tonic + 3) % 12 : key->Tonic;
+    return 2 * ((major * 7) % 12) + (key->Minor ? 1 : 0);
+}
+
+// value with decimals digits after the point, whatever the locale.
+QString Decimal(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// A stated value as it is, a detected one with "≈" before it.
+QString Sourced(const QString& text, FactSource source)
+{
+    return source == FactSource::Detected ? QStringLiteral("\u2248") + text : text;
+}
+
+// "128", "92.5": to the tenth, and no point for a whole number.
+QString TempoText(const SoundTraits& traits)
+{
+    const std::optional<double> bpm = traits.Bpm();
+    if (!bpm) return {};
+    const double tenths = std::round(*bpm * 10.0) / 10.0;
+    return Sourced(Decimal(tenths, tenths == std::round(tenths) ? 0 : 1), traits.TempoSource());
+}
+
+QString LevelText(std::optional<double> level)
+{
+    return level ? Decimal(*level, 1) : QString();
 }
 
 // Texts sort with their ASCII letters folded, so that "Kick" and "kick" sort
@@ -74,7 +111,9 @@ AudioRowsModel::AudioRowsModel(QObject* parent)
     : TypedRowsModel<RecordPtr>({QStringLiteral("Name"), QStringLiteral("Wave"), QStringLiteral("Comment"),
                                  QStringLiteral("Length"), QStringLiteral("Format"), QStringLiteral("Rate"),
                                  QStringLiteral("Channels"), QStringLiteral("Bits"), QStringLiteral("Size"),
-                                 QStringLiteral("Modified")},
+                                 QStringLiteral("Modified"), QStringLiteral("Tempo"), QStringLiteral("Key"),
+                                 QStringLiteral("Loudness (LUFS)"), QStringLiteral("Peak (dBFS)"),
+                                 QStringLiteral("Type")},
                                 parent)
 {
 }
@@ -201,6 +240,26 @@ void AudioRowsModel::ApplySort()
                     value = r.ModifiedSec;
                     known = r.ModifiedSec != CAudioDataRecord::NoDate;
                     break;
+                case TempoColumn:
+                    value = r.Traits.TempoCentiBpm;
+                    known = value != 0;
+                    break;
+                case KeyColumn:
+                    value = FifthsPlace(r.Traits);
+                    known = value >= 0;
+                    break;
+                case LoudnessColumn:
+                    value = r.Traits.LoudnessCentiLu;
+                    known = value != SoundTraits::NoLevel;
+                    break;
+                case PeakColumn:
+                    value = r.Traits.PeakCentiDb;
+                    known = value != SoundTraits::NoLevel;
+                    break;
+                case TypeColumn:
+                    value = static_cast<int>(r.Traits.Type);
+                    known = r.Traits.Type != SoundType::Unknown;
+                    break;
                 default:
                     break;
             }
@@ -326,6 +385,25 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
             return record->ModifiedSec == CAudioDataRecord::NoDate
                        ? QString()
                        : QDateTime::fromSecsSinceEpoch(record->ModifiedSec).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        case TempoColumn:
+            return TempoText(record->Traits);
+        case KeyColumn: {
+            const std::optional<MusicalKey> key = record->Traits.Key();
+            return key ? Sourced(QString::fromStdString(KeyText(*key)), record->Traits.KeySource()) : QString();
+        }
+        case LoudnessColumn:
+            return LevelText(record->Traits.LoudnessLufs());
+        case PeakColumn:
+            return LevelText(record->Traits.PeakDb());
+        case TypeColumn:
+            switch (record->Traits.Type) {
+                case SoundType::Loop:
+                    return Sourced(QStringLiteral("Loop"), record->Traits.TypeSource);
+                case SoundType::OneShot:
+                    return Sourced(QStringLiteral("One-shot"), record->Traits.TypeSource);
+                default:
+                    return {};
+            }
         default:
             return {};
     }

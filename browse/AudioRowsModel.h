@@ -29,21 +29,28 @@ public:
     static constexpr int BitsColumn = 7;
     static constexpr int SizeColumn = 8;
     static constexpr int ModifiedColumn = 9;
+    // What the analysers found; a detected value shows with "≈" before it.
+    static constexpr int TempoColumn = 10;
+    static constexpr int KeyColumn = 11;
+    static constexpr int LoudnessColumn = 12;
+    static constexpr int PeakColumn = 13;
+    static constexpr int TypeColumn = 14;
     static constexpr int FirstFactColumn = LengthColumn;
-    static constexpr int ColumnCount = 10;
+    static constexpr int ColumnCount = 15;
     static constexpr int Unsorted = -1;
 
     explicit AudioRowsModel(QObject* parent = nullptr);
 
     // Sorts the rows by column (Unsorted: the order they were given in).
-    // Rows whose value is unknown (facts never read) come last either way;
-    // rows of equal value keep their given order. The Wave column sorts by
-    // length.
+    // Rows whose value is unknown (facts never read, nothing found) come
+    // last either way; rows of equal value keep their given order. The Wave
+    // column sorts by length, the Key column around the circle of fifths
+    // (C, G, D, ...; each major before its relative minor).
     void SortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }
-    // The facts of records behind some rows were read: their cells repaint,
-    // and a sorted list sorts again.
+    // The facts or traits of records behind some rows were found: their
+    // cells repaint, and a sorted list sorts again.
     void FactsChanged();
 
     // One row per record of the folder, in its order, replacing the rows.

@@ -26,7 +26,7 @@ constexpr int FactCount = AudioRowsModel::ColumnCount - AudioRowsModel::FirstFac
 static_assert(FactCount == cmd::FactColumnCount && FactCount == std::tuple_size_v<decltype(Options::FactColumnWidths)>,
               "one menu entry and one stored width per fact column");
 // Wide enough for each column's header and its usual values at the default font.
-constexpr int DefaultFactWidths[FactCount] = {70, 70, 80, 80, 50, 80, 130};
+constexpr int DefaultFactWidths[FactCount] = {70, 70, 80, 80, 50, 80, 130, 70, 55, 120, 100, 85};
 // Beside fact columns, a list too narrow for all keeps Name and Comment at
 // least 2 and 3 times this wide, and scrolls sideways.
 constexpr int NarrowestShare = 60;

@@ -4,9 +4,36 @@
 
 namespace wavoria {
 
-bool AudioFilter::Matches(const AudioInfo& info) const
+namespace {
+
+bool Within(double value, double from, double to)
+{
+    return (from == 0 || value >= from) && (to == 0 || value <= to);
+}
+
+}  // namespace
+
+bool AudioFilter::Matches(const AudioInfo& info, const SoundTraits& traits) const
 {
     if (Empty()) return true;
+    if (TempoFrom != 0 || TempoTo != 0) {
+        const std::optional<double> bpm = traits.Bpm();
+        if (!bpm) return false;
+        if (!Within(*bpm, TempoFrom, TempoTo) &&
+            !(HalfAndDouble && (Within(*bpm / 2, TempoFrom, TempoTo) || Within(*bpm * 2, TempoFrom, TempoTo))))
+            return false;
+    }
+    if (Key) {
+        const std::optional<MusicalKey> key = traits.Key();
+        if (!key || !(*key == *Key || (CompatibleKeys && wavoria::CompatibleKeys(*Key, *key)))) return false;
+    }
+    if (LoudnessFrom || LoudnessTo) {
+        const std::optional<double> lufs = traits.LoudnessLufs();
+        if (!lufs || (LoudnessFrom && *lufs < *LoudnessFrom) || (LoudnessTo && *lufs > *LoudnessTo)) return false;
+    }
+    if (Type != SoundType::Unknown && traits.Type != Type) return false;
+    const bool formatAsked = Container != 0 || SampleRate != 0 || Channels != 0 || Bits != 0 || FromMs != 0 || ToMs != 0;
+    if (!formatAsked) return true;
     if (info.Format == 0 || info.SampleRate <= 0) return false;
     if (Container != 0 && ContainerOf(info.Format) != Container) return false;
     if (SampleRate != 0 && info.SampleRate != SampleRate) return false;

@@ -3,13 +3,16 @@
 #include <cstdint>
 
 #include "core/AudioInfo.h"
+#include "core/SoundTraits.h"
 
 namespace wavoria {
 
-// What the filter row asks of a file's format facts. Each field left at its
-// "any" value asks nothing; the others must all hold. A file whose facts
-// were never read holds none of them, so an active filter leaves it out
-// until they are read.
+// What the filter rows ask of a file's format facts and of what the
+// analysers found of it. Each field left at its "any" value asks nothing;
+// the others must all hold. A file whose facts were never read holds none
+// of the format's fields, and a file without a value (not analysed yet, or
+// nothing found) none of that value's, so an active filter leaves it out
+// until they are known.
 struct AudioFilter {
     std::int32_t Container = 0;  // the container part of a format word (AudioFormats' Major); 0: any
     std::int32_t SampleRate = 0;  // 0: any
@@ -17,9 +20,17 @@ struct AudioFilter {
     std::int32_t Bits = 0;        // BitDepth of the format; 0: any
     std::int32_t FromMs = 0;      // length at least this; 0: no lower bound
     std::int32_t ToMs = 0;        // length at most this; 0: no upper bound
+    double TempoFrom = 0;         // BPM at least this; 0: no lower bound
+    double TempoTo = 0;           // BPM at most this; 0: no upper bound
+    bool HalfAndDouble = false;   // a tempo half or twice one within the bounds matches too
+    std::optional<MusicalKey> Key = std::nullopt;
+    bool CompatibleKeys = false;  // the keys that mix with Key match too (CompatibleKeys)
+    std::optional<double> LoudnessFrom = std::nullopt;  // integrated loudness at least this, LUFS
+    std::optional<double> LoudnessTo = std::nullopt;
+    SoundType Type = SoundType::Unknown;  // Unknown: any
 
     bool Empty() const { return *this == AudioFilter{}; }
-    bool Matches(const AudioInfo& info) const;
+    bool Matches(const AudioInfo& info, const SoundTraits& traits) const;
 
     friend bool operator==(const AudioFilter&, const AudioFilter&) = default;
 };

@@ -40,8 +40,8 @@ std::string KeyText(const MusicalKey& key);
 // third up) and the keys a fifth up and a fifth down in the same mode.
 bool CompatibleKeys(const MusicalKey& key, const MusicalKey& other);
 
-// What the analysers made of a file, packed as every record carries it: ten
-// bytes, where the full facts (SoundAnalysis) take some eighty. Tempo and
+// What the analysers made of a file, packed as every record carries it:
+// twelve bytes, where the full facts (SoundAnalysis) take some eighty. Tempo and
 // levels keep hundredths, which is finer than the list shows them.
 struct SoundTraits {
     static constexpr std::int16_t NoLevel = INT16_MIN;
@@ -51,6 +51,7 @@ struct SoundTraits {
     std::int16_t PeakCentiDb = NoLevel;      // sample peak, dBFS
     std::uint8_t KeyCode = 0;                // 0: no key; else 1 + tonic, + 12 for minor
     SoundType Type = SoundType::Unknown;
+    FactSource TypeSource = FactSource::None;
     std::uint8_t Sources = 0;  // the tempo's FactSource in the low four bits, the key's above
     bool Known = false;        // analysed for the file as the record knows it
 

@@ -27,11 +27,13 @@ constexpr int Exit = 57665;
 constexpr int ToggleStatusBar = 59393;
 constexpr int About = 57664;
 constexpr int FindByName = 32940;  // a key only: the search field above the audio list
+constexpr int PauseAnalysis = 32990;  // checked while the background analysis of the sounds waits
 constexpr int Separator = 0;
 
-// "View" > "Columns": fact column i (0 Length ... 6 Modified) is First + i.
+// "View" > "Columns": fact column i (0 Length ... 6 Modified, 7 Tempo ... 11
+// Type) is First + i.
 constexpr int FactColumnFirst = 32970;
-constexpr int FactColumnCount = 7;
+constexpr int FactColumnCount = 12;
 
 // The "Start" menu's recent lists: item i (0 the newest) is First + i.
 constexpr int RecentFolderFirst = 32950;

@@ -28,7 +28,7 @@ const std::vector<MenuPopup>& MainMenu()
           {cmd::Separator, ""},
           {cmd::DumpFolder, "Dump Folder to disk"}}},
         {"&View", {{cmd::ToggleStatusBar, "&Status Bar"}}},
-        {"Misc", {{cmd::Options, "Options"}}},
+        {"Misc", {{cmd::Options, "Options"}, {cmd::Separator, ""}, {cmd::PauseAnalysis, "&Pause analysis"}}},
         {"&Help", {{cmd::About, "&About Wavoria..."}}},
     };
     return menu;
@@ -43,7 +43,13 @@ const MenuPopup& ColumnsMenu()
                                     {cmd::FactColumnFirst + 3, "C&hannels"},
                                     {cmd::FactColumnFirst + 4, "&Bits"},
                                     {cmd::FactColumnFirst + 5, "Si&ze"},
-                                    {cmd::FactColumnFirst + 6, "&Modified"}}};
+                                    {cmd::FactColumnFirst + 6, "&Modified"},
+                                    {cmd::Separator, ""},
+                                    {cmd::FactColumnFirst + 7, "&Tempo"},
+                                    {cmd::FactColumnFirst + 8, "&Key"},
+                                    {cmd::FactColumnFirst + 9, "L&oudness (LUFS)"},
+                                    {cmd::FactColumnFirst + 10, "&Peak (dBFS)"},
+                                    {cmd::FactColumnFirst + 11, "T&ype"}}};
     return menu;
 }
 

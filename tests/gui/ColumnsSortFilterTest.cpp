@@ -3,7 +3,9 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <algorithm>
 
 #include "browse/AudioSearch.h"
@@ -55,6 +57,23 @@ protected:
         const int at = box->findData(value);
         ASSERT_GE(at, 0) << value;
         box->setCurrentIndex(at);
+    }
+    CAudioDataRecord* Record(const char* name) const
+    {
+        for (const auto& f : frame->Folders())
+            for (const RecordPtr& r : f->Records)
+                if (r->Name == name) return r.get();
+        return nullptr;
+    }
+    // Waits until the analyser has been through every record.
+    bool AllAnalysed() const
+    {
+        return test::WaitUntil([&] {
+            for (const auto& f : frame->Folders())
+                for (const RecordPtr& r : f->Records)
+                    if (!r->Traits.Known) return false;
+            return !frame->Scan().Analyser().Busy();
+        });
     }
     QStringList SelectedNames() const
     {
@@ -197,6 +216,182 @@ TEST_F(SortFilterTest, TheFilterRowNarrowsFindingInBothScopesAndTheStatusBarCoun
     EXPECT_EQ(frame->StatusText(), QStringLiteral("2 of 3 audios"));
     pane->ToFilter()->setValue(0);
     EXPECT_EQ(ListedNames(), ChosenFolderNames()) << "nothing asked: the folder as it is";
+}
+
+
+SoundTraits Traits(std::optional<double> bpm, FactSource tempoSource, std::optional<MusicalKey> key,
+                   FactSource keySource, std::optional<double> lufs, std::optional<double> peak, SoundType type,
+                   FactSource typeSource)
+{
+    SoundTraits t;
+    t.SetTempo(bpm, tempoSource);
+    t.SetKey(key, keySource);
+    t.SetLoudness(lufs);
+    t.SetPeak(peak);
+    t.Type = type;
+    t.TypeSource = typeSource;
+    t.Known = true;
+    return t;
+}
+
+// The sounds of the library are analysed after the scan; the values below
+// are set by hand, as the tiny sounds of the fixture hold no tempo or key:
+//   Kick 01   128 BPM (name), Am (detected), -14.26 LUFS, -0.3 dBFS, loop (detected)
+//   Snare 01  92.46 (detected), C (name), -20 LUFS, -6 dBFS, one-shot (chunk)
+//   hat       nothing found
+class TraitsTest : public SortFilterTest {
+protected:
+    void SetUp() override
+    {
+        SortFilterTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(AllAnalysed()) << "every file is analysed after the scan";
+        Record("Kick 01.wav")->Traits = Traits(128.0, FactSource::FileName, MusicalKey{9, true}, FactSource::Detected,
+                                               -14.26, -0.3, SoundType::Loop, FactSource::Detected);
+        Record("Snare 01.wav")->Traits = Traits(92.46, FactSource::Detected, MusicalKey{0, false},
+                                                FactSource::FileName, -20.0, -6.0, SoundType::OneShot,
+                                                FactSource::FileChunk);
+        Record("hat.wav")->Traits = Traits(std::nullopt, FactSource::None, std::nullopt, FactSource::None,
+                                           std::nullopt, std::nullopt, SoundType::Unknown, FactSource::None);
+        emit frame->Scan().Analyser().TraitsFound();
+    }
+    // names as the chosen folder holds them.
+    QStringList InWalkOrder(const QStringList& names) const
+    {
+        QStringList ordered;
+        for (const QString& name : ChosenFolderNames())
+            if (names.contains(name)) ordered << name;
+        return ordered;
+    }
+};
+
+TEST_F(TraitsTest, WhatTheAnalysersFoundShowsInItsColumnsADetectedValueMarked)
+{
+    for (int column : {AudioRowsModel::TempoColumn, AudioRowsModel::KeyColumn, AudioRowsModel::LoudnessColumn,
+                       AudioRowsModel::PeakColumn, AudioRowsModel::TypeColumn})
+        ShowColumn(column);
+    const struct {
+        int Column;
+        const char *Kick, *Snare;
+    } cells[] = {
+        {AudioRowsModel::TempoColumn, "128", "\u224892.5"},     {AudioRowsModel::KeyColumn, "\u2248Am", "C"},
+        {AudioRowsModel::LoudnessColumn, "-14.3", "-20.0"},     {AudioRowsModel::PeakColumn, "-0.3", "-6.0"},
+        {AudioRowsModel::TypeColumn, "\u2248Loop", "One-shot"},
+    };
+    for (const auto& c : cells) {
+        EXPECT_FALSE(audios->isColumnHidden(c.Column));
+        EXPECT_EQ(Cell(QStringLiteral("Kick 01.wav"), c.Column), QString::fromUtf8(c.Kick)) << c.Column;
+        EXPECT_EQ(Cell(QStringLiteral("Snare 01.wav"), c.Column), QString::fromUtf8(c.Snare)) << c.Column;
+        EXPECT_EQ(Cell(QStringLiteral("hat.wav"), c.Column), QString()) << c.Column;
+    }
+    // What the analysers made of a real file: a 50 ms tone at half of full
+    // scale is a one-shot without an integrated loudness.
+    ChooseFolder("Other");
+    EXPECT_EQ(Cell(QStringLiteral("pad.wav"), AudioRowsModel::TypeColumn), QStringLiteral("\u2248One-shot"));
+    EXPECT_EQ(Cell(QStringLiteral("pad.wav"), AudioRowsModel::PeakColumn), QStringLiteral("-6.0"));
+    EXPECT_EQ(Cell(QStringLiteral("pad.wav"), AudioRowsModel::LoudnessColumn), QString());
+}
+
+TEST_F(TraitsTest, HeaderClicksSortByTheTraitsWithoutAValueLast)
+{
+    const struct {
+        const char* What;
+        int Column;
+        QStringList Up, Down;
+    } cases[] = {
+        {"tempo", AudioRowsModel::TempoColumn, {"Snare 01.wav", "Kick 01.wav", "hat.wav"},
+         {"Kick 01.wav", "Snare 01.wav", "hat.wav"}},
+        {"key, C before Am on the circle of fifths", AudioRowsModel::KeyColumn,
+         {"Snare 01.wav", "Kick 01.wav", "hat.wav"}, {"Kick 01.wav", "Snare 01.wav", "hat.wav"}},
+        {"loudness", AudioRowsModel::LoudnessColumn, {"Snare 01.wav", "Kick 01.wav", "hat.wav"},
+         {"Kick 01.wav", "Snare 01.wav", "hat.wav"}},
+        {"peak", AudioRowsModel::PeakColumn, {"Snare 01.wav", "Kick 01.wav", "hat.wav"},
+         {"Kick 01.wav", "Snare 01.wav", "hat.wav"}},
+        {"type", AudioRowsModel::TypeColumn, {"Snare 01.wav", "Kick 01.wav", "hat.wav"},
+         {"Kick 01.wav", "Snare 01.wav", "hat.wav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ShowColumn(c.Column);
+        ClickHeader(c.Column);
+        EXPECT_EQ(ListedNames(), c.Up);
+        ClickHeader(c.Column);
+        EXPECT_EQ(ListedNames(), c.Down);
+        ClickHeader(c.Column);
+        ShowColumn(c.Column);
+    }
+}
+
+TEST_F(TraitsTest, TheSoundFilterRowAsksTempoKeyLoudnessAndType)
+{
+    const struct {
+        const char* What;
+        std::function<void()> Set;
+        QStringList Shown;
+    } cases[] = {
+        {"tempo from-to", [&] { pane->TempoFromFilter()->setValue(120), pane->TempoToFilter()->setValue(130); },
+         {"Kick 01.wav"}},
+        {"half tempo", [&] {
+             pane->TempoFromFilter()->setValue(60), pane->TempoToFilter()->setValue(70);
+             pane->HalfDoubleFilter()->setChecked(true);
+         },
+         {"Kick 01.wav"}},
+        {"the half tempo only when asked", [&] { pane->TempoFromFilter()->setValue(60), pane->TempoToFilter()->setValue(70); },
+         {}},
+        {"key", [&] { Choose(pane->KeyFilter(), 1 + 9 + 12); }, {"Kick 01.wav"}},
+        {"compatible keys", [&] {
+             Choose(pane->KeyFilter(), 1 + 0);
+             pane->CompatibleFilter()->setChecked(true);
+         },
+         {"Kick 01.wav", "Snare 01.wav"}},
+        {"loudness from", [&] { pane->LoudnessFromFilter()->setValue(-15); }, {"Kick 01.wav"}},
+        {"loudness to", [&] { pane->LoudnessToFilter()->setValue(-15); }, {"Snare 01.wav"}},
+        {"type", [&] { Choose(pane->TypeFilter(), static_cast<int>(SoundType::OneShot)); }, {"Snare 01.wav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Set();
+        EXPECT_EQ(ListedNames(), InWalkOrder(c.Shown));
+        for (QComboBox* box : {pane->KeyFilter(), pane->TypeFilter()}) box->setCurrentIndex(0);
+        for (QDoubleSpinBox* box : {pane->TempoFromFilter(), pane->TempoToFilter(), pane->LoudnessFromFilter(),
+                                    pane->LoudnessToFilter()})
+            box->setValue(box->minimum());
+        for (QCheckBox* box : {pane->HalfDoubleFilter(), pane->CompatibleFilter()}) box->setChecked(false);
+        EXPECT_EQ(ListedNames(), ChosenFolderNames()) << "nothing asked: the folder as it is";
+    }
+    // Traits that come in later bring the files they match.
+    Choose(pane->TypeFilter(), static_cast<int>(SoundType::Loop));
+    EXPECT_EQ(ListedNames(), QStringList{"Kick 01.wav"});
+    Record("hat.wav")->Traits.Type = SoundType::Loop;
+    emit frame->Scan().Analyser().TraitsFound();
+    EXPECT_EQ(ListedNames(), InWalkOrder({"Kick 01.wav", "hat.wav"}));
+}
+
+// The status bar counts the analysis, and the "Misc" menu pauses it.
+TEST_F(SortFilterTest, TheStatusBarCountsTheAnalysisAndTheMenuPausesIt)
+{
+    ASSERT_TRUE(AllAnalysed());
+    auto* label = frame->findChild<QLabel*>(QStringLiteral("AnalysisStatus"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isHidden()) << "nothing to analyse, nothing shown";
+    QAction* pause = frame->Action(cmd::PauseAnalysis);
+    pause->trigger();
+    EXPECT_TRUE(pause->isChecked());
+    std::vector<RecordPtr> all;
+    for (const auto& f : frame->Folders())
+        for (const RecordPtr& r : f->Records) {
+            r->Traits = {};
+            all.push_back(r);
+        }
+    frame->Scan().Analyser().Analyse(all);
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), QStringLiteral("analysing 0 of %1 (paused)").arg(all.size()));
+    QTest::qWait(200);
+    EXPECT_FALSE(Record("pad.wav")->Traits.Known) << "paused";
+    pause->trigger();
+    EXPECT_FALSE(pause->isChecked());
+    ASSERT_TRUE(AllAnalysed());
+    EXPECT_TRUE(label->isHidden());
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(MainFrameTest, MenusHoldEveryItemWithItsExactText)
          {"New Collection", "-", "Rename Collection", "-", "Remove selected collection", "-",
           "Add audios to collection\t+", "-", "Dump Folder to disk"}},
         {"&View", {"&Status Bar", "&Columns"}},
-        {"Misc", {"Options"}},
+        {"Misc", {"Options", "-", "&Pause analysis"}},
         {"&Help", {"&About Wavoria..."}},
     };
     for (const auto& m : menus) EXPECT_EQ(MenuTexts(QString::fromLatin1(m.Title)), m.Texts) << m.Title;
@@ -97,11 +97,16 @@ TEST_F(MainFrameTest, MenusHoldEveryItemWithItsExactText)
     ASSERT_NE(columns, nullptr);
     QStringList texts;
     for (QAction* a : columns->actions()) {
+        if (a->isSeparator()) {
+            texts << "-";
+            continue;
+        }
         texts << a->text();
         EXPECT_TRUE(a->isCheckable());
         EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
     }
-    EXPECT_EQ(texts, (QStringList{"&Length", "&Format", "&Rate", "C&hannels", "&Bits", "Si&ze", "&Modified"}));
+    EXPECT_EQ(texts, (QStringList{"&Length", "&Format", "&Rate", "C&hannels", "&Bits", "Si&ze", "&Modified", "-",
+                                  "&Tempo", "&Key", "L&oudness (LUFS)", "&Peak (dBFS)", "T&ype"}));
 }
 
 TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)
