@@ -55,7 +55,9 @@ void AudioRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         // Numbers line up on the right; names of formats and dates read from the left.
         const int column = index.column();
         const bool number = column == AudioRowsModel::LengthColumn || column == AudioRowsModel::RateColumn ||
-                            column == AudioRowsModel::BitsColumn || column == AudioRowsModel::SizeColumn;
+                            column == AudioRowsModel::BitsColumn || column == AudioRowsModel::SizeColumn ||
+                            column == AudioRowsModel::TempoColumn || column == AudioRowsModel::LoudnessColumn ||
+                            column == AudioRowsModel::PeakColumn;
         PaintFactCell(index.data(Qt::DisplayRole).toString(), number ? Qt::AlignRight : Qt::AlignLeft, *painter,
                       selected, back_, focus, cell);
     }
