@@ -3,7 +3,7 @@
 #include <aubio/aubio.h>
 #include <dsp/keydetection/GetKeyMode.h>
 
-#include <array>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -25,10 +25,17 @@ std::vector<double> MonoMix(const DecodedSound& sound)
     return mono;
 }
 
+// qm-dsp's key detector turns its key profiles, which all detectors
+// share, round in place with every frame it processes: two frames processed
+// at once by two threads would each be matched against profiles the other
+// has turned. One frame at a time in the whole program.
+std::mutex keyFrames;
+
 constexpr double TuningHz = 440.0;
-// Frames of the chromagram averaged, and of the key's median filter: the
-// detector's usual settings.
-constexpr double ChromaAverage = 10, MedianAverage = 10;
+// The chromagram is averaged over the whole sound (its seconds, and this
+// much more); the median filter of the detector's own answers, which are
+// not used, keeps its usual length.
+constexpr double ChromaAverageMargin = 2, MedianAverage = 10;
 constexpr double MinTempoSeconds = 2.0;
 // Shorter sounds hold too few frames of the key detector to settle on a key.
 constexpr double MinKeySeconds = 0.5;
@@ -64,23 +71,28 @@ namespace {
 std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound)
 {
     const std::vector<double> mono = MonoMix(sound);
-    GetKeyMode detector(sound.SampleRate, static_cast<float>(TuningHz), ChromaAverage, MedianAverage);
+    const double seconds = static_cast<double>(mono.size()) / sound.SampleRate;
+    GetKeyMode detector(sound.SampleRate, static_cast<float>(TuningHz), seconds + ChromaAverageMargin, MedianAverage);
     const std::size_t block = detector.getBlockSize(), hop = detector.getHopSize();
     if (block == 0 || hop == 0 || mono.size() < block) return std::nullopt;
     // process() may write into the frame it is given: each gets a copy.
     std::vector<double> frame(block);
-    std::array<int, 25> votes{};  // the detector names keys 1..24: 1-12 major, 13-24 minor, from C
     for (std::size_t start = 0; start + block <= mono.size(); start += hop) {
         std::copy(mono.begin() + static_cast<std::ptrdiff_t>(start),
                   mono.begin() + static_cast<std::ptrdiff_t>(start + block), frame.begin());
-        const int key = detector.process(frame.data());
-        if (key >= 1 && key <= 24) ++votes[static_cast<std::size_t>(key)];
+        std::lock_guard lock(keyFrames);
+        detector.process(frame.data());
     }
+    // After the last frame the strengths are those of the whole sound's
+    // chroma against each key's profile: 0-11 major, 12-23 minor, from C.
+    // Frame by frame the detector leans to the subdominant of a
+    // progression (IV of I IV V I); the sound as a whole does not.
+    const double* strengths = detector.getKeyStrengths();
     int best = 0;
-    for (int k = 1; k <= 24; ++k)
-        if (votes[static_cast<std::size_t>(k)] > votes[static_cast<std::size_t>(best)]) best = k;
-    if (best == 0) return std::nullopt;
-    return MusicalKey{(best - 1) % 12, best > 12};
+    for (int k = 1; k < 24; ++k)
+        if (strengths[k] > strengths[best]) best = k;
+    if (!(strengths[best] > 0)) return std::nullopt;  // silence: no key correlates
+    return MusicalKey{best % 12, best >= 12};
 }
 
 std::optional<double> DetectTempoOf(const DecodedSound& sound)

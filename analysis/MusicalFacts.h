@@ -10,10 +10,9 @@ namespace wavoria {
 // Neither throws: both answer none for a sound the analysers do not take
 // (Analysable), or that the libraries refuse or run out of memory on.
 
-// The sound's key, by qm-dsp's key detector (a chromagram matched against
-// major and minor key profiles), taken as the key most of the sound's
-// frames name. None for a sound under half a second or without a key the
-// detector settles on (silence).
+// The sound's key, by qm-dsp's key detector: the whole sound's chromagram
+// matched against major and minor key profiles. None for a sound under half
+// a second or without a key that correlates with it (silence).
 std::optional<MusicalKey> DetectKey(const DecodedSound& sound);
 
 // The sound's tempo in BPM, by aubio's beat tracker over the whole sound;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "analysis/Loudness.h"
@@ -118,6 +119,67 @@ TEST(MusicalFacts, KeyOfAChordProgression)
         EXPECT_EQ(KeyText(*key), KeyText(c.Expected));
     }
     EXPECT_FALSE(DetectKey(Sound(1, 44100, 0.05)));  // shorter than one frame
+}
+
+// Chords that sound and die away, each over its root an octave below: frame
+// by frame the detector names the subdominant of these (G for D G A D); the
+// sound as a whole is in its key.
+TEST(MusicalFacts, KeyOfDecayingChordsOverTheirRoots)
+{
+    auto addTone = [](DecodedSound& s, int note, double from, double seconds, double amplitude) {
+        const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        for (auto f = static_cast<std::size_t>(from * s.SampleRate); f < s.Frames() && f < (from + seconds) * s.SampleRate;
+             ++f) {
+            const double t = static_cast<double>(f) / s.SampleRate - from;
+            const double env = std::min(1.0, t * 50) * std::exp(-t * 0.5);
+            double v = 0;
+            for (int h = 1; h <= 3; ++h) v += std::sin(2 * std::numbers::pi * hz * h * t) / h;
+            s.Samples[f] += static_cast<float>(amplitude * env * v);
+        }
+    };
+    const struct {
+        const char* Name;
+        int Roots[4];
+        MusicalKey Expected;
+    } cases[] = {
+        {"D major: D G A D", {50, 55, 57, 50}, {2, false}},
+        {"B flat major: Bb Eb F Bb", {58, 51, 53, 58}, {10, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DecodedSound s = Sound(1, 44100, 8);
+        for (int i = 0; i < 4; ++i) {
+            addTone(s, c.Roots[i], 2.0 * i, 2.0, 0.15);
+            for (int interval : {12, 16, 19}) addTone(s, c.Roots[i] + interval, 2.0 * i, 2.0, 0.1);
+        }
+        const std::optional<MusicalKey> key = DetectKey(s);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(KeyText(*key), KeyText(c.Expected));
+    }
+}
+
+// The sound analyser's workers detect keys side by side: each finds what it
+// finds alone (qm-dsp's detectors share their key profiles).
+TEST(MusicalFacts, KeysDetectedOnManyThreadsAtOnceAgree)
+{
+    std::vector<DecodedSound> sounds;
+    for (const std::vector<int>& chord : {std::vector<int>{60, 64, 67}, {57, 60, 64}, {62, 66, 69}, {63, 66, 70}}) {
+        DecodedSound s = Sound(1, 22050, 3);
+        for (int n : chord) AddChord(s, {n}, 0, 3);
+        sounds.push_back(std::move(s));
+    }
+    std::vector<std::optional<MusicalKey>> alone;
+    for (const DecodedSound& s : sounds) alone.push_back(DetectKey(s));
+    std::vector<std::vector<std::optional<MusicalKey>>> found(sounds.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < sounds.size(); ++i)
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 3; ++round) found[i].push_back(DetectKey(sounds[i]));
+            });
+    }
+    for (std::size_t i = 0; i < sounds.size(); ++i)
+        for (const auto& key : found[i]) EXPECT_EQ(key, alone[i]) << "sound " << i;
 }
 
 // A broken header's rate: qm-dsp throws on 8 Hz, libebur128 crashes on 16.
