@@ -83,6 +83,10 @@ CAboutDlg::CAboutDlg(const QStringList& versionStrings, QWidget* parent)
     noticeLabel_->setGeometry(NoticeLabelRect());
     noticeLabel_->SetWordWrap(false);
     noticeLabel_->SetText(GetVersionString(versionStrings, kVersionLegalCopyright));
+    // The notice's text is the program's own; the licence it is under (that
+    // of aubio and qm-dsp, which it is built on) shows beside it.
+    noticeLabel_->setToolTip(QStringLiteral("Wavoria is free software: you can share and change it under the GNU "
+                                            "General Public License, version 3 or any later version."));
 
     // The buttons show pictures; only the labels' texts ask for room.
     FitTexts(this, {versionLabel_, noticeLabel_});

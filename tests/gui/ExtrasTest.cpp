@@ -651,6 +651,7 @@ TEST_F(AboutTest, ShowsCaptionVersionLineAndNoticeOverTheTemplatePlaces)
     EXPECT_EQ(dlg.size(), QSize(369, 154));
     EXPECT_EQ(dlg.VersionLabel()->Text(), QStringLiteral("Wavoria Version 1.0.0.2"));
     EXPECT_EQ(dlg.NoticeLabel()->Text(), QStringLiteral("Copyright (C) 2026 V.E.L.D. All rights reserved."));
+    EXPECT_TRUE(dlg.NoticeLabel()->toolTip().contains(QStringLiteral("GNU General Public License, version 3 or any later")));
     EXPECT_EQ(dlg.VersionLabel()->accessibleName(), QStringLiteral("Wavoria Version 1.0.0.2"));
     for (CStaticTransparent* label : {dlg.VersionLabel(), dlg.NoticeLabel()}) {
         EXPECT_FALSE(label->WordWrap());
