@@ -24,7 +24,7 @@ std::optional<double> Decibels(double linear)
 
 }  // namespace
 
-LoudnessFacts MeasureLoudness(const DecodedSound& sound)
+LoudnessFacts MeasureLoudness(const DecodedSound& sound, std::stop_token stop)
 {
     LoudnessFacts facts;
     const std::size_t frames = sound.Frames();
@@ -37,7 +37,15 @@ LoudnessFacts MeasureLoudness(const DecodedSound& sound)
     if (channels == 1) ebur128_set_channel(meter.get(), 0, EBUR128_DUAL_MONO);
     // Beyond the five channels of 5.1 the library weighs nothing unless told.
     for (unsigned c = 6; c < channels; ++c) ebur128_set_channel(meter.get(), c, EBUR128_LEFT);
-    if (ebur128_add_frames_float(meter.get(), sound.Samples.data(), frames) != EBUR128_SUCCESS) return facts;
+    // A second at a time, so that a stop is heard soon: the true peak's
+    // oversampling makes this the slowest of the analysers.
+    const auto second = static_cast<std::size_t>(sound.SampleRate);
+    for (std::size_t at = 0; at < frames; at += second) {
+        if (stop.stop_requested()) return facts;
+        const std::size_t count = std::min(second, frames - at);
+        if (ebur128_add_frames_float(meter.get(), sound.Samples.data() + at * channels, count) != EBUR128_SUCCESS)
+            return facts;
+    }
 
     double lufs = 0;
     if (ebur128_loudness_global(meter.get(), &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 
 #include "core/AudioFile.h"
 
@@ -19,7 +20,8 @@ struct LoudnessFacts {
 };
 
 // Nothing for a sound without frames or that the analysers do not take
-// (Analysable); beyond 5.1 the channels count alike.
-LoudnessFacts MeasureLoudness(const DecodedSound& sound);
+// (Analysable), nor once a stop is requested; beyond 5.1 the channels count
+// alike.
+LoudnessFacts MeasureLoudness(const DecodedSound& sound, std::stop_token stop = {});
 
 }  // namespace wavoria

@@ -40,27 +40,27 @@ constexpr double MinTempoSeconds = 2.0;
 // Shorter sounds hold too few frames of the key detector to settle on a key.
 constexpr double MinKeySeconds = 0.5;
 
-std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound);
-std::optional<double> DetectTempoOf(const DecodedSound& sound);
+std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound, const std::stop_token& stop);
+std::optional<double> DetectTempoOf(const DecodedSound& sound, const std::stop_token& stop);
 
 }  // namespace
 
-std::optional<MusicalKey> DetectKey(const DecodedSound& sound)
+std::optional<MusicalKey> DetectKey(const DecodedSound& sound, std::stop_token stop)
 {
     if (!Analysable(sound) || static_cast<double>(sound.Frames()) < MinKeySeconds * sound.SampleRate)
         return std::nullopt;
     try {
-        return DetectKeyOf(sound);
+        return DetectKeyOf(sound, stop);
     } catch (...) {
         return std::nullopt;  // out of memory, or a setting the library refuses
     }
 }
 
-std::optional<double> DetectTempo(const DecodedSound& sound)
+std::optional<double> DetectTempo(const DecodedSound& sound, std::stop_token stop)
 {
     if (!Analysable(sound)) return std::nullopt;
     try {
-        return DetectTempoOf(sound);
+        return DetectTempoOf(sound, stop);
     } catch (...) {
         return std::nullopt;
     }
@@ -68,7 +68,7 @@ std::optional<double> DetectTempo(const DecodedSound& sound)
 
 namespace {
 
-std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound)
+std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound, const std::stop_token& stop)
 {
     const std::vector<double> mono = MonoMix(sound);
     const double seconds = static_cast<double>(mono.size()) / sound.SampleRate;
@@ -78,6 +78,7 @@ std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound)
     // process() may write into the frame it is given: each gets a copy.
     std::vector<double> frame(block);
     for (std::size_t start = 0; start + block <= mono.size(); start += hop) {
+        if (stop.stop_requested()) return std::nullopt;
         std::copy(mono.begin() + static_cast<std::ptrdiff_t>(start),
                   mono.begin() + static_cast<std::ptrdiff_t>(start + block), frame.begin());
         std::lock_guard lock(keyFrames);
@@ -95,7 +96,7 @@ std::optional<MusicalKey> DetectKeyOf(const DecodedSound& sound)
     return MusicalKey{best % 12, best >= 12};
 }
 
-std::optional<double> DetectTempoOf(const DecodedSound& sound)
+std::optional<double> DetectTempoOf(const DecodedSound& sound, const std::stop_token& stop)
 {
     if (static_cast<double>(sound.Frames()) < MinTempoSeconds * sound.SampleRate) return std::nullopt;
     constexpr uint_t Window = 1024, Hop = 512;
@@ -109,6 +110,7 @@ std::optional<double> DetectTempoOf(const DecodedSound& sound)
     if (!tracker || !in || !out) return std::nullopt;
     const std::vector<double> mono = MonoMix(sound);
     for (std::size_t start = 0; start + Hop <= mono.size(); start += Hop) {
+        if (stop.stop_requested()) return std::nullopt;
         for (uint_t i = 0; i < Hop; ++i) in->data[i] = static_cast<smpl_t>(mono[start + i]);
         aubio_tempo_do(tracker.get(), in.get(), out.get());
     }

@@ -73,7 +73,7 @@ SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, co
                            std::stop_token stop)
 {
     SoundAnalysis a;
-    a.Loudness = MeasureLoudness(sound);
+    a.Loudness = MeasureLoudness(sound, stop);
     if (stop.stop_requested()) return a;
 
     if (stated.Loop) {
@@ -86,7 +86,7 @@ SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, co
     std::optional<MusicalKey> detected;
     bool askedSound = false;
     auto detect = [&] {
-        if (!askedSound && !stop.stop_requested()) detected = DetectKey(sound);
+        if (!askedSound) detected = DetectKey(sound, stop);
         askedSound = true;
         return detected;
     };
@@ -111,7 +111,7 @@ SoundAnalysis CombineFacts(const StatedFacts& stated, const NameFacts& names, co
         } else if (names.Tempo.Source != FactSource::None) {
             a.Tempo = names.Tempo;
         } else if (a.Type.Type == SoundType::Loop) {
-            if (auto bpm = DetectTempo(sound)) {
+            if (auto bpm = DetectTempo(sound, stop)) {
                 const double seconds = static_cast<double>(sound.Frames()) / sound.SampleRate;
                 a.Tempo = TempoFact{FitToWholeBars(*bpm, seconds), FactSource::Detected};
             }

@@ -270,6 +270,7 @@ void CMainFrame::CreateStatusBar()
     // not take turns with it.
     analysisLabel_ = new QLabel(this);
     analysisLabel_->setObjectName(QStringLiteral("AnalysisStatus"));
+    analysisLabel_->setContentsMargins(0, 0, 4, 0);  // off the window's edge
     analysisLabel_->hide();
     statusBar()->addPermanentWidget(analysisLabel_);
     statusBar()->setSizeGripEnabled(false);

@@ -46,7 +46,8 @@ void LoadOptions(Options& options, QSettings& settings)
     options.ExtEditor = FromStored(settings.value("ExtEditor", QStringLiteral("TODO")));
     options.PlaybkOnMove = ReadInt(settings, "PlaybkOnMove", 1);
     options.ReopenAtStart = ReadInt(settings, "ReopenAtStart", 1);
-    options.FactColumns = static_cast<std::uint32_t>(ReadInt(settings, "FactColumns", 0)) & 0xFFF;
+    constexpr std::uint32_t everyFact = (1u << std::tuple_size_v<decltype(Options::FactColumnWidths)>) - 1;
+    options.FactColumns = static_cast<std::uint32_t>(ReadInt(settings, "FactColumns", 0)) & everyFact;
     const QStringList widths = settings.value("FactColumnWidths").toString().split(QLatin1Char(','));
     for (std::size_t i = 0; i < options.FactColumnWidths.size(); ++i) {
         const int w = i < static_cast<std::size_t>(widths.size()) ? widths[static_cast<qsizetype>(i)].toInt() : 0;

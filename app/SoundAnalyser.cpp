@@ -102,6 +102,7 @@ void SoundAnalyser::Cancel()
     {
         std::lock_guard lock(mutex_);
         jobs_.clear();
+        answers_.clear();
     }
     done_ = total_ = 0;
     emit ProgressChanged();
@@ -141,6 +142,17 @@ void SoundAnalyser::SendJobs()
     if (sent_.empty() && queue_.Empty() && total_ > 0) Ended();
 }
 
+void SoundAnalyser::TakeAnswers()
+{
+    std::vector<Answer> answers;
+    {
+        std::lock_guard lock(mutex_);
+        answers.swap(answers_);
+    }
+    for (const Answer& answer : answers) Receive(answer);
+    SendJobs();
+}
+
 void SoundAnalyser::Receive(const Answer& answer)
 {
     if (answer.Generation != generation_) return;
@@ -156,7 +168,6 @@ void SoundAnalyser::Receive(const Answer& answer)
         if (!announce_.isActive()) announce_.start();
     }
     NoteProgress();
-    SendJobs();
 }
 
 void SoundAnalyser::NoteProgress()
@@ -215,8 +226,13 @@ void SoundAnalyser::Work(std::stop_token stop)
             if (stop.stop_requested()) break;  // half analysed: nothing to keep
             if (stamped) unkept.push_back(file);
         }
-        const Answer answer{job.Generation, job.Id, TraitsOf(file.Analysis)};
-        QMetaObject::invokeMethod(this, [this, answer] { Receive(answer); }, Qt::QueuedConnection);
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = answers_.empty();
+            answers_.push_back(Answer{job.Generation, job.Id, TraitsOf(file.Analysis)});
+        }
+        if (first) answered_.Post();  // answers that come close together share one wake
     }
     keep();  // one short transaction: what was analysed before a quit is not done again
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/RecordQueue.h"
+#include "browse/ThreadWake.h"
 #include "core/AudioRecords.h"
 #include "core/SoundTraits.h"
 
@@ -93,6 +94,8 @@ private:
     // Queues the next slice of the lists, and again in the next pass while
     // lists remain.
     void PullLists();
+    // Takes the answers that wait, and hands out more paths.
+    void TakeAnswers();
     void Receive(const Answer& answer);
     void Work(std::stop_token stop);
     void Ended();
@@ -120,7 +123,9 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<Job> jobs_;
+    std::vector<Answer> answers_;
     bool workersPaused_ = false;
+    ThreadWake answered_{[this] { TakeAnswers(); }};  // posted when answers_ fills
     std::vector<std::jthread> workers_;  // last: stopped and joined first
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browse/QtDrawSurface.h"
+#include "browse/ThreadWake.h"
 #include "core/AudioFile.h"
 #include "core/AudioRecords.h"
 #include "core/Cores.h"
@@ -316,7 +317,7 @@ void WavePictures::Shutdown()
         if (t.joinable()) t.join();
     }
     for (const Registered& job : dropped) SettleWithoutPicture(job.Record->PictureState);
-    QObject* receiver = nullptr;
+    ThreadWake* receiver = nullptr;
     std::vector<std::shared_ptr<Result>> unsent;
     {
         std::lock_guard lock(mutex_);
@@ -325,7 +326,7 @@ void WavePictures::Shutdown()
         unsent.swap(finished_);  // the threads are joined: nothing more comes
         stop_ = false;
     }
-    // Deleting the receiver drops its queued call: results still waiting
+    // Deleting the receiver drops its wake: results still waiting
     // for the GUI thread are let go here.
     delete receiver;
 }
@@ -373,7 +374,7 @@ unsigned WavePictures::ThreadCount()
 void WavePictures::EnsureRunning()
 {
     if (!threads_.empty()) return;
-    receiver_ = new QObject;
+    receiver_ = new ThreadWake([this] { DeliverFinished(); });
     const unsigned count = ThreadCount();
     std::lock_guard lock(mutex_);
     for (unsigned i = 0; i < count; ++i)
@@ -392,7 +393,7 @@ void WavePictures::Work()
         bool ahead = false;
         std::function<void(const std::string&)> hook;
         std::function<void(const std::string&, std::size_t)> probe;
-        QObject* receiver = nullptr;
+        ThreadWake* receiver = nullptr;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || (!paused_ && (!queue_.empty() || !ahead_.empty())); });
@@ -435,9 +436,7 @@ void WavePictures::Work()
         }
         // Results that finish while the GUI thread is busy share one call.
         // receiver is deleted only after this thread was joined.
-        if (first)
-            QMetaObject::invokeMethod(
-                receiver, [this] { DeliverFinished(); }, Qt::QueuedConnection);
+        if (first) receiver->Post();
     }
 }
 

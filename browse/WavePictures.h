@@ -26,6 +26,8 @@ class QWidget;
 
 namespace wavoria {
 
+class ThreadWake;
+
 struct WaveSamples;
 struct WavePicturesTesting;
 class IPictureStore;
@@ -85,9 +87,10 @@ void DiscardWavePicture(CAudioDataRecord& record);
 // QPointer to the owner that only the GUI thread looks at, and queues it. A
 // fixed pool of threads (one per core it may run on, at most 16) takes the
 // jobs, each thread with one WaveSamples reused for every file, and draws
-// each picture into a bitmap of the job's own; the result goes back by a
-// queued call on receiver_, a GUI-thread object that lives until the threads
-// are joined (results that finish close together share one call). Back on the GUI
+// each picture into a bitmap of the job's own; the result goes back in
+// finished_, and receiver_ (a ThreadWake, which lives until the threads are
+// joined) has the GUI thread take it (results that finish close together
+// share one wake). Back on the GUI
 // thread a result counts only while its job is still registered: the job is
 // unregistered, a record still alive takes the picture, Info,
 // AudioUnreadable and its final state, and then the owner, if it still
@@ -242,7 +245,7 @@ private:
     bool paused_ = false;
     std::function<void(const std::string&)> hook_;
     std::function<void(const std::string&, std::size_t)> bufferProbe_;
-    QObject* receiver_ = nullptr;
+    ThreadWake* receiver_ = nullptr;
     IPictureStore* store_ = nullptr;
     std::uint64_t nextId_ = 1;
     std::vector<Shown> aheadShown_;  // GUI thread only, no lock

@@ -312,5 +312,24 @@ TEST(SoundAnalysis, AFileThatCannotBeDecodedKeepsWhatItsNamesState)
     EXPECT_EQ(a.Type.Type, SoundType::Unknown);
 }
 
+// A quit stops the analyser's workers in the middle of a sound: each
+// analyser gives up at the stop, and nothing half done counts as analysed.
+TEST(SoundAnalysis, AStopEndsTheAnalysisWithNothingToKeep)
+{
+    test::TempDir dir;
+    const std::string path = dir.Sub("loop.wav");
+    test::WriteAudioFile(path, test::AudioRecipe{test::Wav16, 22050, 1, 22050 * 4, test::Signal::Pulses});
+    DecodedSound sound;
+    ASSERT_TRUE(DecodeSoundFile(path, sound));
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(DetectKey(sound, stopped.get_token()));
+    EXPECT_FALSE(DetectTempo(sound, stopped.get_token()));
+    EXPECT_FALSE(MeasureLoudness(sound, stopped.get_token()).SamplePeakDb);
+    SoundAnalysis a;
+    EXPECT_FALSE(AnalyseFile(path, a, stopped.get_token()));
+    EXPECT_TRUE(AnalyseFile(path, a)) << "the same file, not stopped";
+}
+
 }  // namespace
 }  // namespace wavoria
