@@ -153,7 +153,9 @@ int main(int argc, char* argv[])
     std::printf("  the pass  %.1f s, %.0f files/s   (libsndfile alone, open and decode on one thread: %.0f files/s)\n",
                 seconds, files / seconds, files / floorSeconds);
     std::printf("  longest event-loop gap during the pass  %.1f ms   goal <= 50 ms\n", longestGapMs);
-    std::printf("  memory per file  before the pass %.0f bytes, during it (peak) %.0f, after it %.0f   goal <= 450\n",
-                (restBytes - before) / files, (peakBytes - before) / files, (afterBytes - before) / files);
+    std::printf("  memory per file  before the pass %.0f bytes, during it (peak) %.0f, after it %.0f   goal <= 450"
+                " (the pass's own: %+.0f at its peak, %+.0f after it)\n",
+                (restBytes - before) / files, (peakBytes - before) / files, (afterBytes - before) / files,
+                (peakBytes - restBytes) / files, (afterBytes - restBytes) / files);
     return 0;
 }

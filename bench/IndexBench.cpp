@@ -214,9 +214,10 @@ int main(int argc, char* argv[])
         firstScan = clock.nsecsElapsed() / 1e9;
         frame.Scan().WaitUntilRemembered();
         std::fprintf(stderr, "index_bench: remembered\n");
-        // Let the fact reader finish its pass too, as a long first session would.
-        WaitFor([&] { return !frame.Scan().ReadingFacts(); });
-        std::fprintf(stderr, "index_bench: facts read\n");
+        // Let the fact reader and the analyser finish their passes too, as a
+        // long first session would.
+        WaitFor([&] { return !frame.Scan().ReadingFacts() && !frame.Scan().Analyser().Busy(); });
+        std::fprintf(stderr, "index_bench: facts read, sounds analysed\n");
     }
     index.Flush();
 
