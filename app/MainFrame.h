@@ -146,7 +146,8 @@ private:
     void OnToggleStatusBar();
     // "View" > "Columns": fact column fact shows or goes, in every audio list.
     void ToggleFactColumn(int fact);
-    // Format facts came in: the lists show and sort by them, the filter takes them.
+    // Format facts or sound traits came in: the lists show and sort by them,
+    // the filter takes them.
     void FactsChanged();
     // The menu's check marks and the lists' columns as the options say.
     void ShowColumnChoice();

@@ -61,7 +61,7 @@ public:
         std::function<void(const QString&)> SetStatusText;
         std::function<void()> StateChanged;    // a scan started or ended
         std::function<void()> LibraryChanged;  // a check or a watched folder changed the folders or their audios
-        std::function<void()> FactsChanged;    // format facts of some records were read
+        std::function<void()> FactsChanged;    // format facts or traits of some records came in
     };
 
     explicit ScanController(Window window, QObject* parent = nullptr);
