@@ -71,6 +71,11 @@ constexpr const char* Migrations[] = {
     "ALTER TABLE files ADD COLUMN loudness_lufs REAL;"
     "ALTER TABLE files ADD COLUMN sample_peak_db REAL;"
     "ALTER TABLE files ADD COLUMN true_peak_db REAL;",
+    // 3 -> 4
+    // The user's favourite mark, kept as comments and colours are.
+    "ALTER TABLE files ADD COLUMN favourite INTEGER NOT NULL DEFAULT 0;"
+    "DROP INDEX files_remarked;"
+    "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1 OR favourite <> 0;",
 };
 static_assert(std::size(Migrations) == LibraryIndex::SchemaVersion);
 
@@ -234,7 +239,7 @@ Inspection Inspect(sqlite3* db)
 }  // namespace
 
 struct LibraryIndex::Statements {
-    Statement AddFolder, FindFolder, SetRemark, LoadRemarks, LoadPicture, StorePicture, LoadFacts, StoreFacts;
+    Statement AddFolder, FindFolder, SetRemark, SetFavourite, LoadRemarks, LoadPicture, StorePicture, LoadFacts, StoreFacts;
     Statement LoadAnalysis, StoreAnalysis;
     Statement LoadFolderFiles;
     Statement Begin, Commit, Rollback;
@@ -245,9 +250,9 @@ struct LibraryIndex::Statements {
         bool ok = FindFolder.Prepare(db, "SELECT id FROM folders WHERE path = ?1") && BeginRead.Prepare(db, "BEGIN") &&
                   EndRead.Prepare(db, "COMMIT") &&
                   LoadRemarks.Prepare(db,
-                                      "SELECT folders.path, files.name, files.comment, files.color FROM files "
-                                      "JOIN folders ON folders.id = files.folder "
-                                      "WHERE files.comment IS NOT NULL OR files.color <> -1") &&
+                                      "SELECT folders.path, files.name, files.comment, files.color, files.favourite "
+                                      "FROM files JOIN folders ON folders.id = files.folder "
+                                      "WHERE files.comment IS NOT NULL OR files.color <> -1 OR files.favourite <> 0") &&
                   LoadPicture.Prepare(db,
                                       "SELECT picture_size, picture_mtime_ns, picture_limit_ms, picture, format, "
                                       "rate, channels, length_ms FROM files WHERE folder = ?1 AND name = ?2") &&
@@ -270,6 +275,9 @@ struct LibraryIndex::Statements {
                                  "INSERT INTO files(folder, name, comment, color) VALUES(?1, ?2, ?3, ?4) "
                                  "ON CONFLICT(folder, name) DO UPDATE SET comment = excluded.comment, "
                                  "color = excluded.color") &&
+               SetFavourite.Prepare(db,
+                                    "INSERT INTO files(folder, name, favourite) VALUES(?1, ?2, ?3) "
+                                    "ON CONFLICT(folder, name) DO UPDATE SET favourite = excluded.favourite") &&
                StorePicture.Prepare(db,
                                     "INSERT INTO files(folder, name, picture_size, picture_mtime_ns, format, rate, "
                                     "channels, length_ms, picture, picture_limit_ms, facts_size, facts_mtime_ns) "
@@ -577,30 +585,41 @@ bool LibraryIndex::SetRemark(const std::string& path, const FileRemark& remark)
 bool LibraryIndex::SetRemarks(const std::vector<std::pair<std::string, FileRemark>>& remarks)
 {
     std::unique_lock lock(mutex_);
-    const auto write = [&] {
-        for (const auto& [path, remark] : remarks) {
-            const auto [folder, name] = SplitPath(path);
-            const std::int64_t id = FolderId(folder, true);
-            if (id < 0) return SQLITE_ERROR;
-            sqlite3_stmt* s = statements_->SetRemark.Fresh();
-            sqlite3_bind_int64(s, 1, id);
-            BindBytes(s, 2, name);
+    const bool done = KeepRemarks(
+        "keeping a comment", remarks.size(), [&](std::size_t i) -> const std::string& { return remarks[i].first; },
+        [this] { return statements_->SetRemark.Fresh(); },
+        [&](std::size_t i, sqlite3_stmt* s) {
+            const FileRemark& remark = remarks[i].second;
             if (remark.Comment.empty())
                 sqlite3_bind_null(s, 3);
             else
                 BindBytes(s, 3, remark.Comment);
             sqlite3_bind_int(s, 4, remark.Color);
-            const int code = sqlite3_step(s);
-            sqlite3_reset(s);
-            if (code != SQLITE_DONE) return code;
-        }
-        return SQLITE_DONE;
-    };
-    bool done = db_ && writable_ && InTransaction("keeping a comment", write);
-    // A damaged file met on the way was replaced by a new index: the remarks
-    // go into that one.
-    if (!done && db_ && writable_ && replaced_) done = InTransaction("keeping a comment", write);
+        });
     ReportTrouble(lock);
+    return done;
+}
+
+bool LibraryIndex::SetFavourites(const std::vector<std::string>& paths, bool favourite)
+{
+    std::unique_lock lock(mutex_);
+    const bool done = KeepRemarks(
+        "keeping a favourite mark", paths.size(), [&](std::size_t i) -> const std::string& { return paths[i]; },
+        [this] { return statements_->SetFavourite.Fresh(); },
+        [&](std::size_t, sqlite3_stmt* s) { sqlite3_bind_int(s, 3, favourite ? 1 : 0); });
+    ReportTrouble(lock);
+    return done;
+}
+
+bool LibraryIndex::KeepRemarks(const char* what, std::size_t count,
+                               const std::function<const std::string&(std::size_t)>& path,
+                               const std::function<sqlite3_stmt*()>& fresh,
+                               const std::function<void(std::size_t, sqlite3_stmt*)>& bind)
+{
+    bool done = StoreRows(what, count, path, fresh, bind);
+    // A damaged file met on the way was replaced by a new index: the
+    // remarks go into that one.
+    if (!done && db_ && writable_ && replaced_) done = StoreRows(what, count, path, fresh, bind);
     return done;
 }
 
@@ -634,7 +653,7 @@ std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
         sqlite3_stmt* s = statements_->LoadRemarks.Fresh();
         int code;
         while ((code = sqlite3_step(s)) == SQLITE_ROW) {
-            FileRemark remark{ColumnBytes(s, 2), sqlite3_column_int(s, 3)};
+            FileRemark remark{ColumnBytes(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4) != 0};
             remarks.insert_or_assign(JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1)), std::move(remark));
         }
         sqlite3_reset(s);
@@ -1154,6 +1173,7 @@ bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& 
             const bool prepared =
                 forget.Prepare(db_,
                                "DELETE FROM files WHERE walk_gen < ?2 AND comment IS NULL AND color = -1 AND "
+                               "favourite = 0 AND "
                                "folder IN (SELECT id FROM folders WHERE library = ?1)") &&
                 unlink.Prepare(db_,
                                "UPDATE files SET walk_gen = NULL, walk_order = NULL WHERE walk_gen < ?2 AND "

@@ -22,12 +22,13 @@ struct sqlite3_stmt;
 namespace wavoria {
 
 // What the user wrote on a file: its comment and colour (0x00BBGGRR, -1 for
-// none).
+// none), and whether it is a favourite.
 struct FileRemark {
     std::string Comment;
     std::int32_t Color = -1;
+    bool Favourite = false;  // kept by SetFavourites alone
 
-    bool Empty() const { return Comment.empty() && Color == -1; }
+    bool Empty() const { return Comment.empty() && Color == -1 && !Favourite; }
     friend bool operator==(const FileRemark&, const FileRemark&) = default;
 };
 
@@ -50,11 +51,13 @@ struct FileAnalysis {
 // The library index: one SQLite file, library.sqlite, in the data folder.
 // It remembers, per audio file (its path, byte for byte), the size and
 // modification time it had, the format facts read from it, its waveform
-// picture (PictureCodec) and the user's comment and colour.
+// picture (PictureCodec), what the analysers found, and the user's comment,
+// colour and favourite mark.
 //
-// Remarks are committed before SetRemark returns, so an edit that ended is
-// never lost, whenever the program stops. Pictures wait in memory and are
-// written in batches (a lost picture is only drawn again). They are packed
+// Remarks are committed before SetRemark(s) and SetFavourites return, so an
+// edit that ended is never lost, whenever the program stops. Pictures wait
+// in memory and are written in batches (a lost picture is only drawn
+// again). They are packed
 // by a thread of the index's own at the lowest priority, so that the
 // workers drawing pictures someone waits for do not pack; with MaxUnpacked
 // waiting, the thread that hands over a picture packs them itself. That
@@ -70,7 +73,7 @@ struct FileAnalysis {
 class LibraryIndex final : public IPictureStore {
 public:
     static constexpr const char* FileName = "library.sqlite";
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
     // Pictures written in one transaction, at most; as many packed make the
     // thread that hands over a picture write them.
     static constexpr std::size_t PictureBatch = 64;
@@ -100,12 +103,15 @@ public:
     // went wrong (writing stopped, the file was damaged and moved aside).
     void SetTroubleReporter(std::function<void(const std::string&)> reporter);
 
-    // Keeps the remark of path (an empty remark clears it); true once it is
-    // committed.
+    // Keeps the comment and colour of path (empty ones clear them; the
+    // favourite mark stays as it is); true once committed.
     bool SetRemark(const std::string& path, const FileRemark& remark);
     // The same for many paths, in one transaction.
     bool SetRemarks(const std::vector<std::pair<std::string, FileRemark>>& remarks);
-    // Every file with a comment or a colour, by path.
+    // Marks the paths as favourites or not, in one transaction; true once
+    // committed.
+    bool SetFavourites(const std::vector<std::string>& paths, bool favourite);
+    // Every file with a comment, a colour or the favourite mark, by path.
     std::unordered_map<std::string, FileRemark> LoadRemarks();
 
     bool LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info) override;
@@ -212,6 +218,11 @@ private:
     bool StoreRows(const char* what, std::size_t count, const std::function<const std::string&(std::size_t)>& path,
                    const std::function<sqlite3_stmt*()>& fresh,
                    const std::function<void(std::size_t, sqlite3_stmt*)>& bind);
+    // StoreRows for remarks, which go into the new index when the file
+    // turned out damaged and was replaced on the way.
+    bool KeepRemarks(const char* what, std::size_t count, const std::function<const std::string&(std::size_t)>& path,
+                     const std::function<sqlite3_stmt*()>& fresh,
+                     const std::function<void(std::size_t, sqlite3_stmt*)>& bind);
     // Looks at a failed step: damage moves the file aside and starts a new
     // index; a failed write stops writing. The message waits in trouble_.
     void Failed(int code, const char* what);

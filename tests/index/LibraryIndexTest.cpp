@@ -677,6 +677,32 @@ TEST(LibraryIndexTest, TraitsComeBackWithTheLibraryOnlyForTheFileAsItWasAnalysed
     EXPECT_FALSE(back->Files[2].Traits.Known);
 }
 
+// The favourite mark is kept beside the comment and colour, each written
+// without touching the other, and stays when a walk no longer finds the
+// file, as remarks do.
+TEST(LibraryIndexTest, FavouritesAreKeptApartFromCommentsAndOutliveAWalkThatMissesThem)
+{
+    TempDir dir;
+    const std::string root = "/lib";
+    {
+        auto opened = OpenIndex(dir.Path());
+        LibraryIndex& index = *opened.Index;
+        ASSERT_TRUE(index.StoreLibrary(root, Library(root, {"/lib"}, {{0, "kick.wav"}, {0, "star.wav"}, {0, "hat.wav"}})));
+        ASSERT_TRUE(index.SetRemark("/lib/kick.wav", {"punchy", 3}));
+        ASSERT_TRUE(index.SetFavourites({"/lib/kick.wav", "/lib/star.wav", "/lib/hat.wav"}, true));
+        ASSERT_TRUE(index.SetRemark("/lib/kick.wav", {"punchier", 4}));  // the mark stays
+        ASSERT_TRUE(index.SetFavourites({"/lib/hat.wav"}, false));
+        // The next walk misses star.wav (moved away, a drive not mounted).
+        ASSERT_TRUE(index.StoreLibrary(root, Library(root, {"/lib"}, {{0, "kick.wav"}, {0, "hat.wav"}})));
+    }
+    auto opened = OpenIndex(dir.Path());
+    const auto remarks = opened.Index->LoadRemarks();
+    EXPECT_EQ(remarks.size(), 2u) << "hat.wav has nothing left to keep";
+    EXPECT_EQ(remarks.at("/lib/kick.wav"), (FileRemark{"punchier", 4, true}));
+    EXPECT_EQ(remarks.at("/lib/star.wav"), (FileRemark{"", -1, true}));
+    EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
+}
+
 TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
 {
     TempDir dir;
@@ -748,7 +774,8 @@ TEST(LibraryIndexTest, AnAnalysisValueThatMakesNoSenseCountsAsMissing)
 }
 
 // An index kept by the version before the analyses is taken up as it
-// stands: its remarks stay, and analyses are kept from then on.
+// stands: its remarks stay, and analyses and favourites are kept from then
+// on.
 TEST(LibraryIndexTest, AnIndexOfTheVersionBeforeIsMigratedWithWhatItHolds)
 {
     TempDir dir;
@@ -756,10 +783,16 @@ TEST(LibraryIndexTest, AnIndexOfTheVersionBeforeIsMigratedWithWhatItHolds)
         auto opened = OpenIndex(dir.Path());
         ASSERT_TRUE(opened.Index->SetRemark("/lib/kick.wav", {"keep me", 3}));
     }
-    // Back to version 2: the columns the analyses brought go.
+    // Back to version 2: the columns the analyses and the favourites
+    // brought go, and the index of remarked files is as it was.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir.Path() + "/library.sqlite").c_str(), &db), SQLITE_OK);
-    for (const char* column : {"analysis_size", "analysis_mtime_ns", "tempo", "tempo_source", "musical_key",
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP INDEX files_remarked;"
+                           "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char* column : {"favourite", "analysis_size", "analysis_mtime_ns", "tempo", "tempo_source", "musical_key",
                                "key_source", "sound_type", "type_source", "loudness_lufs", "sample_peak_db",
                                "true_peak_db"})
         ASSERT_EQ(sqlite3_exec(db, (std::string("ALTER TABLE files DROP COLUMN ") + column).c_str(), nullptr,
@@ -779,7 +812,8 @@ TEST(LibraryIndexTest, AnIndexOfTheVersionBeforeIsMigratedWithWhatItHolds)
     SoundAnalysis back;
     ASSERT_TRUE(opened.Index->LoadAnalysis({"/lib/kick.wav", 10, 20, {}}, back));
     EXPECT_EQ(back.Type.Type, SoundType::OneShot);
-    EXPECT_EQ(opened.Index->LoadRemarks().at("/lib/kick.wav"), (FileRemark{"keep me", 3}));
+    ASSERT_TRUE(opened.Index->SetFavourites({"/lib/kick.wav"}, true));
+    EXPECT_EQ(opened.Index->LoadRemarks().at("/lib/kick.wav"), (FileRemark{"keep me", 3, true}));
 }
 
 TEST(LibraryIndexTest, ALargeLibraryIsWrittenInBatchesAndReadBackWhole)
