@@ -71,6 +71,10 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
             return selected.isEmpty() ? nullptr : CLeftView::FolderOf(selected.front());
         },
         &scan_->Folders(), [this] { return StatusText(); }, [this](const QString& text) { SetStatusText(text); }});
+    // A favourites filter follows the marks as they are set.
+    docChanges_ = doc_.Changes().Subscribe([this](const DocumentChange& change) {
+        if (change.What == DocumentChange::Kind::Favourites) audioPane_->Search()->FactsChanged();
+    });
     CreateCommands();
     CreateToolBar();
     CreateStatusBar();
@@ -90,6 +94,7 @@ CMainFrame::~CMainFrame()
     // Child widgets still signal while QWidget tears them down, after this
     // object is gone as a CMainFrame.
     disconnect(qApp, nullptr, this, nullptr);
+    docChanges_ = {};
     disconnect(audioList_->selectionModel(), nullptr, this, nullptr);
     disconnect(collections_->selectionModel(), nullptr, this, nullptr);
     // The collection window asks the frame for things while it goes, and the

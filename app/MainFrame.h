@@ -161,7 +161,8 @@ private:
     CWndCollections* collections_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QLabel* analysisLabel_ = nullptr;  // "analysing n of m" while the sounds are analysed
+    QLabel* analysisLabel_ = nullptr;
+    CWavoriaDoc::ChangeListeners::Subscription docChanges_;  // "analysing n of m" while the sounds are analysed
     CommandTable commands_;
     std::map<int, QAction*> actions_;
     std::array<int, 3> idealWidths_{0, 0, 0};

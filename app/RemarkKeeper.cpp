@@ -17,12 +17,21 @@ void RemarkKeeper::Keep(const DocumentChange& change)
 {
     if (change.What == DocumentChange::Kind::Record && change.Record) {
         index_.SetRemark(change.Record->Path, {change.Record->Comment, change.Record->Color});
+    } else if (change.What == DocumentChange::Kind::Favourites && change.Records && !change.Records->empty()) {
+        std::vector<std::string> paths;
+        for (const CAudioDataRecord* record : *change.Records) paths.push_back(record->Path);
+        index_.SetFavourites(paths, change.Records->front()->HasFlag(Favourite));
     } else if (change.What == DocumentChange::Kind::CollectionsReplaced) {
-        // A collection file sets its audios' comments and colours.
+        // A collection file sets its audios' comments and colours; it holds
+        // no favourite marks, which come from the index.
         std::vector<std::pair<std::string, FileRemark>> remarks;
+        const auto kept = index_.LoadRemarks();
         for (const auto& collection : doc_.Collections)
-            for (const RecordPtr& record : collection->Records)
+            for (const RecordPtr& record : collection->Records) {
                 remarks.emplace_back(record->Path, FileRemark{record->Comment, record->Color});
+                if (const auto found = kept.find(record->Path); found != kept.end() && found->second.Favourite)
+                    record->SetFlag(Favourite);
+            }
         if (!remarks.empty()) index_.SetRemarks(remarks);
     }
 }

@@ -6,9 +6,10 @@ namespace wavoria {
 
 class LibraryIndex;
 
-// Keeps the user's comments and colours in the library index as they are
-// made: each edit of one, committed before the edit returns, and those a
-// collection file brings when it is opened. GUI thread. The document and
+// Keeps the user's comments, colours and favourite marks in the library
+// index as they are made: each edit, committed before the edit returns, and
+// the comments and colours a collection file brings when it is opened (its
+// audios get their favourite marks from the index then). GUI thread. The document and
 // the index outlive the keeper.
 class RemarkKeeper {
 public:

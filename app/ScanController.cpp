@@ -295,6 +295,7 @@ CAudioDataRecord* ScanController::AddRecord(tag_Folder& folder, std::string path
         if (const auto found = remarks_.find(record->Path); found != remarks_.end()) {
             record->Comment = found->second.Comment;
             record->Color = found->second.Color;
+            if (found->second.Favourite) record->SetFlag(Favourite);
         }
     }
     if (dates) SetRecordDates(*dates, *record);

@@ -125,6 +125,8 @@ CAudioPane::CAudioPane(WavePictures* pictures, QWidget* parent) : QWidget(parent
     type_ = MakeChoice(this, "TypeFilter", QStringLiteral("Any type"), QStringLiteral("Type"));
     type_->addItem(QStringLiteral("Loop"), static_cast<int>(SoundType::Loop));
     type_->addItem(QStringLiteral("One-shot"), static_cast<int>(SoundType::OneShot));
+    favourites_ = MakeOption(this, "FavouritesFilter", QStringLiteral("\u2605 favourites"),
+                             QStringLiteral("Only the audios marked as favourites (*)"));
 
     list_ = new CWavoriaView(pictures, this);
 
@@ -137,7 +139,7 @@ CAudioPane::CAudioPane(WavePictures* pictures, QWidget* parent) : QWidget(parent
     // as the format's row lets it be.
     QHBoxLayout* filters = FilterRow(this, {format_, rate_, channels_, bits_, from_, nullptr, to_});
     QHBoxLayout* tempoRow = FilterRow(this, {tempoFrom_, nullptr, tempoTo_, halfDouble_, key_, compatible_});
-    QHBoxLayout* loudnessRow = FilterRow(this, {loudFrom_, nullptr, loudTo_, type_});
+    QHBoxLayout* loudnessRow = FilterRow(this, {loudFrom_, nullptr, loudTo_, type_, favourites_});
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +168,8 @@ void CAudioPane::SetSearchSources(AudioSearch::Sources sources)
         connect(box, &QComboBox::currentIndexChanged, search_, filterChanged);
     for (QDoubleSpinBox* box : {from_, to_, tempoFrom_, tempoTo_, loudFrom_, loudTo_})
         connect(box, &QDoubleSpinBox::valueChanged, search_, filterChanged);
-    for (QCheckBox* box : {halfDouble_, compatible_}) connect(box, &QCheckBox::toggled, search_, filterChanged);
+    for (QCheckBox* box : {halfDouble_, compatible_, favourites_})
+        connect(box, &QCheckBox::toggled, search_, filterChanged);
     search_->SetLibraryScope(scope_->isChecked());
     search_->SetFilter(CurrentFilter());
     search_->SetQuery(field_->text());
@@ -190,6 +193,7 @@ AudioFilter CAudioPane::CurrentFilter() const
     if (loudFrom_->value() > LoudnessNone) filter.LoudnessFrom = loudFrom_->value();
     if (loudTo_->value() > LoudnessNone) filter.LoudnessTo = loudTo_->value();
     filter.Type = static_cast<SoundType>(type_->currentData().toInt());
+    filter.FavouritesOnly = favourites_->isChecked();
     return filter;
 }
 

@@ -20,7 +20,7 @@ class WavePictures;
 // audios by name, and the toggle of its scope) and two filter rows (format,
 // rate, channels, bit depth, length from-to; tempo from-to with half and
 // double tempo, key with the compatible keys, loudness from-to, loop or
-// one-shot) over the audio list. The list
+// one-shot, favourites only) over the audio list. The list
 // stays the one everybody talks to; the pane only puts the rows above it.
 class CAudioPane : public QWidget {
     Q_OBJECT
@@ -52,6 +52,7 @@ public:
     QDoubleSpinBox* LoudnessFromFilter() const { return loudFrom_; }
     QDoubleSpinBox* LoudnessToFilter() const { return loudTo_; }
     QComboBox* TypeFilter() const { return type_; }
+    QCheckBox* FavouritesFilter() const { return favourites_; }
     // What the filter row asks now.
     AudioFilter CurrentFilter() const;
     // None until the sources are set.
@@ -85,6 +86,7 @@ private:
     QDoubleSpinBox* loudFrom_;
     QDoubleSpinBox* loudTo_;
     QComboBox* type_;
+    QCheckBox* favourites_;
     AudioSearch* search_ = nullptr;  // child of the pane
 };
 

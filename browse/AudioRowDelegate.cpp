@@ -46,6 +46,7 @@ void AudioRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->fillRect(cell, selected ? SelectionColor(focus) : back_);
     } else if (index.column() == 0) {
         PaintNameCell(*record, *painter, selected, back_, focus, rowRect);
+        if (record->HasFlag(Favourite)) PaintFavouriteMark(*painter, selected, back_, focus, cell);
     } else if (index.column() == 1) {
         PaintWaveCell(*record, pictures_, view_, row, *painter, selected, back_, focus, previewMs_ ? previewMs_() : 0,
                       cell);

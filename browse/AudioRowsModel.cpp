@@ -342,6 +342,11 @@ void AudioRowsModel::RecordChanged(const CAudioDataRecord& record)
         if (ItemAt(row).get() == &record) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
+void AudioRowsModel::NamesChanged()
+{
+    if (rowCount() > 0) emit dataChanged(index(0, NameColumn), index(rowCount() - 1, NameColumn));
+}
+
 CAudioDataRecord* AudioRowsModel::RecordAt(int row) const
 {
     return row >= 0 && row < rowCount() ? ItemAt(row).get() : nullptr;

@@ -63,6 +63,8 @@ public:
     bool RemoveRecord(const CAudioDataRecord* record);
     // Every row that shows the record is repainted with what it holds now.
     void RecordChanged(const CAudioDataRecord& record);
+    // The Name cells of all rows are repainted (favourite marks changed).
+    void NamesChanged();
 
     CAudioDataRecord* RecordAt(int row) const;
 

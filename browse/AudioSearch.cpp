@@ -235,7 +235,7 @@ void AudioSearch::Apply(const tag_Folder* folder)
         hits = index_->Names.Find(query_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
         if (!filter_.Empty())
             hits.erase(std::remove_if(hits.begin(), hits.end(),
-                                      [this](std::uint32_t i) { return !filter_.Matches(index_->Records[i]->Info, index_->Records[i]->Traits); }),
+                                      [this](std::uint32_t i) { return !filter_.Matches(*index_->Records[i]); }),
                        hits.end());
     }
     // Each row holds its record through the index, which holds them all: one

@@ -114,12 +114,12 @@ private:
     void Refresh();
     bool Keeps(std::string_view name, const CAudioDataRecord& record) const
     {
-        return (query_.Empty() || query_.Matches(name)) && filter_.Matches(record.Info, record.Traits);
+        return (query_.Empty() || query_.Matches(name)) && filter_.Matches(record);
     }
     // Keeps, for entry i of the index.
     bool Keeps(std::uint32_t i) const
     {
-        return index_->Names.Holds(i, query_) && filter_.Matches(index_->Records[i]->Info, index_->Records[i]->Traits);
+        return index_->Names.Holds(i, query_) && filter_.Matches(*index_->Records[i]);
     }
     void DropIndex();
     // Gathers into building_ for about budgetNs (all of it when negative);

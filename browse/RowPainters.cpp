@@ -101,6 +101,18 @@ void PaintNameCell(const CAudioDataRecord& record, QPainter& p, bool selected, Q
     DrawTextAt(p, rowRect.x() + 3, rowRect.y() + rowRect.height() / 2 - h / 2, PathText(record.Name));
 }
 
+void PaintFavouriteMark(QPainter& p, bool selected, QColor back, bool focus, const QRect& cell)
+{
+    static const QString star = QStringLiteral("\u2605");
+    const int width = p.fontMetrics().horizontalAdvance(star) + 6;
+    const QRect mark(cell.right() - width + 1, cell.top(), width, cell.height());
+    p.fillRect(mark, selected ? SelectionColor(focus) : back);
+    const QPen previous = p.pen();
+    p.setPen(QColor(224, 160, 0));
+    p.drawText(mark, Qt::AlignCenter, star);
+    p.setPen(previous);
+}
+
 void PaintFactCell(const QString& text, Qt::Alignment align, QPainter& p, bool selected, QColor back, bool focus,
                    const QRect& r)
 {

@@ -45,6 +45,10 @@ std::string SplitCommentLine(const std::string& text, std::ptrdiff_t& pos);
 void PaintNameCell(const CAudioDataRecord& record, QPainter& p, bool selected, QColor back, bool focus,
                    const QRect& rowRect);
 
+// The favourite mark: a gold star at the right end of the Name cell, on the
+// row's base colour (over the end of a name too long for the cell).
+void PaintFavouriteMark(QPainter& p, bool selected, QColor back, bool focus, const QRect& cell);
+
 // A cell of the file's facts (length, format, size, ...): the row's base
 // colour and the text, vertically centred, cut short with an ellipsis where
 // the cell is too narrow.

@@ -121,6 +121,7 @@ void CWavoriaView::SetServices(const AudioListServices& services)
     if (services.Document)
         docChanges_ = services.Document->Changes().Subscribe([this](const DocumentChange& change) {
             if (change.What == DocumentChange::Kind::Record) rows_->RecordChanged(*change.Record);
+            if (change.What == DocumentChange::Kind::Favourites) rows_->NamesChanged();
         });
     player_ = services.Playback ? std::make_unique<CWavoriaPlayback>(this, services.Playback) : nullptr;
     if (player_) player_->FollowKeyboard([this] { return services_.Settings; });
@@ -399,6 +400,10 @@ bool CWavoriaView::PlaybackKey(int key, Qt::KeyboardModifiers modifiers)
 
 void CWavoriaView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Asterisk && place_ == Place::Browser) {
+        ToggleFavourite();
+        return;
+    }
     if (PlaybackKey(event->key(), event->modifiers())) return;
     CReportList::keyPressEvent(event);
 }
@@ -438,6 +443,22 @@ void CWavoriaView::AddMenuCommands()
     menuCommands_.Add({cmd::EnterComment}, withFiles([this](IAudioFileActions&) {
                           if (rightClickRow_ != -1) EditComment(rightClickRow_);
                       }));
+    menuCommands_.Add({cmd::ToggleFavourite}, [this] { ToggleFavourite(); });
+}
+
+void CWavoriaView::ToggleFavourite()
+{
+    if (!services_.Document) return;
+    std::vector<int> rows;
+    GetSelectedRows(*this, rows);
+    std::vector<CAudioDataRecord*> records;
+    bool all = true;  // every selected row is a favourite already: the mark comes off
+    for (int row : rows)
+        if (CAudioDataRecord* record = RecordAt(row)) {
+            records.push_back(record);
+            all = all && record->HasFlag(Favourite);
+        }
+    if (!records.empty()) services_.Document->SetFavourite(records, !all);
 }
 
 void CWavoriaView::ShowContainingDirectory()

@@ -85,6 +85,9 @@ public:
 
     // Opens the comment editor over the row's comment cell.
     void EditComment(int row);
+    // Marks the selected rows' files as favourites, or takes the mark off
+    // when every one has it ("*", the context menu).
+    void ToggleFavourite();
     CEditor& CommentEditor() { return commentEditor_; }
 
     // The context menu: by default the commands on one file, each with its

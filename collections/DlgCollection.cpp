@@ -140,6 +140,9 @@ void CDlgCollection::OnDocumentChange(const DocumentChange& change)
         case Kind::Record:
             if (list_) list_->AudioRows()->RecordChanged(*change.Record);
             break;
+        case Kind::Favourites:
+            if (list_) list_->AudioRows()->NamesChanged();
+            break;
         case Kind::Members:
         case Kind::CollectionRenamed:
             if (change.Collection == shown_) FillList();

@@ -128,6 +128,7 @@ void CWndCollections::OnDocumentChange(const DocumentChange& change)
             RepaintNow();  // "Name (count)"
             break;
         case Kind::Record:
+        case Kind::Favourites:
             break;
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/AudioInfo.h"
+#include "core/AudioRecords.h"
 #include "core/SoundTraits.h"
 
 namespace wavoria {
@@ -28,9 +29,16 @@ struct AudioFilter {
     std::optional<double> LoudnessFrom = std::nullopt;  // integrated loudness at least this, LUFS
     std::optional<double> LoudnessTo = std::nullopt;
     SoundType Type = SoundType::Unknown;  // Unknown: any
+    bool FavouritesOnly = false;
 
     bool Empty() const { return *this == AudioFilter{}; }
+    // What is asked of the file's facts (all but FavouritesOnly).
     bool Matches(const AudioInfo& info, const SoundTraits& traits) const;
+    // Everything asked, of the record.
+    bool Matches(const CAudioDataRecord& record) const
+    {
+        return (!FavouritesOnly || record.HasFlag(Favourite)) && Matches(record.Info, record.Traits);
+    }
 
     friend bool operator==(const AudioFilter&, const AudioFilter&) = default;
 };

@@ -27,6 +27,7 @@ enum RecordFlag : std::uint16_t {
     FactsUnreadable = 8,  // nor for its format facts, read in the background
     PictureAhead = 16,    // GUI thread: its picture was read ahead and no paint has shown it yet
     TraitsAsked = 32,     // GUI thread: waits for the sound analyser, or is being analysed
+    Favourite = 64,       // GUI thread: the user's favourite mark (kept in the library index)
 };
 
 // Where a record's waveform picture stands. The GUI thread moves it between

@@ -135,6 +135,20 @@ void CWavoriaDoc::SetColor(CAudioDataRecord& record, std::int32_t color)
     Notify({DocumentChange::Kind::Record, &record});
 }
 
+void CWavoriaDoc::SetFavourite(const std::vector<CAudioDataRecord*>& records, bool favourite)
+{
+    std::vector<CAudioDataRecord*> changed;
+    for (CAudioDataRecord* record : records) {
+        if (!record || record->HasFlag(Favourite) == favourite) continue;
+        if (favourite)
+            record->SetFlag(Favourite);
+        else
+            record->ClearFlag(Favourite);
+        changed.push_back(record);
+    }
+    if (!changed.empty()) Notify({DocumentChange::Kind::Favourites, nullptr, nullptr, &changed});
+}
+
 bool CWavoriaDoc::OnNewDocument()
 {
     SetTitle(NewTitle);

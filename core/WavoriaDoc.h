@@ -25,11 +25,13 @@ struct DocumentChange {
         CollectionAdded,     // Collection was appended
         CollectionRenamed,   // Collection has a new name
         CollectionRemoved,   // Collection is gone: compare the pointer, never follow it
-        CollectionsReplaced  // any collection may have changed, come or gone (Collection is none)
+        CollectionsReplaced,  // any collection may have changed, come or gone (Collection is none)
+        Favourites           // the favourite mark of Records changed (all now have the same)
     };
     Kind What;
     const CAudioDataRecord* Record = nullptr;
     const tag_Folder* Collection = nullptr;
+    const std::vector<CAudioDataRecord*>* Records = nullptr;
 };
 
 // The one document: the user's collections, the caption title and the
@@ -85,6 +87,10 @@ public:
     // record hears of it.
     void SetComment(CAudioDataRecord& record, std::string comment);
     void SetColor(CAudioDataRecord& record, std::int32_t color);
+    // Marks the records as favourites, or takes the mark off; the views
+    // hear once of those that changed. Collection files do not hold the
+    // mark: the flag stays alone.
+    void SetFavourite(const std::vector<CAudioDataRecord*>& records, bool favourite);
 
     using ChangeListeners = Listeners<DocumentChange>;
     ChangeListeners& Changes() { return changes_; }

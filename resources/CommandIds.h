@@ -43,6 +43,7 @@ constexpr int RecentCount = 8;
 // The audio list's context menu.
 constexpr int SetColor = 32783;
 constexpr int EnterComment = 32798;
+constexpr int ToggleFavourite = 32991;  // also the key "*" in the audio list
 constexpr int Properties = 32774;
 constexpr int OpenInExternEditor = 32806;
 constexpr int ShowContainingDirectory = 32823;

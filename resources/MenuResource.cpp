@@ -84,6 +84,7 @@ const MenuPopup& AudioListPopupMenu()
     static const MenuPopup menu = {"ListCtrlPopUp",
                                    {{cmd::SetColor, "Set Color"},
                                     {cmd::EnterComment, "Enter Comment"},
+                                    {cmd::ToggleFavourite, "Favourite\t*"},
                                     {cmd::Separator, ""},
                                     {cmd::Properties, "Properties"},
                                     {cmd::OpenInExternEditor, "Open in extern Editor"},

@@ -105,6 +105,21 @@ TEST(AudioFilter, TheSoundsFieldsAskWhatTheAnalysersFound)
     EXPECT_FALSE(fastLoudWav.Matches({}, loop140)) << "the format asked of facts never read";
 }
 
+TEST(AudioFilter, FavouritesOnlyAsksTheMarkBesideTheFacts)
+{
+    tag_Folder folder("lib", "/lib");
+    CAudioDataRecord* marked = CreateRecord("/lib/a.wav", "a.wav", folder);
+    CAudioDataRecord* plain = CreateRecord("/lib/b.wav", "b.wav", folder);
+    marked->SetFlag(Favourite);
+    marked->Info = plain->Info = {Wav24, 48000, 2, 1500};
+    const AudioFilter favourites{.FavouritesOnly = true}, favouriteAiffs{.Container = 0x20000, .FavouritesOnly = true};
+    EXPECT_TRUE(favourites.Matches(*marked));
+    EXPECT_FALSE(favourites.Matches(*plain));
+    EXPECT_FALSE(favouriteAiffs.Matches(*marked)) << "and the facts asked too";
+    EXPECT_TRUE(AudioFilter{}.Matches(*plain));
+    EXPECT_FALSE(favourites.Empty());
+}
+
 TEST(AudioFormats, BitDepthOfEachEncoding)
 {
     const struct {

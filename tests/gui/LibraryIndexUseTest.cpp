@@ -405,6 +405,42 @@ TEST_F(IndexAppTest, CommentsAndColoursComeBackAfterARescanAndAtTheNextStart)
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
+TEST_F(IndexAppTest, FavouriteMarksComeBackAfterARescanAtTheNextStartAndOnACollectionsAudios)
+{
+    const std::string kick = dir.WriteFile("lib/kick.wav", "");
+    const std::string snare = dir.WriteFile("lib/snare.wav", "");
+    const std::string elsewhere = dir.WriteFile("other/ride.wav", "");
+    {
+        CWavoriaApp app(services.Get());
+        ASSERT_TRUE(app.InitInstance(Line()));
+        Scan(app, dir.Sub("other"));
+        app.Doc()->SetFavourite({Find(app, elsewhere)}, true);
+        // A collection holds it, and is saved to a file.
+        tag_Folder* collection = app.Doc()->AddCollection("Keep");
+        app.Doc()->AddToCollection(*collection, {Find(app, elsewhere)}, CWavoriaDoc::Members::MoveToEnd);
+        Scan(app, dir.Sub("lib"));
+        app.Doc()->SetFavourite({Find(app, kick), Find(app, snare)}, true);
+        app.Doc()->SetFavourite({Find(app, snare)}, false);
+        Scan(app, dir.Sub("lib"));
+        EXPECT_TRUE(Find(app, kick)->HasFlag(Favourite));
+        EXPECT_FALSE(Find(app, snare)->HasFlag(Favourite));
+        app.Doc()->SetModifiedFlag(false);
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    Scan(app, dir.Sub("lib"));
+    EXPECT_TRUE(Find(app, kick)->HasFlag(Favourite));
+    EXPECT_FALSE(Find(app, snare)->HasFlag(Favourite));
+    // The audios a collection file brings get their marks from the index.
+    tag_Folder* collection = app.Doc()->AddCollection("From a file");
+    CAudioDataRecord* ride = CreateRecord(elsewhere, "ride.wav", *collection);
+    app.Doc()->NotifyCollectionsReplaced();
+    EXPECT_TRUE(ride->HasFlag(Favourite));
+    app.Doc()->SetModifiedFlag(false);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
 TEST_F(IndexAppTest, ADamagedIndexIsMovedAsideWithAMessageAndTheProgramRuns)
 {
     work.WriteFile("library.sqlite", std::string(8192, 'z'));
