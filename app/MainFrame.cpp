@@ -62,7 +62,8 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     CreatePanes();
     scan_ = std::make_unique<ScanController>(
         ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections, services_.Index,
-                               [this](const QString& text) { SetStatusText(text); }, [this] { UpdateCommandUi(); },
+                               &doc_.Tags(), [this](const QString& text) { SetStatusText(text); },
+                               [this] { UpdateCommandUi(); },
                                [this] { audioPane_->Search()->LibraryChanged(); }, [this] { FactsChanged(); }});
     if (services_.Index) remarks_ = std::make_unique<RemarkKeeper>(doc_, *services_.Index);
     audioPane_->SetSearchSources(AudioSearch::Sources{
@@ -71,9 +72,10 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
             return selected.isEmpty() ? nullptr : CLeftView::FolderOf(selected.front());
         },
         &scan_->Folders(), [this] { return StatusText(); }, [this](const QString& text) { SetStatusText(text); }});
-    // A favourites filter follows the marks as they are set.
+    // The favourites and tags filters follow the marks and tags as they are set.
     docChanges_ = doc_.Changes().Subscribe([this](const DocumentChange& change) {
-        if (change.What == DocumentChange::Kind::Favourites) audioPane_->Search()->FactsChanged();
+        if (change.What == DocumentChange::Kind::Favourites || change.What == DocumentChange::Kind::Tags)
+            audioPane_->Search()->FactsChanged();
     });
     CreateCommands();
     CreateToolBar();

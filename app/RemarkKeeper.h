@@ -6,10 +6,11 @@ namespace wavoria {
 
 class LibraryIndex;
 
-// Keeps the user's comments, colours and favourite marks in the library
-// index as they are made: each edit, committed before the edit returns, and
-// the comments and colours a collection file brings when it is opened (its
-// audios get their favourite marks from the index then). GUI thread. The document and
+// Keeps the user's comments, colours, favourite marks and tags in the
+// library index as they are made: each edit, committed before the edit
+// returns, and the comments and colours a collection file brings when it is
+// opened (its audios get their favourite marks and tags from the index
+// then). GUI thread. The document and
 // the index outlive the keeper.
 class RemarkKeeper {
 public:

@@ -296,6 +296,8 @@ CAudioDataRecord* ScanController::AddRecord(tag_Folder& folder, std::string path
             record->Comment = found->second.Comment;
             record->Color = found->second.Color;
             if (found->second.Favourite) record->SetFlag(Favourite);
+            if (window_.Tags && !found->second.Tags.empty())
+                record->TagSet = window_.Tags->SetOfNames(found->second.Tags);
         }
     }
     if (dates) SetRecordDates(*dates, *record);

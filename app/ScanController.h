@@ -26,6 +26,7 @@ namespace wavoria {
 
 class CDlgSplash;
 class LibraryIndex;
+class TagBook;
 class CLeftView;
 class CWavoriaView;
 
@@ -57,7 +58,8 @@ public:
         CDlgSplash* Splash = nullptr;
         IMessageBoxes* Boxes = nullptr;
         const FolderList* Collections = nullptr;  // records found there are reused
-        LibraryIndex* Index = nullptr;            // gives new records their comments and colours
+        LibraryIndex* Index = nullptr;            // gives new records their comments, colours, marks and tags
+        TagBook* Tags = nullptr;                  // the document's: the sets new records' tags are made in
         std::function<void(const QString&)> SetStatusText;
         std::function<void()> StateChanged;    // a scan started or ended
         std::function<void()> LibraryChanged;  // a check or a watched folder changed the folders or their audios

@@ -342,9 +342,9 @@ void AudioRowsModel::RecordChanged(const CAudioDataRecord& record)
         if (ItemAt(row).get() == &record) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-void AudioRowsModel::NamesChanged()
+void AudioRowsModel::RowsChanged()
 {
-    if (rowCount() > 0) emit dataChanged(index(0, NameColumn), index(rowCount() - 1, NameColumn));
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 CAudioDataRecord* AudioRowsModel::RecordAt(int row) const

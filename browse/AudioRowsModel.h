@@ -63,8 +63,8 @@ public:
     bool RemoveRecord(const CAudioDataRecord* record);
     // Every row that shows the record is repainted with what it holds now.
     void RecordChanged(const CAudioDataRecord& record);
-    // The Name cells of all rows are repainted (favourite marks changed).
-    void NamesChanged();
+    // Every row is repainted (marks or tags of many records changed).
+    void RowsChanged();
 
     CAudioDataRecord* RecordAt(int row) const;
 

@@ -141,7 +141,8 @@ void CDlgCollection::OnDocumentChange(const DocumentChange& change)
             if (list_) list_->AudioRows()->RecordChanged(*change.Record);
             break;
         case Kind::Favourites:
-            if (list_) list_->AudioRows()->NamesChanged();
+        case Kind::Tags:
+            if (list_) list_->AudioRows()->RowsChanged();
             break;
         case Kind::Members:
         case Kind::CollectionRenamed:

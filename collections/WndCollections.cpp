@@ -129,6 +129,7 @@ void CWndCollections::OnDocumentChange(const DocumentChange& change)
             break;
         case Kind::Record:
         case Kind::Favourites:
+        case Kind::Tags:
             break;
     }
 }

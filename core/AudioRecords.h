@@ -137,6 +137,7 @@ public:
     std::atomic<std::uint16_t> Flags{0};                                 // RecordFlag bits
     SoundTraits Traits;                                                  // GUI thread: what the analysers found
     std::int32_t Color = -1;                                             // 0x00BBGGRR, or -1 for none
+    std::uint32_t TagSet = 0;                                            // its tags, a set of the document's TagBook
     FolderLinks Containers;                                              // once per occurrence in a folder's Records
     std::string Comment;                                                 // may hold "\r\n" line breaks
 

@@ -149,6 +149,23 @@ void CWavoriaDoc::SetFavourite(const std::vector<CAudioDataRecord*>& records, bo
     if (!changed.empty()) Notify({DocumentChange::Kind::Favourites, nullptr, nullptr, &changed});
 }
 
+void CWavoriaDoc::ChangeTags(const std::vector<CAudioDataRecord*>& records, const std::vector<std::string>& add,
+                             const std::vector<std::string>& remove)
+{
+    std::vector<TagBook::TagId> adding, removing;
+    for (const std::string& name : add) adding.push_back(tags_.Tag(name));
+    for (const std::string& name : remove) removing.push_back(tags_.Tag(name));
+    std::vector<CAudioDataRecord*> changed;
+    for (CAudioDataRecord* record : records) {
+        if (!record) continue;
+        const TagBook::SetId set = tags_.Changed(record->TagSet, adding, removing);
+        if (set == record->TagSet) continue;
+        record->TagSet = set;
+        changed.push_back(record);
+    }
+    if (!changed.empty()) Notify({DocumentChange::Kind::Tags, nullptr, nullptr, &changed});
+}
+
 bool CWavoriaDoc::OnNewDocument()
 {
     SetTitle(NewTitle);

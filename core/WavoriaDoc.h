@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/AudioRecords.h"
+#include "core/TagBook.h"
 #include "core/MessageBoxes.h"
 #include "core/Listeners.h"
 
@@ -26,7 +27,8 @@ struct DocumentChange {
         CollectionRenamed,   // Collection has a new name
         CollectionRemoved,   // Collection is gone: compare the pointer, never follow it
         CollectionsReplaced,  // any collection may have changed, come or gone (Collection is none)
-        Favourites           // the favourite mark of Records changed (all now have the same)
+        Favourites,          // the favourite mark of Records changed (all now have the same)
+        Tags                 // the tags of Records changed
     };
     Kind What;
     const CAudioDataRecord* Record = nullptr;
@@ -91,6 +93,14 @@ public:
     // hear once of those that changed. Collection files do not hold the
     // mark: the flag stays alone.
     void SetFavourite(const std::vector<CAudioDataRecord*>& records, bool favourite);
+    // The tags every record's TagSet names.
+    TagBook& Tags() { return tags_; }
+    const TagBook& Tags() const { return tags_; }
+    // Gives each record the tags add names and takes those remove names
+    // (each a tag: TagBook::Refusal empty); the views hear once of those
+    // that changed. Collection files do not hold tags.
+    void ChangeTags(const std::vector<CAudioDataRecord*>& records, const std::vector<std::string>& add,
+                    const std::vector<std::string>& remove);
 
     using ChangeListeners = Listeners<DocumentChange>;
     ChangeListeners& Changes() { return changes_; }
@@ -114,6 +124,7 @@ private:
 
     std::string title_;
     bool modified_ = false;
+    TagBook tags_;
     ChangeListeners changes_;
 };
 

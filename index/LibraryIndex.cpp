@@ -76,6 +76,12 @@ constexpr const char* Migrations[] = {
     "ALTER TABLE files ADD COLUMN favourite INTEGER NOT NULL DEFAULT 0;"
     "DROP INDEX files_remarked;"
     "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1 OR favourite <> 0;",
+    // 4 -> 5
+    // The user's tags: each name once, and which files carry which.
+    "CREATE TABLE tags(id INTEGER PRIMARY KEY, name BLOB NOT NULL UNIQUE);"
+    "CREATE TABLE file_tags(file INTEGER NOT NULL REFERENCES files(id), tag INTEGER NOT NULL REFERENCES tags(id),"
+    "  PRIMARY KEY(file, tag)) WITHOUT ROWID;"
+    "CREATE INDEX file_tags_tag ON file_tags(tag);",
 };
 static_assert(std::size(Migrations) == LibraryIndex::SchemaVersion);
 
@@ -239,7 +245,7 @@ Inspection Inspect(sqlite3* db)
 }  // namespace
 
 struct LibraryIndex::Statements {
-    Statement AddFolder, FindFolder, SetRemark, SetFavourite, LoadRemarks, LoadPicture, StorePicture, LoadFacts, StoreFacts;
+    Statement AddFolder, FindFolder, SetRemark, SetFavourite, LoadRemarks, LoadTags, FileId, ClearTags, AddTag, LinkTag, LoadPicture, StorePicture, LoadFacts, StoreFacts;
     Statement LoadAnalysis, StoreAnalysis;
     Statement LoadFolderFiles;
     Statement Begin, Commit, Rollback;
@@ -253,6 +259,10 @@ struct LibraryIndex::Statements {
                                       "SELECT folders.path, files.name, files.comment, files.color, files.favourite "
                                       "FROM files JOIN folders ON folders.id = files.folder "
                                       "WHERE files.comment IS NOT NULL OR files.color <> -1 OR files.favourite <> 0") &&
+                  LoadTags.Prepare(db,
+                                   "SELECT folders.path, files.name, tags.name FROM file_tags "
+                                   "JOIN files ON files.id = file_tags.file JOIN folders ON folders.id = files.folder "
+                                   "JOIN tags ON tags.id = file_tags.tag ORDER BY tags.name") &&
                   LoadPicture.Prepare(db,
                                       "SELECT picture_size, picture_mtime_ns, picture_limit_ms, picture, format, "
                                       "rate, channels, length_ms FROM files WHERE folder = ?1 AND name = ?2") &&
@@ -275,6 +285,14 @@ struct LibraryIndex::Statements {
                                  "INSERT INTO files(folder, name, comment, color) VALUES(?1, ?2, ?3, ?4) "
                                  "ON CONFLICT(folder, name) DO UPDATE SET comment = excluded.comment, "
                                  "color = excluded.color") &&
+               FileId.Prepare(db,
+                              "INSERT INTO files(folder, name) VALUES(?1, ?2) ON CONFLICT(folder, name) "
+                              "DO UPDATE SET name = excluded.name RETURNING id") &&
+               ClearTags.Prepare(db, "DELETE FROM file_tags WHERE file = ?1") &&
+               AddTag.Prepare(db,
+                              "INSERT INTO tags(name) VALUES(?1) ON CONFLICT(name) DO UPDATE SET name = excluded.name "
+                              "RETURNING id") &&
+               LinkTag.Prepare(db, "INSERT INTO file_tags(file, tag) VALUES(?1, ?2) ON CONFLICT DO NOTHING") &&
                SetFavourite.Prepare(db,
                                     "INSERT INTO files(folder, name, favourite) VALUES(?1, ?2, ?3) "
                                     "ON CONFLICT(folder, name) DO UPDATE SET favourite = excluded.favourite") &&
@@ -611,6 +629,56 @@ bool LibraryIndex::SetFavourites(const std::vector<std::string>& paths, bool fav
     return done;
 }
 
+bool LibraryIndex::SetTags(const std::vector<std::pair<std::string, std::vector<std::string>>>& files)
+{
+    std::unique_lock lock(mutex_);
+    // The id a statement gives back in its one row.
+    const auto stepForId = [](sqlite3_stmt* s, std::int64_t& id) {
+        int code = sqlite3_step(s);
+        if (code == SQLITE_ROW) {
+            id = sqlite3_column_int64(s, 0);
+            code = sqlite3_step(s);
+        }
+        sqlite3_reset(s);
+        return code;
+    };
+    const auto write = [&] {
+        for (const auto& [path, tags] : files) {
+            const auto [folder, name] = SplitPath(path);
+            const std::int64_t folderId = FolderId(folder, true);
+            if (folderId < 0) return SQLITE_ERROR;
+            sqlite3_stmt* s = statements_->FileId.Fresh();
+            sqlite3_bind_int64(s, 1, folderId);
+            BindBytes(s, 2, name);
+            std::int64_t file = -1;
+            int code = stepForId(s, file);
+            if (code != SQLITE_DONE) return code;
+            s = statements_->ClearTags.Fresh();
+            sqlite3_bind_int64(s, 1, file);
+            code = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (code != SQLITE_DONE) return code;
+            for (const std::string& tag : tags) {
+                s = statements_->AddTag.Fresh();
+                BindBytes(s, 1, tag);
+                std::int64_t tagId = -1;
+                if ((code = stepForId(s, tagId)) != SQLITE_DONE) return code;
+                s = statements_->LinkTag.Fresh();
+                sqlite3_bind_int64(s, 1, file);
+                sqlite3_bind_int64(s, 2, tagId);
+                code = sqlite3_step(s);
+                sqlite3_reset(s);
+                if (code != SQLITE_DONE) return code;
+            }
+        }
+        return SQLITE_DONE;
+    };
+    bool done = db_ && writable_ && !files.empty() && InTransaction("keeping tags", write);
+    if (!done && db_ && writable_ && replaced_) done = InTransaction("keeping tags", write);
+    ReportTrouble(lock);
+    return done;
+}
+
 bool LibraryIndex::KeepRemarks(const char* what, std::size_t count,
                                const std::function<const std::string&(std::size_t)>& path,
                                const std::function<sqlite3_stmt*()>& fresh,
@@ -653,10 +721,16 @@ std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
         sqlite3_stmt* s = statements_->LoadRemarks.Fresh();
         int code;
         while ((code = sqlite3_step(s)) == SQLITE_ROW) {
-            FileRemark remark{ColumnBytes(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4) != 0};
+            FileRemark remark{ColumnBytes(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4) != 0, {}};
             remarks.insert_or_assign(JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1)), std::move(remark));
         }
         sqlite3_reset(s);
+        if (code == SQLITE_DONE) {
+            s = statements_->LoadTags.Fresh();
+            while ((code = sqlite3_step(s)) == SQLITE_ROW)
+                remarks[JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1))].Tags.push_back(ColumnBytes(s, 2));
+            sqlite3_reset(s);
+        }
         if (code != SQLITE_DONE) {
             remarks.clear();
             Failed(code, "reading comments");
@@ -1173,7 +1247,7 @@ bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& 
             const bool prepared =
                 forget.Prepare(db_,
                                "DELETE FROM files WHERE walk_gen < ?2 AND comment IS NULL AND color = -1 AND "
-                               "favourite = 0 AND "
+                               "favourite = 0 AND NOT EXISTS (SELECT 1 FROM file_tags WHERE file_tags.file = files.id) AND "
                                "folder IN (SELECT id FROM folders WHERE library = ?1)") &&
                 unlink.Prepare(db_,
                                "UPDATE files SET walk_gen = NULL, walk_order = NULL WHERE walk_gen < ?2 AND "

@@ -26,9 +26,10 @@ namespace wavoria {
 struct FileRemark {
     std::string Comment;
     std::int32_t Color = -1;
-    bool Favourite = false;  // kept by SetFavourites alone
+    bool Favourite = false;              // kept by SetFavourites alone
+    std::vector<std::string> Tags = {};  // sorted by name; kept by SetTags alone
 
-    bool Empty() const { return Comment.empty() && Color == -1 && !Favourite; }
+    bool Empty() const { return Comment.empty() && Color == -1 && !Favourite && Tags.empty(); }
     friend bool operator==(const FileRemark&, const FileRemark&) = default;
 };
 
@@ -52,7 +53,7 @@ struct FileAnalysis {
 // It remembers, per audio file (its path, byte for byte), the size and
 // modification time it had, the format facts read from it, its waveform
 // picture (PictureCodec), what the analysers found, and the user's comment,
-// colour and favourite mark.
+// colour, favourite mark and tags.
 //
 // Remarks are committed before SetRemark(s) and SetFavourites return, so an
 // edit that ended is never lost, whenever the program stops. Pictures wait
@@ -73,7 +74,7 @@ struct FileAnalysis {
 class LibraryIndex final : public IPictureStore {
 public:
     static constexpr const char* FileName = "library.sqlite";
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
     // Pictures written in one transaction, at most; as many packed make the
     // thread that hands over a picture write them.
     static constexpr std::size_t PictureBatch = 64;
@@ -111,7 +112,11 @@ public:
     // Marks the paths as favourites or not, in one transaction; true once
     // committed.
     bool SetFavourites(const std::vector<std::string>& paths, bool favourite);
-    // Every file with a comment, a colour or the favourite mark, by path.
+    // Gives each path exactly the tags named beside it (none takes all
+    // away), in one transaction; true once committed.
+    bool SetTags(const std::vector<std::pair<std::string, std::vector<std::string>>>& files);
+    // Every file with a comment, a colour, the favourite mark or tags, by
+    // path.
     std::unordered_map<std::string, FileRemark> LoadRemarks();
 
     bool LoadPicture(const PictureKey& key, WaveBitmap& picture, AudioInfo& info) override;

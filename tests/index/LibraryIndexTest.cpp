@@ -703,6 +703,31 @@ TEST(LibraryIndexTest, FavouritesAreKeptApartFromCommentsAndOutliveAWalkThatMiss
     EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
 }
 
+TEST(LibraryIndexTest, TagsAreKeptExactlyPerFileAndOutliveAWalkThatMissesThem)
+{
+    TempDir dir;
+    const std::string root = "/lib";
+    {
+        auto opened = OpenIndex(dir.Path());
+        LibraryIndex& index = *opened.Index;
+        ASSERT_TRUE(index.StoreLibrary(root, Library(root, {"/lib", "/lib/a", "/lib/b"},
+                                                     {{1, "kick.wav"}, {2, "kick.wav"}, {1, "hat.wav"}})));
+        ASSERT_TRUE(index.SetTags({{"/lib/a/kick.wav", {"acoustic", "dry"}}, {"/lib/b/kick.wav", {"808"}}}));
+        ASSERT_TRUE(index.SetTags({{"/lib/a/kick.wav", {"acoustic", "\xC3\xA9t\xC3\xA9"}},  // dry goes
+                                   {"/lib/a/hat.wav", {"open"}}}));
+        ASSERT_TRUE(index.SetRemark("/lib/a/kick.wav", {"punchy", 3}));  // the tags stay
+        ASSERT_TRUE(index.SetTags({{"/lib/a/hat.wav", {}}}));
+        // The next walk misses b/kick.wav.
+        ASSERT_TRUE(index.StoreLibrary(root, Library(root, {"/lib", "/lib/a"}, {{1, "kick.wav"}, {1, "hat.wav"}})));
+    }
+    auto opened = OpenIndex(dir.Path());
+    const auto remarks = opened.Index->LoadRemarks();
+    EXPECT_EQ(remarks.size(), 2u) << "hat.wav has nothing left to keep";
+    EXPECT_EQ(remarks.at("/lib/a/kick.wav"), (FileRemark{"punchy", 3, false, {"acoustic", "\xC3\xA9t\xC3\xA9"}}));
+    EXPECT_EQ(remarks.at("/lib/b/kick.wav"), (FileRemark{"", -1, false, {"808"}})) << "the same name elsewhere";
+    EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
+}
+
 TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
 {
     TempDir dir;
@@ -788,7 +813,7 @@ TEST(LibraryIndexTest, AnIndexOfTheVersionBeforeIsMigratedWithWhatItHolds)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir.Path() + "/library.sqlite").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
-                           "DROP INDEX files_remarked;"
+                           "DROP TABLE file_tags; DROP TABLE tags; DROP INDEX files_remarked;"
                            "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
