@@ -63,7 +63,10 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     scan_ = std::make_unique<ScanController>(
         ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections, services_.Index,
                                &doc_.Tags(), [this](const QString& text) { SetStatusText(text); },
-                               [this] { UpdateCommandUi(); },
+                               [this] {
+                                   UpdateCommandUi();
+                                   audioPane_->TagsChanged();  // a scan brings the tags the index keeps
+                               },
                                [this] { audioPane_->Search()->LibraryChanged(); }, [this] { FactsChanged(); }});
     if (services_.Index) remarks_ = std::make_unique<RemarkKeeper>(doc_, *services_.Index);
     audioPane_->SetSearchSources(AudioSearch::Sources{
@@ -74,9 +77,13 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
         &scan_->Folders(), [this] { return StatusText(); }, [this](const QString& text) { SetStatusText(text); }});
     // The favourites and tags filters follow the marks and tags as they are set.
     docChanges_ = doc_.Changes().Subscribe([this](const DocumentChange& change) {
-        if (change.What == DocumentChange::Kind::Favourites || change.What == DocumentChange::Kind::Tags)
+        if (change.What == DocumentChange::Kind::Favourites) audioPane_->Search()->FactsChanged();
+        if (change.What == DocumentChange::Kind::Tags) {
+            audioPane_->TagsChanged();
             audioPane_->Search()->FactsChanged();
+        }
     });
+    audioPane_->SetTagBook(&doc_.Tags());
     CreateCommands();
     CreateToolBar();
     CreateStatusBar();

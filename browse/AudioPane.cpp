@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -128,6 +129,19 @@ CAudioPane::CAudioPane(WavePictures* pictures, QWidget* parent) : QWidget(parent
     favourites_ = MakeOption(this, "FavouritesFilter", QStringLiteral("\u2605 favourites"),
                              QStringLiteral("Only the audios marked as favourites (*)"));
 
+    tagsField_ = new QLineEdit(this);
+    tagsField_->setObjectName(QStringLiteral("TagsFilter"));
+    tagsField_->setPlaceholderText(QStringLiteral("Tags"));
+    tagsField_->setAccessibleName(QStringLiteral("Tags"));
+    tagsField_->setToolTip(QStringLiteral("Only audios with these tags (a comma between two)"));
+    tagsField_->setClearButtonEnabled(true);
+    tagsAny_ = new QComboBox(this);
+    tagsAny_->setObjectName(QStringLiteral("TagsMatch"));
+    tagsAny_->setAccessibleName(QStringLiteral("Tags asked"));
+    tagsAny_->addItem(QStringLiteral("all of"), 0);
+    tagsAny_->addItem(QStringLiteral("any of"), 1);
+    tagsAny_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
     list_ = new CWavoriaView(pictures, this);
 
     auto* row = new QHBoxLayout;
@@ -135,6 +149,8 @@ CAudioPane::CAudioPane(WavePictures* pictures, QWidget* parent) : QWidget(parent
     row->setSpacing(2);
     row->addWidget(field_, 1);
     row->addWidget(scope_);
+    row->addWidget(tagsField_);
+    row->addWidget(tagsAny_);
     // The sound's filters take two rows, so that the pane stays as narrow
     // as the format's row lets it be.
     QHBoxLayout* filters = FilterRow(this, {format_, rate_, channels_, bits_, from_, nullptr, to_});
@@ -164,7 +180,8 @@ void CAudioPane::SetSearchSources(AudioSearch::Sources sources)
         return true;
     });
     auto filterChanged = [this] { search_->SetFilter(CurrentFilter()); };
-    for (QComboBox* box : {format_, rate_, channels_, bits_, key_, type_})
+    connect(tagsField_, &QLineEdit::textChanged, search_, filterChanged);
+    for (QComboBox* box : {format_, rate_, channels_, bits_, key_, type_, tagsAny_})
         connect(box, &QComboBox::currentIndexChanged, search_, filterChanged);
     for (QDoubleSpinBox* box : {from_, to_, tempoFrom_, tempoTo_, loudFrom_, loudTo_})
         connect(box, &QDoubleSpinBox::valueChanged, search_, filterChanged);
@@ -194,7 +211,37 @@ AudioFilter CAudioPane::CurrentFilter() const
     if (loudTo_->value() > LoudnessNone) filter.LoudnessTo = loudTo_->value();
     filter.Type = static_cast<SoundType>(type_->currentData().toInt());
     filter.FavouritesOnly = favourites_->isChecked();
+    if (tags_) {
+        for (const QString& part : tagsField_->text().split(QLatin1Char(','))) {
+            const std::string name = part.trimmed().toStdString();
+            if (name.empty()) continue;
+            const std::optional<TagBook::TagId> tag = tags_->Find(name);
+            filter.Tags.push_back(tag ? *tag : AudioFilter::NoSuchTag);
+        }
+        filter.AnyTag = tagsAny_->currentData().toInt() == 1;
+        if (!filter.Tags.empty()) filter.Book = tags_;
+    }
     return filter;
+}
+
+void CAudioPane::SetTagBook(const TagBook* tags)
+{
+    tags_ = tags;
+    TagsChanged();
+}
+
+void CAudioPane::TagsChanged()
+{
+    QStringList names;
+    if (tags_)
+        for (TagBook::TagId t = 0; t < tags_->TagCount(); ++t) names << QString::fromStdString(tags_->Name(t));
+    names.sort(Qt::CaseInsensitive);
+    auto* completer = new QCompleter(names, tagsField_);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    delete tagsField_->completer();
+    tagsField_->setCompleter(completer);
+    // A tag typed before any file had it may name one now.
+    if (search_) search_->SetFilter(CurrentFilter());
 }
 
 void CAudioPane::FocusSearch()

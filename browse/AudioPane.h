@@ -53,6 +53,14 @@ public:
     QDoubleSpinBox* LoudnessToFilter() const { return loudTo_; }
     QComboBox* TypeFilter() const { return type_; }
     QCheckBox* FavouritesFilter() const { return favourites_; }
+    // Beside the search field: tags, a comma between two, all or any of them.
+    QLineEdit* TagsFilter() const { return tagsField_; }
+    QComboBox* TagsMatch() const { return tagsAny_; }
+    // Where the tags filter finds tags by name (the document's book, which
+    // outlives the pane); the field completes from its tags.
+    void SetTagBook(const TagBook* tags);
+    // Tags were given or taken: the completion and the filter follow.
+    void TagsChanged();
     // What the filter row asks now.
     AudioFilter CurrentFilter() const;
     // None until the sources are set.
@@ -87,6 +95,9 @@ private:
     QDoubleSpinBox* loudTo_;
     QComboBox* type_;
     QCheckBox* favourites_;
+    QLineEdit* tagsField_;
+    QComboBox* tagsAny_;
+    const TagBook* tags_ = nullptr;
     AudioSearch* search_ = nullptr;  // child of the pane
 };
 

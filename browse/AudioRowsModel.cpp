@@ -113,7 +113,7 @@ AudioRowsModel::AudioRowsModel(QObject* parent)
                                  QStringLiteral("Channels"), QStringLiteral("Bits"), QStringLiteral("Size"),
                                  QStringLiteral("Modified"), QStringLiteral("Tempo"), QStringLiteral("Key"),
                                  QStringLiteral("Loudness (LUFS)"), QStringLiteral("Peak (dBFS)"),
-                                 QStringLiteral("Type")},
+                                 QStringLiteral("Type"), QStringLiteral("Tags")},
                                 parent)
 {
 }
@@ -167,7 +167,8 @@ void AudioRowsModel::ApplySort()
     if (sortColumn_ == Unsorted || rowCount() < 2) return;
     const auto n = static_cast<std::size_t>(rowCount());
     const bool down = sortOrder_ == Qt::DescendingOrder;
-    const bool textual = sortColumn_ == NameColumn || sortColumn_ == CommentColumn;
+    const bool textual = sortColumn_ == NameColumn || sortColumn_ == CommentColumn || sortColumn_ == TagsColumn;
+    static const std::string none;
 
     // Each row's key, made once, side by side with its place and row: most
     // comparisons then read two numbers. A number is stored so that unsigned
@@ -184,6 +185,7 @@ void AudioRowsModel::ApplySort()
     constexpr std::size_t KeyBytes = 16;
     auto textOf = [&](std::size_t row) -> const std::string& {
         const CAudioDataRecord& r = *items_[row];
+        if (sortColumn_ == TagsColumn) return tags_ ? tags_->Text(r.TagSet) : none;
         return sortColumn_ == NameColumn ? r.Name : r.Comment;
     };
     // The text's folded bytes from from on, sixteen of them at most, as a
@@ -400,6 +402,8 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
             return LevelText(record->Traits.LoudnessLufs());
         case PeakColumn:
             return LevelText(record->Traits.PeakDb());
+        case TagsColumn:
+            return tags_ ? QString::fromStdString(tags_->Text(record->TagSet)) : QString();
         case TypeColumn:
             switch (record->Traits.Type) {
                 case SoundType::Loop:

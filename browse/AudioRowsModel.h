@@ -4,6 +4,7 @@
 
 #include "browse/ReportRowsModel.h"
 #include "core/AudioRecords.h"
+#include "core/TagBook.h"
 
 Q_DECLARE_METATYPE(wavoria::CAudioDataRecord*)
 
@@ -35,11 +36,16 @@ public:
     static constexpr int LoudnessColumn = 12;
     static constexpr int PeakColumn = 13;
     static constexpr int TypeColumn = 14;
+    static constexpr int TagsColumn = 15;
     static constexpr int FirstFactColumn = LengthColumn;
-    static constexpr int ColumnCount = 15;
+    static constexpr int ColumnCount = 16;
     static constexpr int Unsorted = -1;
 
     explicit AudioRowsModel(QObject* parent = nullptr);
+
+    // Where the Tags column finds the names of a record's tags (the
+    // document's book, which outlives the rows); none shows no tags.
+    void SetTagBook(const TagBook* book) { tags_ = book; }
 
     // Sorts the rows by column (Unsorted: the order they were given in).
     // Rows whose value is unknown (facts never read, nothing found) come
@@ -77,6 +83,7 @@ private:
     QVariant NameToolTip(const CAudioDataRecord& record) const;
     void ApplySort();
 
+    const TagBook* tags_ = nullptr;
     bool showFolders_ = false;
     int sortColumn_ = Unsorted;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 
 #include "browse/AudioRowDelegate.h"
+#include "browse/TagsDialog.h"
 #include "browse/FileDrag.h"
 #include "browse/ListHelpers.h"
 #include "browse/WavePictures.h"
@@ -26,7 +27,7 @@ constexpr int FactCount = AudioRowsModel::ColumnCount - AudioRowsModel::FirstFac
 static_assert(FactCount == cmd::FactColumnCount && FactCount == std::tuple_size_v<decltype(Options::FactColumnWidths)>,
               "one menu entry and one stored width per fact column");
 // Wide enough for each column's header and its usual values at the default font.
-constexpr int DefaultFactWidths[FactCount] = {70, 70, 80, 80, 50, 80, 130, 70, 55, 120, 100, 85};
+constexpr int DefaultFactWidths[FactCount] = {70, 70, 80, 80, 50, 80, 130, 70, 55, 120, 100, 85, 140};
 // Beside fact columns, a list too narrow for all keeps Name and Comment at
 // least 2 and 3 times this wide, and scrolls sideways.
 constexpr int NarrowestShare = 60;
@@ -116,6 +117,7 @@ void CWavoriaView::RepaintWaitingPictureCells()
 void CWavoriaView::SetServices(const AudioListServices& services)
 {
     services_ = services;
+    rows_->SetTagBook(services.Document ? &services.Document->Tags() : nullptr);
     docChanges_ = {};
     commentEditor_.SetDocument(services.Document, services.Boxes);
     if (services.Document)
@@ -405,6 +407,10 @@ void CWavoriaView::keyPressEvent(QKeyEvent* event)
         ToggleFavourite();
         return;
     }
+    if (event->key() == Qt::Key_T && event->modifiers() == Qt::ControlModifier && place_ == Place::Browser) {
+        EditTags();
+        return;
+    }
     if (PlaybackKey(event->key(), event->modifiers())) return;
     CReportList::keyPressEvent(event);
 }
@@ -445,6 +451,23 @@ void CWavoriaView::AddMenuCommands()
                           if (rightClickRow_ != -1) EditComment(rightClickRow_);
                       }));
     menuCommands_.Add({cmd::ToggleFavourite}, [this] { ToggleFavourite(); });
+    menuCommands_.Add({cmd::EditTags}, [this] { EditTags(); });
+}
+
+CTagsDialog* CWavoriaView::EditTags()
+{
+    if (!services_.Document) return nullptr;
+    std::vector<int> rows;
+    GetSelectedRows(*this, rows);
+    std::vector<RecordPtr> records;
+    for (int row : rows)
+        if (CAudioDataRecord* record = RecordAt(row)) records.push_back(record->shared_from_this());
+    if (records.empty()) return nullptr;
+    auto* dialog = new CTagsDialog(*services_.Document, services_.Boxes, std::move(records), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+    return dialog;
 }
 
 void CWavoriaView::ToggleFavourite()

@@ -21,6 +21,7 @@ class QPainter;
 
 namespace wavoria {
 
+class CTagsDialog;
 class CWavoriaPlayback;
 class WavePictures;
 
@@ -88,6 +89,9 @@ public:
     // Marks the selected rows' files as favourites, or takes the mark off
     // when every one has it ("*", the context menu).
     void ToggleFavourite();
+    // Opens the tags editor on the selected rows' files (Ctrl+T, the context
+    // menu); none without a selection.
+    CTagsDialog* EditTags();
     CEditor& CommentEditor() { return commentEditor_; }
 
     // The context menu: by default the commands on one file, each with its

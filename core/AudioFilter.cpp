@@ -1,5 +1,7 @@
 #include "core/AudioFilter.h"
 
+#include <algorithm>
+
 #include "core/AudioFormats.h"
 
 namespace wavoria {
@@ -12,6 +14,15 @@ bool Within(double value, double from, double to)
 }
 
 }  // namespace
+
+bool AudioFilter::HasTags(std::uint32_t set) const
+{
+    if (Tags.empty()) return true;
+    if (!Book) return false;
+    const std::vector<TagBook::TagId>& has = Book->Tags(set);
+    const auto carries = [&](std::uint32_t tag) { return std::binary_search(has.begin(), has.end(), tag); };
+    return AnyTag ? std::any_of(Tags.begin(), Tags.end(), carries) : std::all_of(Tags.begin(), Tags.end(), carries);
+}
 
 bool AudioFilter::Matches(const AudioInfo& info, const SoundTraits& traits) const
 {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/AudioInfo.h"
 #include "core/AudioRecords.h"
 #include "core/SoundTraits.h"
+#include "core/TagBook.h"
 
 namespace wavoria {
 
@@ -30,6 +32,12 @@ struct AudioFilter {
     std::optional<double> LoudnessTo = std::nullopt;
     SoundType Type = SoundType::Unknown;  // Unknown: any
     bool FavouritesOnly = false;
+    // Tags asked, numbers of Book's (set with them): all of them, or any
+    // with AnyTag. NoSuchTag stands for a name the book does not know.
+    static constexpr std::uint32_t NoSuchTag = UINT32_MAX;
+    std::vector<std::uint32_t> Tags = {};
+    bool AnyTag = false;
+    const TagBook* Book = nullptr;
 
     bool Empty() const { return *this == AudioFilter{}; }
     // What is asked of the file's facts (all but FavouritesOnly).
@@ -37,8 +45,11 @@ struct AudioFilter {
     // Everything asked, of the record.
     bool Matches(const CAudioDataRecord& record) const
     {
-        return (!FavouritesOnly || record.HasFlag(Favourite)) && Matches(record.Info, record.Traits);
+        return (!FavouritesOnly || record.HasFlag(Favourite)) && HasTags(record.TagSet) &&
+               Matches(record.Info, record.Traits);
     }
+    // What is asked of a file's tags (set, a set of Book's).
+    bool HasTags(std::uint32_t set) const;
 
     friend bool operator==(const AudioFilter&, const AudioFilter&) = default;
 };

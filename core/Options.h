@@ -29,10 +29,10 @@ struct Options {
     std::int32_t ReopenAtStart = 1;
     // The audio lists' columns of file facts that show beside Name, Wave
     // and Comment: bit i for the i-th of Length, Format, Rate, Channels,
-    // Bits, Size, Modified, Tempo, Key, Loudness, Peak and Type; and their
-    // widths in pixels (0: the default).
+    // Bits, Size, Modified, Tempo, Key, Loudness, Peak, Type and Tags; and
+    // their widths in pixels (0: the default).
     std::uint32_t FactColumns = 0;
-    std::array<std::int32_t, 12> FactColumnWidths{};
+    std::array<std::int32_t, 13> FactColumnWidths{};
     // A click on a list's column header sorts the rows by that column.
     std::int32_t SortByHeader = 1;
     // Both folder pickers are the same directory dialog here; kept for the

@@ -28,7 +28,7 @@ bool IsUtf8(std::string_view text)
 
 }  // namespace
 
-TagBook::TagBook() : sets_(1)
+TagBook::TagBook() : sets_(1), texts_(1)
 {
     bySet_.emplace(std::vector<TagId>{}, NoTags);
 }
@@ -59,6 +59,13 @@ TagBook::TagId TagBook::Tag(std::string_view text)
     return id;
 }
 
+std::optional<TagBook::TagId> TagBook::Find(std::string_view text) const
+{
+    const auto found = byName_.find(std::string(text));
+    if (found == byName_.end()) return std::nullopt;
+    return found->second;
+}
+
 TagBook::SetId TagBook::Set(std::vector<TagId> tags)
 {
     std::sort(tags.begin(), tags.end());
@@ -67,6 +74,9 @@ TagBook::SetId TagBook::Set(std::vector<TagId> tags)
     const auto id = static_cast<SetId>(sets_.size());
     sets_.push_back(tags);
     bySet_.emplace(std::move(tags), id);
+    std::string text;
+    for (const std::string& name : Names(id)) text += (text.empty() ? "" : ", ") + name;
+    texts_.push_back(std::move(text));
     return id;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,8 @@ public:
 
     // The tag's number, made when new; text must be a tag (Refusal empty).
     TagId Tag(std::string_view text);
+    // The tag's number, when the book has it.
+    std::optional<TagId> Find(std::string_view text) const;
     const std::string& Name(TagId tag) const { return names_.at(tag); }
     std::size_t TagCount() const { return names_.size(); }
 
@@ -42,6 +45,8 @@ public:
     const std::vector<TagId>& Tags(SetId set) const { return sets_.at(set); }
     // Its tags' names, sorted by name.
     std::vector<std::string> Names(SetId set) const;
+    // The same joined by ", ", as the Tags column shows them.
+    const std::string& Text(SetId set) const { return texts_.at(set); }
     std::size_t SetCount() const { return sets_.size(); }
 
     // set with add put in and remove taken out.
@@ -51,6 +56,7 @@ private:
     std::vector<std::string> names_;
     std::unordered_map<std::string, TagId> byName_;
     std::vector<std::vector<TagId>> sets_;  // [0] is the empty set
+    std::vector<std::string> texts_;         // per set: what Text gives
     std::map<std::vector<TagId>, SetId> bySet_;
 };
 

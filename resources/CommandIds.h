@@ -31,9 +31,9 @@ constexpr int PauseAnalysis = 32990;  // checked while the background analysis o
 constexpr int Separator = 0;
 
 // "View" > "Columns": fact column i (0 Length ... 6 Modified, 7 Tempo ... 11
-// Type) is First + i.
+// Type, 12 Tags) is First + i.
 constexpr int FactColumnFirst = 32970;
-constexpr int FactColumnCount = 12;
+constexpr int FactColumnCount = 13;
 
 // The "Start" menu's recent lists: item i (0 the newest) is First + i.
 constexpr int RecentFolderFirst = 32950;
@@ -44,6 +44,7 @@ constexpr int RecentCount = 8;
 constexpr int SetColor = 32783;
 constexpr int EnterComment = 32798;
 constexpr int ToggleFavourite = 32991;  // also the key "*" in the audio list
+constexpr int EditTags = 32992;         // also Ctrl+T in the audio list
 constexpr int Properties = 32774;
 constexpr int OpenInExternEditor = 32806;
 constexpr int ShowContainingDirectory = 32823;

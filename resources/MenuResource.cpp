@@ -49,7 +49,8 @@ const MenuPopup& ColumnsMenu()
                                     {cmd::FactColumnFirst + 8, "&Key"},
                                     {cmd::FactColumnFirst + 9, "L&oudness (LUFS)"},
                                     {cmd::FactColumnFirst + 10, "&Peak (dBFS)"},
-                                    {cmd::FactColumnFirst + 11, "T&ype"}}};
+                                    {cmd::FactColumnFirst + 11, "T&ype"},
+                                    {cmd::FactColumnFirst + 12, "Ta&gs"}}};
     return menu;
 }
 
@@ -85,6 +86,7 @@ const MenuPopup& AudioListPopupMenu()
                                    {{cmd::SetColor, "Set Color"},
                                     {cmd::EnterComment, "Enter Comment"},
                                     {cmd::ToggleFavourite, "Favourite\t*"},
+                                    {cmd::EditTags, "Tags...\tCtrl+T"},
                                     {cmd::Separator, ""},
                                     {cmd::Properties, "Properties"},
                                     {cmd::OpenInExternEditor, "Open in extern Editor"},

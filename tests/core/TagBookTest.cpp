@@ -39,6 +39,8 @@ TEST(TagBook, EachSetIsKeptOnceWhateverTheOrderAndRepeats)
     EXPECT_NE(kickDark, TagBook::NoTags);
     EXPECT_EQ(book.SetOfNames({"dark", "kick", "dark"}), kickDark);
     EXPECT_EQ(book.Names(kickDark), (std::vector<std::string>{"dark", "kick"}));
+    EXPECT_EQ(book.Text(kickDark), "dark, kick");
+    EXPECT_EQ(book.Text(TagBook::NoTags), "");
     EXPECT_EQ(book.SetOfNames({}), TagBook::NoTags);
     const TagBook::SetId kick = book.Changed(kickDark, {}, {book.Tag("dark")});
     EXPECT_EQ(book.Names(kick), std::vector<std::string>{"kick"});

@@ -196,7 +196,8 @@ TEST_F(AudioListTest, RightClickChoosesTheRowTheMenuActsOn)
 
     QStringList texts;
     for (QAction* a : list.PopupMenu()->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, (QStringList{"Set Color", "Enter Comment", "Favourite\t*", "-", "Properties", "Open in extern Editor", "-",
+    EXPECT_EQ(texts, (QStringList{"Set Color", "Enter Comment", "Favourite\t*", "Tags...\tCtrl+T", "-", "Properties",
+                                  "Open in extern Editor", "-",
                                   "Show containing directory", "-", "Delete this file from disk"}));
 }
 

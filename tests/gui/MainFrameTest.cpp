@@ -106,7 +106,7 @@ TEST_F(MainFrameTest, MenusHoldEveryItemWithItsExactText)
         EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
     }
     EXPECT_EQ(texts, (QStringList{"&Length", "&Format", "&Rate", "C&hannels", "&Bits", "Si&ze", "&Modified", "-",
-                                  "&Tempo", "&Key", "L&oudness (LUFS)", "&Peak (dBFS)", "T&ype"}));
+                                  "&Tempo", "&Key", "L&oudness (LUFS)", "&Peak (dBFS)", "T&ype", "Ta&gs"}));
 }
 
 TEST_F(MainFrameTest, AcceleratorsReachTheirCommands)
