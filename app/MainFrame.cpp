@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 
 #include "browse/AudioPane.h"
 #include "browse/LeftView.h"
+#include "browse/TagList.h"
 #include "browse/WaveDlg.h"
 #include "app/RemarkKeeper.h"
 #include "browse/WavePictures.h"
@@ -65,9 +67,13 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
                                &doc_.Tags(), [this](const QString& text) { SetStatusText(text); },
                                [this] {
                                    UpdateCommandUi();
-                                   audioPane_->TagsChanged();  // a scan brings the tags the index keeps
+                                   TagsOfLibraryChanged();  // a scan brings the tags the index keeps
                                },
-                               [this] { audioPane_->Search()->LibraryChanged(); }, [this] { FactsChanged(); }});
+                               [this] {
+                                   audioPane_->Search()->LibraryChanged();
+                                   TagsOfLibraryChanged();
+                               },
+                               [this] { FactsChanged(); }});
     if (services_.Index) remarks_ = std::make_unique<RemarkKeeper>(doc_, *services_.Index);
     audioPane_->SetSearchSources(AudioSearch::Sources{
         [this]() -> const tag_Folder* {
@@ -81,9 +87,15 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
         if (change.What == DocumentChange::Kind::Tags) {
             audioPane_->TagsChanged();
             audioPane_->Search()->FactsChanged();
+            tagList_->Refresh();
         }
     });
     audioPane_->SetTagBook(&doc_.Tags());
+    // Below the tree once the scan's folders are there to count.
+    tagList_ = new CTagList(scan_->Folders(), doc_.Tags(), leftPane_);
+    leftPane_->addWidget(tagList_);
+    leftPane_->setSizes({3, 1});
+    connect(tagList_, &CTagList::TagChosen, audioPane_, &CAudioPane::ShowTag);
     CreateCommands();
     CreateToolBar();
     CreateStatusBar();
@@ -131,7 +143,10 @@ void CMainFrame::UpdateCaption()
 void CMainFrame::CreatePanes()
 {
     splitter_ = new CMySplitterWnd(this);
-    tree_ = new CLeftView(splitter_);
+    // The left pane: the folder tree over the list of tags.
+    leftPane_ = new QSplitter(Qt::Vertical, splitter_);
+    leftPane_->setObjectName(QStringLiteral("LeftPane"));
+    tree_ = new CLeftView(leftPane_);
     audioPane_ = new CAudioPane(services_.Pictures, splitter_);
     audioList_ = audioPane_->List();
     const AudioListServices audioServices{&doc_, services_.Boxes, &options_, fileCommands_.get(), this};
@@ -142,8 +157,10 @@ void CMainFrame::CreatePanes()
             [this] { collectionCommands_->AddSelectedAudiosToCollection(); });
     collections_ = new CWndCollections(
         CollectionServices{audioServices, collectionCommands_.get(), services_.Pictures, audioList_}, splitter_);
+    leftPane_->addWidget(tree_);
+    leftPane_->setChildrenCollapsible(false);
     for (QWidget* pane :
-         {static_cast<QWidget*>(tree_), static_cast<QWidget*>(audioPane_), static_cast<QWidget*>(collections_)}) {
+         {static_cast<QWidget*>(leftPane_), static_cast<QWidget*>(audioPane_), static_cast<QWidget*>(collections_)}) {
         pane->resize(100, 100);
         splitter_->addWidget(pane);
     }
@@ -289,6 +306,12 @@ void CMainFrame::CreateStatusBar()
     statusBar()->addPermanentWidget(analysisLabel_);
     statusBar()->setSizeGripEnabled(false);
     connect(&scan_->Analyser(), &SoundAnalyser::ProgressChanged, this, &CMainFrame::ShowAnalysisProgress);
+}
+
+void CMainFrame::TagsOfLibraryChanged()
+{
+    audioPane_->TagsChanged();
+    if (tagList_) tagList_->Refresh();
 }
 
 void CMainFrame::ShowAnalysisProgress()

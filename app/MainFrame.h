@@ -15,11 +15,13 @@
 
 class QAction;
 class QLabel;
+class QSplitter;
 class QToolBar;
 
 namespace wavoria {
 
 class CAudioPane;
+class CTagList;
 class CollectionCommands;
 class FileCommands;
 class RecentCommands;
@@ -136,6 +138,9 @@ private:
     void CreateStatusBar();
     // The analysis label and the pause item follow the analyser.
     void ShowAnalysisProgress();
+    // The library's records came or went: the tags filter's completion and
+    // the tag list follow.
+    void TagsOfLibraryChanged();
     void LayoutPanes();
 
     void OnSelectFolder();
@@ -162,6 +167,8 @@ private:
     QToolBar* toolBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* analysisLabel_ = nullptr;
+    QSplitter* leftPane_ = nullptr;      // the tree over the tag list
+    CTagList* tagList_ = nullptr;        // a child of the left pane
     CWavoriaDoc::ChangeListeners::Subscription docChanges_;  // "analysing n of m" while the sounds are analysed
     CommandTable commands_;
     std::map<int, QAction*> actions_;

@@ -244,6 +244,13 @@ void CAudioPane::TagsChanged()
     if (search_) search_->SetFilter(CurrentFilter());
 }
 
+void CAudioPane::ShowTag(const QString& name)
+{
+    tagsAny_->setCurrentIndex(0);
+    tagsField_->setText(name);
+    scope_->setChecked(true);
+}
+
 void CAudioPane::FocusSearch()
 {
     field_->setFocus(Qt::ShortcutFocusReason);

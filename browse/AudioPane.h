@@ -61,6 +61,8 @@ public:
     void SetTagBook(const TagBook* tags);
     // Tags were given or taken: the completion and the filter follow.
     void TagsChanged();
+    // Every folder's audios with the tag (a click in the tag list).
+    void ShowTag(const QString& name);
     // What the filter row asks now.
     AudioFilter CurrentFilter() const;
     // None until the sources are set.

@@ -144,6 +144,23 @@ TEST_F(TagsTest, TheTagsColumnAndTheFilterAskAllOrAnyOfTheTypedTags)
     EXPECT_EQ(ListedNames(), ChosenFolderNames()) << "nothing asked: the folder as it is";
 }
 
+TEST_F(TagsTest, TheTagListCountsEachTagsFilesAndAClickShowsThemFromEveryFolder)
+{
+    auto* list = frame->findChild<QListWidget*>(QStringLiteral("TagList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 0);
+    doc.ChangeTags({audios->RecordAt(RowOf(kick)), audios->RecordAt(RowOf(snare))}, {"dark"}, {});
+    doc.ChangeTags({audios->RecordAt(RowOf(kick))}, {"kick"}, {});
+    doc.ChangeTags({FindRecordByPath(frame->Folders(), dir.Sub("lib/Drums/KICK deep.wav"))}, {"kick"}, {});
+    EXPECT_EQ(Items(list), (QStringList{"dark (2)", "kick (2)"}));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_TRUE(pane->ScopeButton()->isChecked());
+    EXPECT_EQ(pane->TagsFilter()->text(), QStringLiteral("kick"));
+    EXPECT_EQ(Sorted(ListedNames()), Sorted({kick, QStringLiteral("KICK deep.wav")}));
+    doc.ChangeTags({audios->RecordAt(RowOf(kick))}, {}, {"kick", "dark"});
+    EXPECT_EQ(Items(list), (QStringList{"dark (1)", "kick (1)"}));
+}
+
 class TagsIndexTest : public ::testing::Test {
 protected:
     void SetUp() override { test::ClearUserSettings(); }
