@@ -1,5 +1,7 @@
 #include "analysis/SoundAnalysis.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -134,7 +136,15 @@ bool AnalyseFile(const std::string& path, SoundAnalysis& analysis, std::stop_tok
     ReadStatedFacts(path, stated);  // a file that decodes but states nothing keeps none
     if (stop.stop_requested()) return false;
     analysis = CombineFacts(stated, names, sound, stop);
+    analysis.ContentHash = ContentHashOf(sound);
     return !stop.stop_requested();
+}
+
+std::uint64_t ContentHashOf(const DecodedSound& sound)
+{
+    const auto seed = static_cast<XXH64_hash_t>(sound.SampleRate) * 1024 + static_cast<XXH64_hash_t>(sound.Channels);
+    const XXH64_hash_t hash = XXH3_64bits_withSeed(sound.Samples.data(), sound.Samples.size() * sizeof(float), seed);
+    return hash == 0 ? 1 : hash;
 }
 
 SoundTraits TraitsOf(const SoundAnalysis& analysis)

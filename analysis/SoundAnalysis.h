@@ -30,7 +30,15 @@ struct SoundAnalysis {
     KeyFact Key;
     TypeFact Type;
     LoudnessFacts Loudness;
+    // What identifies the sound whatever its file's name, folder or
+    // container: a hash of its samples (0 for none: not decoded).
+    std::uint64_t ContentHash = 0;
 };
+
+// The hash of a decoded sound (XXH3 of its samples as floats, seeded with
+// its rate and channels): the same for a file renamed, moved, or converted
+// without loss to another container; never 0.
+std::uint64_t ContentHashOf(const DecodedSound& sound);
 
 // The facts of a sound from what is stated of it (its chunks, then its
 // names) and from the sound itself, in that order: the sound is asked only

@@ -200,6 +200,8 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
     commands_.Add({cmd::WaveDialog}, [this] { WaveDialog().Show(this); });
     commands_.Add({cmd::FindByName}, [this] { audioPane_->FocusSearch(); });
+    commands_.Add(
+        {cmd::RelinkMovedFiles}, [this] { RelinkMovedFiles(); }, [this] { return scan_->MovedInCollections() > 0; });
     commands_.Add({cmd::PauseAnalysis}, [this] {
         SoundAnalyser& analyser = scan_->Analyser();
         analyser.SetPaused(!analyser.Paused());
@@ -306,6 +308,24 @@ void CMainFrame::CreateStatusBar()
     statusBar()->addPermanentWidget(analysisLabel_);
     statusBar()->setSizeGripEnabled(false);
     connect(&scan_->Analyser(), &SoundAnalyser::ProgressChanged, this, &CMainFrame::ShowAnalysisProgress);
+}
+
+void CMainFrame::RelinkMovedFiles()
+{
+    const std::size_t count = scan_->MovedInCollections();
+    if (count == 0) return;
+    const std::string question = "Relink " + std::to_string(count) +
+                                 (count == 1 ? " moved file" : " moved files") +
+                                 " in the collections? Each takes the place of the file it was.";
+    if (services_.Boxes->Show(question, MessageButtons::YesNo) != MessageAnswer::Yes) return;
+    std::size_t relinked = 0;
+    for (const auto& [from, to] : scan_->MovedFiles()) {
+        CAudioDataRecord* old = FindRecordByPath(doc_.Collections, from);
+        CAudioDataRecord* moved = FindRecordByPath(scan_->Folders(), to);
+        if (old && moved && doc_.Relink(*old, *moved)) ++relinked;
+    }
+    SetStatusText(QStringLiteral("Relinked %1 moved files in the collections").arg(relinked));
+    UpdateCommandUi();
 }
 
 void CMainFrame::TagsOfLibraryChanged()

@@ -141,6 +141,9 @@ private:
     // The library's records came or went: the tags filter's completion and
     // the tag list follow.
     void TagsOfLibraryChanged();
+    // "Relink moved files": after a question, each file found moved takes
+    // the place of its old path in the collections.
+    void RelinkMovedFiles();
     void LayoutPanes();
 
     void OnSelectFolder();

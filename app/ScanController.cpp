@@ -60,6 +60,7 @@ ScanController::ScanController(Window window, QObject* parent)
     };
     connect(facts_.get(), &FactReader::FactsRead, this, factsChanged);
     connect(analyser_.get(), &SoundAnalyser::TraitsFound, this, factsChanged);
+    connect(analyser_.get(), &SoundAnalyser::FileMoved, this, &ScanController::FollowMovedFile);
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncDelayMs);
     settleTimer_.setSingleShot(true);
@@ -302,6 +303,51 @@ CAudioDataRecord* ScanController::AddRecord(tag_Folder& folder, std::string path
     }
     if (dates) SetRecordDates(*dates, *record);
     return record;
+}
+
+void ScanController::FollowMovedFile(const RecordPtr& record, const std::string& from, const FileRemark& remark)
+{
+    if (!record->IsAlive()) return;
+    // What the record carries of its own stays; the rest comes with it. The
+    // file it came from keeps its remarks in the index, in case it is only
+    // out of reach (a drive not mounted).
+    bool changed = false;
+    if (record->Comment.empty() && !remark.Comment.empty()) {
+        record->Comment = remark.Comment;
+        changed = true;
+    }
+    if (record->Color == -1 && remark.Color != -1) {
+        record->Color = remark.Color;
+        changed = true;
+    }
+    if (window_.Index && changed) window_.Index->SetRemark(record->Path, {record->Comment, record->Color});
+    if (remark.Favourite && !record->HasFlag(Favourite)) {
+        record->SetFlag(Favourite);
+        if (window_.Index) window_.Index->SetFavourites({record->Path}, true);
+        changed = true;
+    }
+    if (window_.Tags && record->TagSet == TagBook::NoTags && !remark.Tags.empty()) {
+        record->TagSet = window_.Tags->SetOfNames(remark.Tags);
+        if (window_.Index) window_.Index->SetTags({{record->Path, window_.Tags->Names(record->TagSet)}});
+        changed = true;
+    }
+    if (!changed) return;
+    moved_.emplace_back(from, record->Path);
+    QString text = moved_.size() == 1 ? QStringLiteral("1 moved file found: its comment, colour, mark and tags follow it")
+                                      : QStringLiteral("%1 moved files found: their comments, colours, marks and tags "
+                                                       "follow them")
+                                            .arg(moved_.size());
+    if (MovedInCollections() > 0) text += QStringLiteral(" (Collection > Relink moved files updates the collections)");
+    window_.SetStatusText(text);
+    if (window_.FactsChanged) window_.FactsChanged();
+}
+
+std::size_t ScanController::MovedInCollections() const
+{
+    std::size_t count = 0;
+    for (const auto& [from, to] : moved_)
+        if (window_.Collections && window_.Collections->FindByPath(from)) ++count;
+    return count;
 }
 
 bool ScanController::NotesWalks() const

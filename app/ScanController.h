@@ -103,6 +103,11 @@ public:
     ScanWorker& Worker() { return worker_; }
     // Learns the sounds' traits in the background after each scan.
     SoundAnalyser& Analyser() { return *analyser_; }
+    // Files found moved or renamed since the start (what the analyser told):
+    // the old path and the new, oldest first.
+    const std::vector<std::pair<std::string, std::string>>& MovedFiles() const { return moved_; }
+    // How many of them a collection still names by the old path.
+    std::size_t MovedInCollections() const;
     // Whether folders of an earlier scan still wait to be freed.
     bool Releasing() const { return releaser_.Pending(); }
     // Test seam: how long a round of building or comparing may keep the GUI
@@ -151,6 +156,9 @@ private:
     };
     Changes SyncFiles(tag_Folder& folder, const std::vector<const LibrarySnapshot::File*>& files);
     void ShowAgainIfShown(const tag_Folder& folder);
+    // The record's file came from `from`: its remarks follow it (those the
+    // record lacks), and the status bar says so.
+    void FollowMovedFile(const RecordPtr& record, const std::string& from, const FileRemark& remark);
     void Remember(LibrarySnapshot library);
     // Watches the folder chosen in the tree; a change there syncs it soon.
     void WatchShownFolder();
@@ -198,6 +206,7 @@ private:
     std::unique_ptr<class SnapshotWriter> writer_;
     std::unique_ptr<class FactReader> facts_;
     std::unique_ptr<SoundAnalyser> analyser_;
+    std::vector<std::pair<std::string, std::string>> moved_;
     QFileSystemWatcher watcher_;
     QTimer syncTimer_;  // gathers the changes of a moment into one sync
     // Looks at the shown folder again a while after a sync that found new

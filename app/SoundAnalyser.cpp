@@ -167,6 +167,7 @@ void SoundAnalyser::Receive(const Answer& answer)
         unannounced_ = true;
         if (!announce_.isActive()) announce_.start();
     }
+    if (record && !answer.MovedFrom.empty()) emit FileMoved(record, answer.MovedFrom, answer.MovedRemark);
     NoteProgress();
 }
 
@@ -221,16 +222,27 @@ void SoundAnalyser::Work(std::stop_token stop)
         FileAnalysis file{job.Path, 0, 0, {}};
         const bool stamped = FileStamp(job.Path, file.Size, file.ModifiedNs);
         const FileFacts facts{job.Path, file.Size, file.ModifiedNs, {}};
+        Answer answer{job.Generation, job.Id, {}, {}, {}};
         if (!stamped || !index_ || !index_->LoadAnalysis(facts, file.Analysis)) {
             AnalyseFile(job.Path, file.Analysis, stop);
             if (stop.stop_requested()) break;  // half analysed: nothing to keep
             if (stamped) unkept.push_back(file);
+            // New to the index: perhaps a file that moved here.
+            if (index_ && file.Analysis.ContentHash != 0)
+                for (auto& [path, remark] : index_->RemarkedWithContent(file.Analysis.ContentHash)) {
+                    std::int64_t size = 0, ns = 0;
+                    if (path == job.Path || FileStamp(path, size, ns)) continue;  // still there: a copy
+                    answer.MovedFrom = std::move(path);
+                    answer.MovedRemark = std::move(remark);
+                    break;
+                }
         }
+        answer.Traits = TraitsOf(file.Analysis);
         bool first = false;
         {
             std::lock_guard lock(mutex_);
             first = answers_.empty();
-            answers_.push_back(Answer{job.Generation, job.Id, TraitsOf(file.Analysis)});
+            answers_.push_back(std::move(answer));
         }
         if (first) answered_.Post();  // answers that come close together share one wake
     }

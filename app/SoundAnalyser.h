@@ -17,10 +17,9 @@
 #include "browse/ThreadWake.h"
 #include "core/AudioRecords.h"
 #include "core/SoundTraits.h"
+#include "index/LibraryIndex.h"
 
 namespace wavoria {
-
-class LibraryIndex;
 
 // Learns the tempo, key, type and loudness of every record that has none
 // (SoundTraits not Known), in the background: on worker threads at the
@@ -76,6 +75,11 @@ signals:
     void TraitsFound();
     // DoneCount, TotalCount, Paused or Busy changed.
     void ProgressChanged();
+    // The record's file holds the samples of a file that is gone and
+    // carried remarks (comment, colour, mark, tags): it was moved or
+    // renamed from there, or converted without loss. Told for a file the
+    // index knew no analysis of.
+    void FileMoved(const RecordPtr& record, const std::string& from, const FileRemark& remark);
 
 private:
     struct Job {
@@ -87,6 +91,8 @@ private:
         std::uint64_t Generation = 0;
         std::uint64_t Id = 0;
         SoundTraits Traits;
+        std::string MovedFrom;  // a file gone whose samples these are: it moved here
+        FileRemark MovedRemark;  // what the user wrote on it
     };
 
     // Hands the workers paths until AheadPerWorker each are out.

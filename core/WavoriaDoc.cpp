@@ -135,6 +135,30 @@ void CWavoriaDoc::SetColor(CAudioDataRecord& record, std::int32_t color)
     Notify({DocumentChange::Kind::Record, &record});
 }
 
+bool CWavoriaDoc::Relink(CAudioDataRecord& from, CAudioDataRecord& to)
+{
+    if (&from == &to) return false;
+    const RecordPtr keepFrom = from.shared_from_this(), keepTo = to.shared_from_this();
+    std::vector<tag_Folder*> holding;
+    FindCollectionsHolding(from, holding);
+    for (tag_Folder* collection : holding) {
+        auto& records = collection->Records;
+        while (Holds(from, *collection)) {
+            if (!Holds(to, *collection)) {
+                const auto at =
+                    std::find_if(records.begin(), records.end(), [&](const RecordPtr& r) { return r.get() == &from; });
+                const auto place = at - records.begin();
+                AttachRecord(*collection, to);
+                std::rotate(records.begin() + place, records.end() - 1, records.end());
+            }
+            DetachRecord(from, *collection);
+        }
+        Notify({DocumentChange::Kind::Members, nullptr, collection});
+    }
+    if (!holding.empty()) SetModifiedFlag();
+    return !holding.empty();
+}
+
 void CWavoriaDoc::SetFavourite(const std::vector<CAudioDataRecord*>& records, bool favourite)
 {
     std::vector<CAudioDataRecord*> changed;

@@ -84,6 +84,10 @@ public:
     bool RemoveFromCollection(tag_Folder& collection, const std::vector<CAudioDataRecord*>& records);
     // Takes the record out of every collection (its file is gone).
     void RemoveFromAllCollections(CAudioDataRecord& record);
+    // Puts to where from stands in every collection that holds from (its
+    // file moved to to's path); a collection that holds both keeps to where
+    // it was. Returns whether a collection changed.
+    bool Relink(CAudioDataRecord& from, CAudioDataRecord& to);
 
     // The user's comment and colour of a record: every view showing the
     // record hears of it.

@@ -82,6 +82,11 @@ constexpr const char* Migrations[] = {
     "CREATE TABLE file_tags(file INTEGER NOT NULL REFERENCES files(id), tag INTEGER NOT NULL REFERENCES tags(id),"
     "  PRIMARY KEY(file, tag)) WITHOUT ROWID;"
     "CREATE INDEX file_tags_tag ON file_tags(tag);",
+    // 5 -> 6
+    // The hash of the file's samples, with its analysis: a file moved or
+    // renamed is found by it.
+    "ALTER TABLE files ADD COLUMN content_hash INTEGER;"
+    "CREATE INDEX files_content ON files(content_hash) WHERE content_hash IS NOT NULL;",
 };
 static_assert(std::size(Migrations) == LibraryIndex::SchemaVersion);
 
@@ -246,7 +251,7 @@ Inspection Inspect(sqlite3* db)
 
 struct LibraryIndex::Statements {
     Statement AddFolder, FindFolder, SetRemark, SetFavourite, LoadRemarks, LoadTags, FileId, ClearTags, AddTag, LinkTag, LoadPicture, StorePicture, LoadFacts, StoreFacts;
-    Statement LoadAnalysis, StoreAnalysis;
+    Statement LoadAnalysis, StoreAnalysis, Remarked, TagsOfFile;
     Statement LoadFolderFiles;
     Statement Begin, Commit, Rollback;
     Statement BeginRead, EndRead;  // a read transaction: a deferred BEGIN takes no write lock
@@ -272,7 +277,16 @@ struct LibraryIndex::Statements {
                   LoadAnalysis.Prepare(db,
                                        "SELECT analysis_size, analysis_mtime_ns, tempo, tempo_source, musical_key, "
                                        "key_source, sound_type, type_source, loudness_lufs, sample_peak_db, "
-                                       "true_peak_db FROM files WHERE folder = ?1 AND name = ?2") &&
+                                       "true_peak_db, content_hash FROM files WHERE folder = ?1 AND name = ?2") &&
+                  Remarked.Prepare(db,
+                                   "SELECT folders.path, files.name, files.comment, files.color, files.favourite, "
+                                   "files.id FROM files JOIN folders ON folders.id = files.folder "
+                                   "WHERE files.content_hash = ?1 AND (files.comment IS NOT NULL OR "
+                                   "files.color <> -1 OR files.favourite <> 0 OR "
+                                   "EXISTS (SELECT 1 FROM file_tags WHERE file_tags.file = files.id))") &&
+                  TagsOfFile.Prepare(db,
+                                     "SELECT tags.name FROM file_tags JOIN tags ON tags.id = file_tags.tag "
+                                     "WHERE file_tags.file = ?1 ORDER BY tags.name") &&
                   LoadFolderFiles.Prepare(db,
                                           "SELECT name, size, modified_sec, created_sec, facts_size, facts_mtime_ns, "
                                           "format, rate, channels, length_ms, analysis_size, analysis_mtime_ns, "
@@ -315,14 +329,15 @@ struct LibraryIndex::Statements {
                StoreAnalysis.Prepare(db,
                                      "INSERT INTO files(folder, name, analysis_size, analysis_mtime_ns, tempo, "
                                      "tempo_source, musical_key, key_source, sound_type, type_source, loudness_lufs, "
-                                     "sample_peak_db, true_peak_db) "
-                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
+                                     "sample_peak_db, true_peak_db, content_hash) "
+                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) "
                                      "ON CONFLICT(folder, name) DO UPDATE SET analysis_size = excluded.analysis_size, "
                                      "analysis_mtime_ns = excluded.analysis_mtime_ns, tempo = excluded.tempo, "
                                      "tempo_source = excluded.tempo_source, musical_key = excluded.musical_key, "
                                      "key_source = excluded.key_source, sound_type = excluded.sound_type, "
                                      "type_source = excluded.type_source, loudness_lufs = excluded.loudness_lufs, "
-                                     "sample_peak_db = excluded.sample_peak_db, true_peak_db = excluded.true_peak_db") &&
+                                     "sample_peak_db = excluded.sample_peak_db, true_peak_db = excluded.true_peak_db, "
+                                     "content_hash = excluded.content_hash") &&
                Begin.Prepare(db, "BEGIN IMMEDIATE") && Commit.Prepare(db, "COMMIT") &&
                Rollback.Prepare(db, "ROLLBACK");
     }
@@ -740,6 +755,36 @@ std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
     return remarks;
 }
 
+std::vector<std::pair<std::string, FileRemark>> LibraryIndex::RemarkedWithContent(std::uint64_t hash)
+{
+    std::unique_lock lock(mutex_);
+    std::vector<std::pair<std::string, FileRemark>> found;
+    if (db_ && hash != 0) {
+        std::vector<std::int64_t> ids;
+        sqlite3_stmt* s = statements_->Remarked.Fresh();
+        sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(hash));
+        int code;
+        while ((code = sqlite3_step(s)) == SQLITE_ROW) {
+            found.emplace_back(JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1)),
+                               FileRemark{ColumnBytes(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4) != 0});
+            ids.push_back(sqlite3_column_int64(s, 5));
+        }
+        sqlite3_reset(s);
+        for (std::size_t i = 0; code == SQLITE_DONE && i < ids.size(); ++i) {
+            s = statements_->TagsOfFile.Fresh();
+            sqlite3_bind_int64(s, 1, ids[i]);
+            while ((code = sqlite3_step(s)) == SQLITE_ROW) found[i].second.Tags.push_back(ColumnBytes(s, 0));
+            sqlite3_reset(s);
+        }
+        if (code != SQLITE_DONE) {
+            found.clear();
+            Failed(code, "reading comments");
+        }
+    }
+    ReportTrouble(lock);
+    return found;
+}
+
 bool LibraryIndex::FindPacked(const PictureKey& key, std::string& packed, AudioInfo& info)
 {
     // A picture that waits to be packed or written is the newest.
@@ -1127,7 +1172,11 @@ bool LibraryIndex::LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis)
     std::unique_lock lock(mutex_);
     const bool found = LoadRowOf(
         file, "reading analyses", [this] { return statements_->LoadAnalysis.Fresh(); },
-        [&](sqlite3_stmt* s) { analysis = ColumnsAnalysis(s, 2); });
+        [&](sqlite3_stmt* s) {
+            analysis = ColumnsAnalysis(s, 2);
+            if (sqlite3_column_type(s, 11) == SQLITE_INTEGER)
+                analysis.ContentHash = static_cast<std::uint64_t>(sqlite3_column_int64(s, 11));
+        });
     ReportTrouble(lock);
     return found;
 }
@@ -1156,6 +1205,10 @@ bool LibraryIndex::StoreAnalysis(const std::vector<FileAnalysis>& files)
             BindOptional(s, 11, a.Loudness.IntegratedLufs);
             BindOptional(s, 12, a.Loudness.SamplePeakDb);
             BindOptional(s, 13, a.Loudness.TruePeakDb);
+            if (a.ContentHash != 0)
+                sqlite3_bind_int64(s, 14, static_cast<sqlite3_int64>(a.ContentHash));
+            else
+                sqlite3_bind_null(s, 14);
         });
     ReportTrouble(lock);
     return done;

@@ -74,7 +74,7 @@ struct FileAnalysis {
 class LibraryIndex final : public IPictureStore {
 public:
     static constexpr const char* FileName = "library.sqlite";
-    static constexpr int SchemaVersion = 5;
+    static constexpr int SchemaVersion = 6;
     // Pictures written in one transaction, at most; as many packed make the
     // thread that hands over a picture write them.
     static constexpr std::size_t PictureBatch = 64;
@@ -115,6 +115,10 @@ public:
     // Gives each path exactly the tags named beside it (none takes all
     // away), in one transaction; true once committed.
     bool SetTags(const std::vector<std::pair<std::string, std::vector<std::string>>>& files);
+    // The files whose analysis found these samples (SoundAnalysis's
+    // ContentHash) and that carry a comment, colour, mark or tags, with
+    // them: where a file that moved or was renamed came from.
+    std::vector<std::pair<std::string, FileRemark>> RemarkedWithContent(std::uint64_t hash);
     // Every file with a comment, a colour, the favourite mark or tags, by
     // path.
     std::unordered_map<std::string, FileRemark> LoadRemarks();

@@ -45,6 +45,7 @@ constexpr int SetColor = 32783;
 constexpr int EnterComment = 32798;
 constexpr int ToggleFavourite = 32991;  // also the key "*" in the audio list
 constexpr int EditTags = 32992;         // also Ctrl+T in the audio list
+constexpr int RelinkMovedFiles = 32993;  // "Collection": files found moved take their old paths' places
 constexpr int Properties = 32774;
 constexpr int OpenInExternEditor = 32806;
 constexpr int ShowContainingDirectory = 32823;

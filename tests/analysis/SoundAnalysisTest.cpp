@@ -331,5 +331,41 @@ TEST(SoundAnalysis, AStopEndsTheAnalysisWithNothingToKeep)
     EXPECT_TRUE(AnalyseFile(path, a)) << "the same file, not stopped";
 }
 
+// A file keeps its hash when it is renamed, moved or converted without loss
+// to another container; other samples, rates or channels give another.
+TEST(SoundAnalysis, TheContentHashFollowsTheSamplesNotTheFile)
+{
+    test::TempDir dir;
+    const test::AudioRecipe tone{test::Wav16, 44100, 2, 22050};
+    test::AudioRecipe flac = tone, louder = tone, faster = tone;
+    flac.Format = test::Flac16;
+    louder.Amplitude = 0.6;
+    faster.SampleRate = 48000;
+    const struct {
+        const char* Name;
+        test::AudioRecipe Recipe;
+        bool Same;
+    } cases[] = {
+        {"elsewhere/renamed.wav", tone, true},
+        {"converted.flac", flac, true},
+        {"louder.wav", louder, false},
+        {"faster.wav", faster, false},
+    };
+    test::WriteAudioFile(dir.Sub("tone.wav"), tone);
+    SoundAnalysis original;
+    ASSERT_TRUE(AnalyseFile(dir.Sub("tone.wav"), original));
+    EXPECT_NE(original.ContentHash, 0u);
+    for (const auto& c : cases) {
+        dir.MakeDir("elsewhere");
+        test::WriteAudioFile(dir.Sub(c.Name), c.Recipe);
+        SoundAnalysis other;
+        ASSERT_TRUE(AnalyseFile(dir.Sub(c.Name), other)) << c.Name;
+        EXPECT_EQ(other.ContentHash == original.ContentHash, c.Same) << c.Name;
+    }
+    SoundAnalysis broken;
+    EXPECT_FALSE(AnalyseFile(dir.WriteFile("broken.wav", "not audio"), broken));
+    EXPECT_EQ(broken.ContentHash, 0u) << "nothing decoded, no hash";
+}
+
 }  // namespace
 }  // namespace wavoria

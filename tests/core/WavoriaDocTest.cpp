@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -429,6 +431,38 @@ TEST(WavoriaDoc, SubscriptionsAndTheDocumentMayGoInEitherOrder)
     outlives.Cancel();  // the document is gone: nothing to take it from
     outlives = {};
     EXPECT_EQ(calls, 1);
+}
+
+TEST(WavoriaDoc, RelinkPutsTheMovedFileWhereTheOldOneStoodInEveryCollection)
+{
+    CWavoriaDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    tag_Folder* first = doc.AddCollection("first");
+    tag_Folder* both = doc.AddCollection("both");
+    tag_Folder scanned("lib", "/lib");
+    CAudioDataRecord* a = CreateRecord("/lib/a.wav", "a.wav", scanned);
+    CAudioDataRecord* old = CreateRecord("/old/kick.wav", "kick.wav", *first);
+    CAudioDataRecord* b = CreateRecord("/lib/b.wav", "b.wav", scanned);
+    CAudioDataRecord* moved = CreateRecord("/new/kick.wav", "kick.wav", scanned);
+    doc.AddToCollection(*first, {a}, CWavoriaDoc::Members::StayInPlace);  // a after old
+    std::rotate(first->Records.begin(), first->Records.begin() + 1, first->Records.end());  // a, old
+    doc.AddToCollection(*first, {b}, CWavoriaDoc::Members::StayInPlace);                   // a, old, b
+    doc.AddToCollection(*both, {moved, old}, CWavoriaDoc::Members::StayInPlace);
+    doc.SetModifiedFlag(false);
+    const RecordPtr keepOld = old->shared_from_this();
+
+    EXPECT_TRUE(doc.Relink(*old, *moved));
+    auto names = [](const tag_Folder& f) {
+        std::vector<std::string> paths;
+        for (const RecordPtr& r : f.Records) paths.push_back(r->Path);
+        return paths;
+    };
+    EXPECT_EQ(names(*first), (std::vector<std::string>{"/lib/a.wav", "/new/kick.wav", "/lib/b.wav"}));
+    EXPECT_EQ(names(*both), std::vector<std::string>{"/new/kick.wav"}) << "held already: kept where it was";
+    EXPECT_EQ(first->DisplayCount, 3);
+    EXPECT_FALSE(old->IsAlive());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.Relink(*old, *moved)) << "nothing holds it any more";
 }
 
 }  // namespace

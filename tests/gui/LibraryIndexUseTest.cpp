@@ -24,6 +24,7 @@
 #include "browse/WavoriaView.h"
 #include "core/PictureStore.h"
 #include "index/LibraryIndex.h"
+#include "resources/CommandIds.h"
 #include "tests/gui/GuiFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestAudio.h"
@@ -437,6 +438,61 @@ TEST_F(IndexAppTest, FavouriteMarksComeBackAfterARescanAtTheNextStartAndOnAColle
     CAudioDataRecord* ride = CreateRecord(elsewhere, "ride.wav", *collection);
     app.Doc()->NotifyCollectionsReplaced();
     EXPECT_TRUE(ride->HasFlag(Favourite));
+    app.Doc()->SetModifiedFlag(false);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+// A file moved or renamed between two runs: its samples are found in the
+// index under the old path, and what the user wrote on it follows it; the
+// collections are relinked on request.
+TEST_F(IndexAppTest, AMovedFileTakesItsRemarksAlongAndTheCollectionsAreRelinkedOnRequest)
+{
+    const std::string old = dir.Sub("lib/old/kick.wav"), moved = dir.Sub("lib/new/renamed kick.wav");
+    dir.MakeDir("lib/old");
+    dir.MakeDir("lib/new");
+    test::WriteAudioFile(old, test::AudioRecipe{test::Wav16, 22050, 1, 11025});
+    test::WriteAudioFile(dir.Sub("lib/old/other.wav"), test::AudioRecipe{test::Wav16, 22050, 1, 5000});
+    {
+        CWavoriaApp app(services.Get());
+        ASSERT_TRUE(app.InitInstance(Line()));
+        Scan(app, dir.Sub("lib"));
+        CAudioDataRecord* kick = Find(app, old);
+        ASSERT_TRUE(kick);
+        app.Doc()->SetComment(*kick, "punchy");
+        app.Doc()->SetFavourite({kick}, true);
+        app.Doc()->ChangeTags({kick}, {"acoustic"}, {});
+        ASSERT_TRUE(test::WaitUntil([&] { return !app.MainFrame()->Scan().Analyser().Busy(); }));
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+    ASSERT_EQ(std::rename(old.c_str(), moved.c_str()), 0);
+
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    // A collection file names the old path, with the comment it had.
+    tag_Folder* collection = app.Doc()->AddCollection("Keep");
+    CreateRecord(old, "kick.wav", *collection)->Comment = "punchy";
+    app.Doc()->NotifyCollectionsReplaced();
+    app.Doc()->SetModifiedFlag(false);
+    CMainFrame* frame = app.MainFrame();
+    Scan(app, dir.Sub("lib"));
+    ASSERT_TRUE(test::WaitUntil([&] { return Find(app, moved) && Find(app, moved)->Comment == "punchy"; }));
+    CAudioDataRecord* kick = Find(app, moved);
+    EXPECT_TRUE(kick->HasFlag(Favourite));
+    EXPECT_EQ(app.Doc()->Tags().Names(kick->TagSet), std::vector<std::string>{"acoustic"});
+    EXPECT_EQ(Find(app, dir.Sub("lib/old/other.wav"))->Comment, "") << "other samples: nothing follows";
+    EXPECT_TRUE(frame->StatusText().startsWith(QStringLiteral("1 moved file found"))) << frame->StatusText().toStdString();
+
+    QAction* relink = frame->Action(cmd::RelinkMovedFiles);
+    frame->UpdateCommandUi();
+    EXPECT_TRUE(relink->isEnabled());
+    services.Boxes.Answers.push_back(MessageAnswer::No);
+    relink->trigger();
+    EXPECT_EQ(collection->Records.front()->Path, old) << "answered no: nothing changes";
+    services.Boxes.Answers.push_back(MessageAnswer::Yes);
+    relink->trigger();
+    ASSERT_EQ(collection->Records.size(), 1u);
+    EXPECT_EQ(collection->Records.front().get(), kick);
+    EXPECT_EQ(services.Boxes.Texts.back(), "Relink 1 moved file in the collections? Each takes the place of the file it was.");
     app.Doc()->SetModifiedFlag(false);
     EXPECT_EQ(app.ExitInstance(0), 0);
 }

@@ -81,7 +81,7 @@ TEST_F(MainFrameTest, MenusHoldEveryItemWithItsExactText)
           "Safe Collections\tCtrl+S", "Open Collections\tCtrl+O", "-", "E&xit"}},
         {"Collection",
          {"New Collection", "-", "Rename Collection", "-", "Remove selected collection", "-",
-          "Add audios to collection\t+", "-", "Dump Folder to disk"}},
+          "Add audios to collection\t+", "-", "Dump Folder to disk", "-", "Relink moved files"}},
         {"&View", {"&Status Bar", "&Columns"}},
         {"Misc", {"Options", "-", "&Pause analysis"}},
         {"&Help", {"&About Wavoria..."}},

@@ -728,6 +728,31 @@ TEST(LibraryIndexTest, TagsAreKeptExactlyPerFileAndOutliveAWalkThatMissesThem)
     EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
 }
 
+// Where a moved file came from: the files of the same samples that carry
+// remarks, with all of them.
+TEST(LibraryIndexTest, FilesOfTheSameSamplesAreFoundWithTheirRemarks)
+{
+    TempDir dir;
+    auto opened = OpenIndex(dir.Path());
+    LibraryIndex& index = *opened.Index;
+    SoundAnalysis a, b;
+    a.ContentHash = 0xFEEDFACE12345678ull;  // above 2^63: kept as its bits
+    b.ContentHash = 42;
+    ASSERT_TRUE(index.StoreAnalysis({{"/old/kick.wav", 1, 2, a}, {"/old/plain.wav", 1, 2, a}, {"/old/snare.wav", 1, 2, b}}));
+    ASSERT_TRUE(index.SetRemark("/old/kick.wav", {"punchy", 3}));
+    ASSERT_TRUE(index.SetTags({{"/old/kick.wav", {"acoustic"}}}));
+    ASSERT_TRUE(index.SetFavourites({"/old/snare.wav"}, true));
+    SoundAnalysis back;
+    ASSERT_TRUE(index.LoadAnalysis({"/old/kick.wav", 1, 2, {}}, back));
+    EXPECT_EQ(back.ContentHash, a.ContentHash);
+    const auto found = index.RemarkedWithContent(a.ContentHash);
+    ASSERT_EQ(found.size(), 1u) << "plain.wav carries nothing to follow";
+    EXPECT_EQ(found[0].first, "/old/kick.wav");
+    EXPECT_EQ(found[0].second, (FileRemark{"punchy", 3, false, {"acoustic"}}));
+    EXPECT_EQ(index.RemarkedWithContent(42).at(0).second, (FileRemark{"", -1, true}));
+    EXPECT_TRUE(index.RemarkedWithContent(7).empty());
+}
+
 TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
 {
     TempDir dir;
@@ -813,11 +838,11 @@ TEST(LibraryIndexTest, AnIndexOfTheVersionBeforeIsMigratedWithWhatItHolds)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir.Path() + "/library.sqlite").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE file_tags; DROP TABLE tags; DROP INDEX files_remarked;"
+                           "DROP TABLE file_tags; DROP TABLE tags; DROP INDEX files_remarked; DROP INDEX files_content;"
                            "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    for (const char* column : {"favourite", "analysis_size", "analysis_mtime_ns", "tempo", "tempo_source", "musical_key",
+    for (const char* column : {"content_hash", "favourite", "analysis_size", "analysis_mtime_ns", "tempo", "tempo_source", "musical_key",
                                "key_source", "sound_type", "type_source", "loudness_lufs", "sample_peak_db",
                                "true_peak_db"})
         ASSERT_EQ(sqlite3_exec(db, (std::string("ALTER TABLE files DROP COLUMN ") + column).c_str(), nullptr,
