@@ -7,7 +7,11 @@
 //           the list is painted; against std::sort of the same keys alone
 //           (strcasecmp(3) for the names, the numbers as they are);
 //   filter  Down keys on the rate filter, each timed until the list is
-//           painted; against a plain loop that compares the rates alone.
+//           painted; against a plain loop that compares the rates alone;
+//   tags    each key of a tag typed into the tags filter (all of), with
+//           1,000,000 tag links (every file 3 or 4 of 230 tags: its pack's,
+//           its folder's, one or two of its own), timed until the list is
+//           painted; against a plain loop over each file's tag numbers.
 //
 //   sort_filter_bench [--runs N]
 
@@ -18,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -56,6 +61,7 @@ struct Facts {
     std::int32_t Rate = 0;
     std::int32_t LengthMs = 0;
     std::int64_t Size = 0;
+    std::vector<std::uint32_t> Tags;  // numbers of the document's book
 };
 
 double Painted(bench::PaintWatch& watch, const std::function<void()>& act)
@@ -65,6 +71,18 @@ double Painted(bench::PaintWatch& watch, const std::function<void()>& act)
     clock.start();
     act();
     while (!watch.Painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The same for a change that may leave the list as it was, and so paint
+// nothing: until the events it posted (the paint, if any) are handled.
+double Settled(const std::function<void()>& act)
+{
+    QElapsedTimer clock;
+    clock.start();
+    act();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     return clock.nsecsElapsed() / 1e6;
 }
 
@@ -111,7 +129,11 @@ int main(int argc, char* argv[])
             r->Info = AudioInfo{formats[format(rng)], rates[rate(rng)], channels(rng), length(rng)};
             r->Size = size(rng);
             r->ModifiedSec = 1'500'000'000 + date(rng);
-            facts.push_back({name, r->Info.SampleRate, r->Info.LengthMs, r->Size});
+            std::vector<std::string> tags = {"pack " + std::to_string(f / 100), "folder " + std::to_string(f % 100),
+                                             words[word(rng)]};
+            if (i % 3 == 0) tags.push_back(std::string(words[word(rng)]) + " 2");
+            r->TagSet = doc.Tags().SetOfNames(tags);
+            facts.push_back({name, r->Info.SampleRate, r->Info.LengthMs, r->Size, doc.Tags().Tags(r->TagSet)});
         }
     }
     CAudioPane* pane = frame.GetAudioPane();
@@ -190,6 +212,35 @@ int main(int argc, char* argv[])
     std::printf("  filter keystroke  median %.1f ms  worst %.1f ms   goal <= %.0f ms   floor (a loop over the rates) "
                 "median %.2f ms\n",
                 bench::Median(keys), *std::max_element(keys.begin(), keys.end()), FilterGoalMs, bench::Median(floor));
+    // Tag keystrokes: "dark" typed key by key (no tag is named "d", "da"
+    // or "dar": those show nothing), then cleared.
+    std::size_t links = 0;
+    for (const Facts& f : facts) links += f.Tags.size();
+    QLineEdit* tagsField = pane->TagsFilter();
+    pane->TagsChanged();  // the tags given above, as a scan brings them
+    // The text as each key leaves it (the completion's popup aside).
+    std::vector<double> tagKeys, tagFloor;
+    const std::uint32_t dark = *doc.Tags().Find("dark");
+    for (int r = 0; r < runs; ++r) {
+        std::string typed;
+        for (const char key : std::string("dark")) {
+            typed += key;
+            tagKeys.push_back(Settled([&] { tagsField->setText(QString::fromStdString(typed)); }));
+            int kept = 0;
+            tagFloor.push_back(1000 * bench::TimeSeconds([&] {
+                                   for (const Facts& f : facts)
+                                       kept += f.LengthMs >= 10 &&
+                                               std::find(f.Tags.begin(), f.Tags.end(), dark) != f.Tags.end();
+                               }));
+            if (typed == "dark" && kept != list->RowCount())
+                std::printf("  warning: %d rows listed for the tag, the floor kept %d\n", list->RowCount(), kept);
+        }
+        Settled([&] { tagsField->clear(); });
+    }
+    std::printf("  tag filter keystroke (%zu tag links)  median %.1f ms  worst %.1f ms   goal <= %.0f ms   floor (a loop "
+                "over the tag numbers) median %.2f ms\n",
+                links, bench::Median(tagKeys), *std::max_element(tagKeys.begin(), tagKeys.end()), FilterGoalMs,
+                bench::Median(tagFloor));
     qApp->removeEventFilter(&watch);
     return 0;
 }
