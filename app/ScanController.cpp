@@ -90,6 +90,7 @@ void ScanController::WatchShownFolder()
 
 ScanController::~ScanController()
 {
+    WriteMovedRemarks(false);  // what moved files took along is never lost
     worker_.Stop();
 }
 
@@ -311,28 +312,44 @@ void ScanController::FollowMovedFile(const RecordPtr& record, const std::string&
     // What the record carries of its own stays; the rest comes with it. The
     // file it came from keeps its remarks in the index, in case it is only
     // out of reach (a drive not mounted).
+    // Many files move at once (a folder renamed): what they take along is
+    // written in one transaction for all that come in one event-loop pass.
     bool changed = false;
-    if (record->Comment.empty() && !remark.Comment.empty()) {
-        record->Comment = remark.Comment;
+    if ((record->Comment.empty() && !remark.Comment.empty()) || (record->Color == -1 && remark.Color != -1)) {
+        if (record->Comment.empty()) record->Comment = remark.Comment;
+        if (record->Color == -1) record->Color = remark.Color;
+        movedWrites_.Remarks.emplace_back(record->Path, FileRemark{record->Comment, record->Color});
         changed = true;
     }
-    if (record->Color == -1 && remark.Color != -1) {
-        record->Color = remark.Color;
-        changed = true;
-    }
-    if (window_.Index && changed) window_.Index->SetRemark(record->Path, {record->Comment, record->Color});
     if (remark.Favourite && !record->HasFlag(Favourite)) {
         record->SetFlag(Favourite);
-        if (window_.Index) window_.Index->SetFavourites({record->Path}, true);
+        movedWrites_.Favourites.push_back(record->Path);
         changed = true;
     }
     if (window_.Tags && record->TagSet == TagBook::NoTags && !remark.Tags.empty()) {
         record->TagSet = window_.Tags->SetOfNames(remark.Tags);
-        if (window_.Index) window_.Index->SetTags({{record->Path, window_.Tags->Names(record->TagSet)}});
+        movedWrites_.Tags.emplace_back(record->Path, window_.Tags->Names(record->TagSet));
         changed = true;
     }
     if (!changed) return;
     moved_.emplace_back(from, record->Path);
+    if (!movedWriteDue_) {
+        movedWriteDue_ = true;
+        QTimer::singleShot(0, this, [this] { WriteMovedRemarks(true); });
+    }
+}
+
+void ScanController::WriteMovedRemarks(bool tell)
+{
+    if (!movedWriteDue_) return;
+    movedWriteDue_ = false;
+    MovedWrites writes = std::exchange(movedWrites_, {});
+    if (window_.Index) {
+        if (!writes.Remarks.empty()) window_.Index->SetRemarks(writes.Remarks);
+        if (!writes.Favourites.empty()) window_.Index->SetFavourites(writes.Favourites, true);
+        if (!writes.Tags.empty()) window_.Index->SetTags(writes.Tags);
+    }
+    if (!tell) return;
     QString text = moved_.size() == 1 ? QStringLiteral("1 moved file found: its comment, colour, mark and tags follow it")
                                       : QStringLiteral("%1 moved files found: their comments, colours, marks and tags "
                                                        "follow them")

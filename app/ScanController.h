@@ -159,6 +159,9 @@ private:
     // The record's file came from `from`: its remarks follow it (those the
     // record lacks), and the status bar says so.
     void FollowMovedFile(const RecordPtr& record, const std::string& from, const FileRemark& remark);
+    // Writes what moved files took along into the index, and with tell
+    // tells the window once, for all that came since the last time.
+    void WriteMovedRemarks(bool tell);
     void Remember(LibrarySnapshot library);
     // Watches the folder chosen in the tree; a change there syncs it soon.
     void WatchShownFolder();
@@ -207,6 +210,14 @@ private:
     std::unique_ptr<class FactReader> facts_;
     std::unique_ptr<SoundAnalyser> analyser_;
     std::vector<std::pair<std::string, std::string>> moved_;
+    // What moved files took along, waiting for the index (FollowMovedFile).
+    struct MovedWrites {
+        std::vector<std::pair<std::string, FileRemark>> Remarks;
+        std::vector<std::string> Favourites;
+        std::vector<std::pair<std::string, std::vector<std::string>>> Tags;
+    };
+    MovedWrites movedWrites_;
+    bool movedWriteDue_ = false;
     QFileSystemWatcher watcher_;
     QTimer syncTimer_;  // gathers the changes of a moment into one sync
     // Looks at the shown folder again a while after a sync that found new
