@@ -636,13 +636,17 @@ void ScanController::CheckEnd()
     for (const auto& f : folders_)
         if (!kept.count(f.get())) gone.push_back(f.get());
     std::unordered_set<const tag_Folder*> goneSet(gone.begin(), gone.end());
+    // An item goes with its parent's: only the topmost gone items are
+    // deleted, and which those are is known before any goes (a deleted
+    // parent takes its children's items along).
+    std::vector<QTreeWidgetItem*> topmost;
     for (tag_Folder* folder : gone) {
         QTreeWidgetItem* item = items_.take(folder);
-        // An item goes with its parent's: only the topmost gone items are deleted.
         const tag_Folder* parentFolder = item && item->parent() ? CLeftView::FolderOf(item->parent()) : nullptr;
         if (folder == shown) window_.AudioList->DeleteAllRows();
-        if (item && !goneSet.count(parentFolder)) delete item;
+        if (item && !goneSet.count(parentFolder)) topmost.push_back(item);
     }
+    for (QTreeWidgetItem* item : topmost) delete item;
     for (tag_Folder* folder : gone) {
         total.Dropped += static_cast<int>(folder->Records.size());
         folders_.Destroy(folder);

@@ -553,6 +553,7 @@ TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWha
     const std::string kick = dir.WriteFile("lib/drums/kick.wav", "");
     dir.WriteFile("lib/drums/snare.wav", "");
     dir.WriteFile("lib/pads/pad.wav", "");
+    dir.WriteFile("lib/pads/warm/pad2.wav", "");  // a folder gone takes its subfolders along
     const std::string top = dir.WriteFile("lib/top.wav", "");
     {
         CWavoriaApp app(services.Get());
@@ -562,7 +563,7 @@ TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWha
         app.MainFrame()->Scan().WaitUntilRemembered();
         EXPECT_EQ(app.ExitInstance(0), 0);
     }
-    // While Wavoria was away: a file and a folder gone, a file and a folder
+    // While Wavoria was away: a file and a folder with a subfolder gone, a file and a folder
     // new, a file changed, and one grown with its time set back.
     std::filesystem::remove(dir.Sub("lib/drums/snare.wav"));
     std::filesystem::remove_all(dir.Sub("lib/pads"));
@@ -578,7 +579,8 @@ TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWha
     ASSERT_TRUE(app.InitInstance(Line()));
     CMainFrame& frame = *app.MainFrame();
     // At once, before any walk: the library as it was, the window usable.
-    EXPECT_EQ(TreeLabels(frame), (QStringList{QString::fromStdString(root) + " (1)", "  drums (2)", "  pads (1)"}));
+    EXPECT_EQ(TreeLabels(frame),
+              (QStringList{QString::fromStdString(root) + " (1)", "  drums (2)", "  pads (1)", "    warm (1)"}));
     EXPECT_TRUE(frame.GetFolderTree()->topLevelItem(0)->isExpanded());
     EXPECT_EQ(ListedNames(frame), QStringList{"top.wav"});
     EXPECT_TRUE(frame.isEnabled());
@@ -589,7 +591,7 @@ TEST_F(IndexAppTest, ALibraryReopensFromTheIndexAtOnceAndTheCheckWalkBringsInWha
 
     ASSERT_TRUE(test::WaitUntil([&] { return !frame.Scan().Checking(); }));
     EXPECT_EQ(TreeLabels(frame), (QStringList{QString::fromStdString(root) + " (1)", "  drums (2)", "  fx (1)"}));
-    EXPECT_EQ(frame.StatusText(), QStringLiteral("Library checked: 2 new, 2 changed, 2 gone"));
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("Library checked: 2 new, 2 changed, 3 gone"));
     EXPECT_EQ(Find(app, kick)->Size, 5);
     EXPECT_FALSE(Find(app, dir.Sub("lib/drums/snare.wav")));
     ASSERT_TRUE(Find(app, dir.Sub("lib/drums/clap.wav")));
