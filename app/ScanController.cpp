@@ -333,6 +333,7 @@ void ScanController::FollowMovedFile(const RecordPtr& record, const std::string&
     }
     if (!changed) return;
     moved_.emplace_back(from, record->Path);
+    if (window_.Collections && window_.Collections->FindByPath(from)) ++movedInCollectionsSeen_;
     if (!movedWriteDue_) {
         movedWriteDue_ = true;
         QTimer::singleShot(0, this, [this] { WriteMovedRemarks(true); });
@@ -343,18 +344,26 @@ void ScanController::WriteMovedRemarks(bool tell)
 {
     if (!movedWriteDue_) return;
     movedWriteDue_ = false;
-    MovedWrites writes = std::exchange(movedWrites_, {});
-    if (window_.Index) {
-        if (!writes.Remarks.empty()) window_.Index->SetRemarks(writes.Remarks);
-        if (!writes.Favourites.empty()) window_.Index->SetFavourites(writes.Favourites, true);
-        if (!writes.Tags.empty()) window_.Index->SetTags(writes.Tags);
-    }
+    // On the writer's thread: a library being written holds the index for
+    // a while, and the GUI thread must not wait for it.
+    auto write = [writes = std::exchange(movedWrites_, {})](LibraryIndex& index) {
+        if (!writes.Remarks.empty()) index.SetRemarks(writes.Remarks);
+        if (!writes.Favourites.empty()) index.SetFavourites(writes.Favourites, true);
+        if (!writes.Tags.empty()) index.SetTags(writes.Tags);
+    };
+    if (writer_)
+        writer_->Keep(std::move(write));
+    else if (window_.Index)
+        write(*window_.Index);
     if (!tell) return;
     QString text = moved_.size() == 1 ? QStringLiteral("1 moved file found: its comment, colour, mark and tags follow it")
                                       : QStringLiteral("%1 moved files found: their comments, colours, marks and tags "
                                                        "follow them")
                                             .arg(moved_.size());
-    if (MovedInCollections() > 0) text += QStringLiteral(" (Collection > Relink moved files updates the collections)");
+    // Counted as they came: counting them all again for each batch would
+    // grow with their square.
+    if (movedInCollectionsSeen_ > 0)
+        text += QStringLiteral(" (Collection > Relink moved files updates the collections)");
     window_.SetStatusText(text);
     if (window_.FactsChanged) window_.FactsChanged();
 }

@@ -218,6 +218,7 @@ private:
     };
     MovedWrites movedWrites_;
     bool movedWriteDue_ = false;
+    std::size_t movedInCollectionsSeen_ = 0;  // moved files a collection named by the old path when they came
     QFileSystemWatcher watcher_;
     QTimer syncTimer_;  // gathers the changes of a moment into one sync
     // Looks at the shown folder again a while after a sync that found new

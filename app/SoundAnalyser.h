@@ -41,8 +41,9 @@ class SoundAnalyser : public QObject {
     Q_OBJECT
 
 public:
-    // Paths handed to the workers and not yet answered, at most, per worker.
-    static constexpr std::size_t AheadPerWorker = 4;
+    // Paths handed to the workers and not yet answered, at most, per worker:
+    // enough that a worker finds the next while the GUI thread is busy.
+    static constexpr std::size_t AheadPerWorker = 16;
     // Analyses a worker keeps in the index in one transaction, at most.
     static constexpr std::size_t StoreBatch = 64;
 
