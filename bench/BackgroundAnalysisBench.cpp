@@ -36,8 +36,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
 #include "bench/EventLoopGapMeter.h"
-#include "browse/WavePictures.h"
-#include "index/LibraryIndex.h"
+#include "bench/IndexedServices.h"
 
 using namespace wavoria;
 
@@ -90,16 +89,8 @@ int main(int argc, char* argv[])
     MergeFreedBlocksAtOnce();  // as the program does
     QApplication app(argc, argv);
 
-    auto opened = LibraryIndex::Open(data.Path());
-    if (!opened.Index) {
-        std::fprintf(stderr, "background_analysis_bench: no index: %s\n", opened.Message.c_str());
-        return 1;
-    }
-    bench::SilentBoxes boxes("background_analysis_bench");
-    WavePictures pictures;
-    pictures.SetStore(opened.Index.get());
-    UiServices services{&boxes, nullptr, &pictures};
-    services.Index = opened.Index.get();
+    bench::IndexedServices indexed("background_analysis_bench", data.Path());
+    const UiServices& services = indexed.Services;
 
     const double before = HeapBytesInUse();
     std::vector<std::string> paths;
@@ -145,7 +136,7 @@ int main(int argc, char* argv[])
         for (const auto& f : frame.Folders())
             for (const RecordPtr& r : f->Records) paths.push_back(r->Path);
     }
-    pictures.Shutdown();
+    indexed.Pictures.Shutdown();
     const double floorSeconds = DecodeFloorSeconds(paths);
     const double files = static_cast<double>(std::max<std::size_t>(paths.size(), 1));
 

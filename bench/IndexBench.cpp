@@ -38,6 +38,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
 #include "bench/EventLoopGapMeter.h"
+#include "bench/IndexedServices.h"
 #include "browse/LeftView.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
@@ -179,17 +180,9 @@ int main(int argc, char* argv[])
     MergeFreedBlocksAtOnce();  // as the program does
     QApplication app(argc, argv);
 
-    auto opened = LibraryIndex::Open(data.Path());
-    if (!opened.Index) {
-        std::fprintf(stderr, "index_bench: no index: %s\n", opened.Message.c_str());
-        return 1;
-    }
-    LibraryIndex& index = *opened.Index;
-    bench::SilentBoxes boxes("index_bench");
-    WavePictures pictures;
-    pictures.SetStore(&index);
-    UiServices services{&boxes, nullptr, &pictures};
-    services.Index = &index;
+    bench::IndexedServices indexed("index_bench", data.Path());
+    LibraryIndex& index = *indexed.Index;
+    const UiServices& services = indexed.Services;
 
     const std::string findCommand = "find " + bench::ShellQuote(root) + " -printf '%p %C@ %T@\\n' > /dev/null";
     if (std::system(findCommand.c_str()) != 0) {
@@ -233,7 +226,7 @@ int main(int argc, char* argv[])
         bytes.push_back(last.BytesPerFile);
         finds.push_back(bench::TimeSeconds([&] { (void)std::system(findCommand.c_str()); }));
     }
-    pictures.Shutdown();
+    indexed.Pictures.Shutdown();
     index.Flush();
     const std::string file = index.FilePath();
     const double indexBytes = static_cast<double>(SizeOr0(file) + SizeOr0(file + "-wal"));

@@ -29,8 +29,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
 #include "bench/EventLoopGapMeter.h"
-#include "browse/WavePictures.h"
-#include "index/LibraryIndex.h"
+#include "bench/IndexedServices.h"
 
 using namespace wavoria;
 
@@ -105,17 +104,9 @@ int main(int argc, char* argv[])
     }
     std::fprintf(stderr, "relink_bench: %d files made\n", files);
 
-    auto opened = LibraryIndex::Open(data.Path());
-    if (!opened.Index) {
-        std::fprintf(stderr, "relink_bench: no index: %s\n", opened.Message.c_str());
-        return 1;
-    }
-    LibraryIndex& index = *opened.Index;
-    bench::SilentBoxes boxes("relink_bench");
-    WavePictures pictures;
-    pictures.SetStore(&index);
-    UiServices services{&boxes, nullptr, &pictures};
-    services.Index = &index;
+    bench::IndexedServices indexed("relink_bench", data.Path());
+    LibraryIndex& index = *indexed.Index;
+    const UiServices& services = indexed.Services;
 
     {
         CWavoriaDoc doc;
@@ -167,7 +158,7 @@ int main(int argc, char* argv[])
         for (const std::string& path : newPaths)
             if (const CAudioDataRecord* r = FindRecordByPath(frame.Folders(), path); r && r->Comment == "hit") ++found;
     }
-    pictures.Shutdown();
+    indexed.Pictures.Shutdown();
     const double floor = bench::TimeSeconds([&] {
         std::vector<float> buffer(4096);
         for (const std::string& path : newPaths) {
