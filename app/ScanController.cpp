@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 
 #include "app/FactReader.h"
-#include "app/SoundAnalyser.h"
 #include "app/SnapshotWriter.h"
+#include "app/SoundAnalyser.h"
 #include "browse/LeftView.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"

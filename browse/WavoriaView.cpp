@@ -9,9 +9,9 @@
 #include <QPlainTextEdit>
 
 #include "browse/AudioRowDelegate.h"
-#include "browse/TagsDialog.h"
 #include "browse/FileDrag.h"
 #include "browse/ListHelpers.h"
+#include "browse/TagsDialog.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaPlayback.h"
 #include "core/PathHelpers.h"
