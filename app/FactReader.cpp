@@ -143,8 +143,11 @@ void FactReader::Run(std::stop_token stop)
             }
         }
         if (index_ && !read.empty()) index_->StoreFacts(read);
-        QMetaObject::invokeMethod(
-            this, [this, answer = std::move(answer)]() mutable { Receive(std::move(answer)); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(mutex_);
+            answer_ = std::move(answer);
+        }
+        answered_.Post();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/RecordQueue.h"
+#include "browse/ThreadWake.h"
 #include "core/AudioInfo.h"
 #include "core/AudioRecords.h"
 
@@ -29,7 +30,8 @@ class LibraryIndex;
 // Ownership: the reader lives on the GUI thread and is owned by the scan
 // controller. Records stay the GUI thread's: the reader holds them weakly
 // while they wait, hands its thread only their paths, and sets each record's
-// Info on the GUI thread when the answers come back, if the record still
+// Info on the GUI thread when the answers come back (through answer_ and a
+// ThreadWake), if the record still
 // lives and still has no facts. The thread is joined before the reader
 // goes; answers still queued for a reader that went are dropped with it.
 // The index outlives the reader.
@@ -84,6 +86,15 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::optional<std::pair<std::uint64_t, std::vector<std::string>>> job_;
+    std::optional<Answer> answer_;  // the thread's answer to the last job
+    ThreadWake answered_{[this] {
+        std::optional<Answer> answer;
+        {
+            std::lock_guard lock(mutex_);
+            answer.swap(answer_);
+        }
+        if (answer) Receive(std::move(*answer));
+    }};
     std::jthread thread_;  // last: stopped and joined first
 };
 

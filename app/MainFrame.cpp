@@ -218,14 +218,14 @@ void CMainFrame::CreateCommands()
         [this] { return activePane_ == collections_ && collections_->SelectedCollection() != nullptr; });
 
     for (const MenuPopup& popup : MainMenu()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(popup.Title));
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(popup.Title));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
         for (const MenuEntry& entry : popup.Entries) {
             if (entry.Command == cmd::Separator) {
                 menu->addSeparator();
                 continue;
             }
-            menu->addAction(MakeAction(entry.Command, QString::fromLatin1(entry.Text)));
+            menu->addAction(MakeAction(entry.Command, QString::fromUtf8(entry.Text)));
         }
         if (menu->actions().contains(Action(RecentMenuAfter()))) recentCommands_->AttachMenu(menu);
         if (menu->actions().contains(Action(cmd::ToggleStatusBar))) {
@@ -235,7 +235,7 @@ void CMainFrame::CreateCommands()
                     columns->addSeparator();
                     continue;
                 }
-                QAction* action = MakeAction(entry.Command, QString::fromLatin1(entry.Text));
+                QAction* action = MakeAction(entry.Command, QString::fromUtf8(entry.Text));
                 action->setCheckable(true);
                 columns->addAction(action);
             }

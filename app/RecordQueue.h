@@ -43,7 +43,6 @@ public:
     // Lists remain to be asked for.
     bool HasLists() const { return static_cast<bool>(next_); }
     bool Empty() const { return waiting_.empty() && !next_; }
-    std::size_t Waiting() const { return waiting_.size(); }
     void Clear();
 
 private:

@@ -51,11 +51,6 @@ double HeapBytesInUse()
            static_cast<double>(sqlite3_memory_used());
 }
 
-void WaitFor(const std::function<bool()>& done)
-{
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
 // libsndfile alone: each file opened, decoded whole and closed.
 double DecodeFloorSeconds(const std::vector<std::string>& paths)
 {
@@ -108,12 +103,12 @@ int main(int argc, char* argv[])
         // facts read, so that the pass's memory is its own.
         analyser.SetPaused(true);
         frame.StartScan(root);
-        WaitFor([&] { return frame.ScanRunning() == 0 && frame.isEnabled(); });
+        bench::WaitFor([&] { return frame.ScanRunning() == 0 && frame.isEnabled(); });
         std::size_t count = 0;
         for (const auto& f : frame.Folders()) count += f->Records.size();
         std::fprintf(stderr, "background_analysis_bench: scanned, %zu files\n", count);
         frame.Scan().WaitUntilRemembered();
-        WaitFor([&] { return !frame.Scan().ReadingFacts(); });
+        bench::WaitFor([&] { return !frame.Scan().ReadingFacts(); });
         restBytes = HeapBytesInUse();
 
         bench::EventLoopGapMeter gaps("ANALYSIS_BENCH_GAPS");
@@ -125,7 +120,7 @@ int main(int argc, char* argv[])
         gaps.Start();
         sample.start();
         analyser.SetPaused(false);
-        WaitFor([&] { return !analyser.Busy(); });
+        bench::WaitFor([&] { return !analyser.Busy(); });
         seconds = clock.nsecsElapsed() / 1e9;
         gaps.Stop();
         sample.stop();

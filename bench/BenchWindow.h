@@ -1,12 +1,15 @@
 #pragma once
 
 // Pieces shared by the benchmarks that drive the real windows: message
-// boxes that only print, and a note that a widget was painted.
+// boxes that only print, a wait on the event loop, and a note that a widget
+// was painted.
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/MessageBoxes.h"
@@ -27,6 +30,12 @@ public:
 private:
     const char* program_;
 };
+
+// Runs the event loop until done says so.
+inline void WaitFor(const std::function<bool()>& done)
+{
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
 
 // Notes that the widget was painted; installed on the application, as the
 // viewport's own filter would miss the paint events sent past it.

@@ -81,11 +81,6 @@ std::size_t FileCount(const CMainFrame& frame)
     return files;
 }
 
-void WaitFor(const std::function<bool()>& done)
-{
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
 // Lets the event loop run a moment, so that a gap meter hears of the pass
 // that ended what it waited for.
 void Settle()
@@ -126,12 +121,12 @@ Reopened Reopen(const UiServices& services, const std::string& root)
     qApp->installEventFilter(&watch);
     // The tree with its counts is whole once the reopening returns.
     watch.Painted = false;
-    WaitFor([&] { return watch.Painted && VisiblePicturesDone(list); });
+    bench::WaitFor([&] { return watch.Painted && VisiblePicturesDone(list); });
     r.StartSeconds = clock.nsecsElapsed() / 1e9;
     qApp->removeEventFilter(&watch);
 
     gaps.Start();
-    WaitFor([&] { return !frame.Scan().Building(); });
+    bench::WaitFor([&] { return !frame.Scan().Building(); });
     r.RecordsSeconds = clock.nsecsElapsed() / 1e9;
     clock.restart();  // the check walk started as the last records were made
     Settle();
@@ -139,7 +134,7 @@ Reopened Reopen(const UiServices& services, const std::string& root)
     r.LongestBuildGapMs = gaps.LongestMs();
 
     gaps.Start();
-    WaitFor([&] { return !frame.Scan().Checking(); });
+    bench::WaitFor([&] { return !frame.Scan().Checking(); });
     r.CheckSeconds = clock.nsecsElapsed() / 1e9;
     Settle();
     gaps.Stop();
@@ -148,7 +143,7 @@ Reopened Reopen(const UiServices& services, const std::string& root)
     r.Files = FileCount(frame);
     // Memory once the window is at rest: the walk written, the facts read.
     frame.Scan().WaitUntilRemembered();
-    WaitFor([&] { return !frame.Scan().ReadingFacts(); });
+    bench::WaitFor([&] { return !frame.Scan().ReadingFacts(); });
     r.BytesPerFile = (HeapBytesInUse() - before) / static_cast<double>(std::max<std::size_t>(r.Files, 1));
     return r;
 }
@@ -201,15 +196,15 @@ int main(int argc, char* argv[])
         QElapsedTimer clock;
         clock.start();
         frame.StartScan(root);
-        WaitFor([&] { return frame.ScanRunning() == 0 && frame.isEnabled(); });
+        bench::WaitFor([&] { return frame.ScanRunning() == 0 && frame.isEnabled(); });
         std::fprintf(stderr, "index_bench: scanned, %zu files\n", FileCount(frame));
-        WaitFor([&] { return VisiblePicturesDone(frame.GetAudioList()); });
+        bench::WaitFor([&] { return VisiblePicturesDone(frame.GetAudioList()); });
         firstScan = clock.nsecsElapsed() / 1e9;
         frame.Scan().WaitUntilRemembered();
         std::fprintf(stderr, "index_bench: remembered\n");
         // Let the fact reader and the analyser finish their passes too, as a
         // long first session would.
-        WaitFor([&] { return !frame.Scan().ReadingFacts() && !frame.Scan().Analyser().Busy(); });
+        bench::WaitFor([&] { return !frame.Scan().ReadingFacts() && !frame.Scan().Analyser().Busy(); });
         std::fprintf(stderr, "index_bench: facts read, sounds analysed\n");
     }
     index.Flush();

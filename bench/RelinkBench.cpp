@@ -37,11 +37,6 @@ namespace {
 
 constexpr double GoalSeconds = 2.0;
 
-void WaitFor(const std::function<bool()>& done)
-{
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
 // A 20 ms mono sound of its own noise.
 bool WriteSound(const std::string& path, unsigned seed)
 {
@@ -115,9 +110,9 @@ int main(int argc, char* argv[])
         frame.resize(1200, 800);
         frame.show();
         frame.StartScan(root);
-        WaitFor([&] { return frame.ScanRunning() == 0 && frame.isEnabled(); });
+        bench::WaitFor([&] { return frame.ScanRunning() == 0 && frame.isEnabled(); });
         frame.Scan().WaitUntilRemembered();
-        WaitFor([&] { return !frame.Scan().ReadingFacts() && !frame.Scan().Analyser().Busy(); });
+        bench::WaitFor([&] { return !frame.Scan().ReadingFacts() && !frame.Scan().Analyser().Busy(); });
         std::vector<std::pair<std::string, FileRemark>> remarks;
         for (const std::string& path : oldPaths) remarks.emplace_back(path, FileRemark{"hit", -1});
         index.SetRemarks(remarks);
@@ -151,7 +146,7 @@ int main(int argc, char* argv[])
                              frame.Scan().Analyser().TotalCount(), frame.Scan().MovedFiles().size());
         });
         progress.start(250);
-        WaitFor([&] { return all() || (!frame.Scan().Checking() && !frame.Scan().Analyser().Busy()); });
+        bench::WaitFor([&] { return all() || (!frame.Scan().Checking() && !frame.Scan().Analyser().Busy()); });
         seconds = clock.nsecsElapsed() / 1e9;
         gaps.Stop();
         longestGapMs = gaps.LongestMs();

@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "browse/TagsDialog.h"
 #include "browse/WavoriaView.h"
 #include "core/AudioFormats.h"
 
@@ -126,7 +126,7 @@ CAudioPane::CAudioPane(WavePictures* pictures, QWidget* parent) : QWidget(parent
     type_ = MakeChoice(this, "TypeFilter", QStringLiteral("Any type"), QStringLiteral("Type"));
     type_->addItem(QStringLiteral("Loop"), static_cast<int>(SoundType::Loop));
     type_->addItem(QStringLiteral("One-shot"), static_cast<int>(SoundType::OneShot));
-    favourites_ = MakeOption(this, "FavouritesFilter", QStringLiteral("\u2605 favourites"),
+    favourites_ = MakeOption(this, "FavouritesFilter", QStringLiteral("favourites"),
                              QStringLiteral("Only the audios marked as favourites (*)"));
 
     tagsField_ = new QLineEdit(this);
@@ -232,14 +232,7 @@ void CAudioPane::SetTagBook(const TagBook* tags)
 
 void CAudioPane::TagsChanged()
 {
-    QStringList names;
-    if (tags_)
-        for (TagBook::TagId t = 0; t < tags_->TagCount(); ++t) names << QString::fromStdString(tags_->Name(t));
-    names.sort(Qt::CaseInsensitive);
-    auto* completer = new QCompleter(names, tagsField_);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    delete tagsField_->completer();
-    tagsField_->setCompleter(completer);
+    CompleteTags(*tagsField_, tags_);
     // A tag typed before any file had it may name one now.
     if (search_) search_->SetFilter(CurrentFilter());
 }

@@ -69,7 +69,7 @@ public:
     bool RemoveRecord(const CAudioDataRecord* record);
     // Every row that shows the record is repainted with what it holds now.
     void RecordChanged(const CAudioDataRecord& record);
-    // Every row is repainted (marks or tags of many records changed).
+    // Every row is repainted (favourite marks of many records changed).
     void RowsChanged();
 
     CAudioDataRecord* RecordAt(int row) const;

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStringListModel>
 #include <map>
 
 #include "core/MessageBoxes.h"
@@ -27,6 +26,18 @@ QListWidget* MakeList(QWidget* parent, const char* name, const QString& accessib
 }
 
 }  // namespace
+
+void CompleteTags(QLineEdit& field, const TagBook* tags)
+{
+    QStringList names;
+    if (tags)
+        for (TagBook::TagId t = 0; t < tags->TagCount(); ++t) names << QString::fromStdString(tags->Name(t));
+    names.sort(Qt::CaseInsensitive);
+    auto* completer = new QCompleter(names, &field);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    delete field.completer();
+    field.setCompleter(completer);
+}
 
 CTagsDialog::CTagsDialog(CWavoriaDoc& doc, IMessageBoxes* boxes, std::vector<RecordPtr> records, QWidget* parent)
     : QDialog(parent), doc_(doc), boxes_(boxes), records_(std::move(records))
@@ -92,13 +103,7 @@ void CTagsDialog::Fill()
     partial_->clear();
     for (const auto& [name, count] : counts)
         (count == records_.size() ? shared_ : partial_)->addItem(QString::fromStdString(name));
-    QStringList every;
-    for (TagBook::TagId t = 0; t < book.TagCount(); ++t) every << QString::fromStdString(book.Name(t));
-    every.sort(Qt::CaseInsensitive);
-    auto* completer = new QCompleter(every, field_);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    delete field_->completer();
-    field_->setCompleter(completer);
+    CompleteTags(*field_, &book);
 }
 
 void CTagsDialog::AddTyped()

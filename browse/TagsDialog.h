@@ -13,6 +13,11 @@ namespace wavoria {
 
 class CWavoriaDoc;
 class IMessageBoxes;
+class TagBook;
+
+// The field completes from the tags in use, letter case aside (none: no
+// completion); called again when tags come or go.
+void CompleteTags(QLineEdit& field, const TagBook* tags);
 
 // The tags of the selected rows' files: those every one of them carries,
 // those only some carry, and a field (completing from the tags in use) to

@@ -123,8 +123,8 @@ void CWavoriaView::SetServices(const AudioListServices& services)
     if (services.Document)
         docChanges_ = services.Document->Changes().Subscribe([this](const DocumentChange& change) {
             if (change.What == DocumentChange::Kind::Record) rows_->RecordChanged(*change.Record);
-            if (change.What == DocumentChange::Kind::Favourites || change.What == DocumentChange::Kind::Tags)
-                rows_->RowsChanged();
+            if (change.What == DocumentChange::Kind::Favourites) rows_->RowsChanged();
+            if (change.What == DocumentChange::Kind::Tags) rows_->FactsChanged();  // a list sorted by tags sorts again
         });
     player_ = services.Playback ? std::make_unique<CWavoriaPlayback>(this, services.Playback) : nullptr;
     if (player_) player_->FollowKeyboard([this] { return services_.Settings; });

@@ -141,8 +141,10 @@ void CDlgCollection::OnDocumentChange(const DocumentChange& change)
             if (list_) list_->AudioRows()->RecordChanged(*change.Record);
             break;
         case Kind::Favourites:
-        case Kind::Tags:
             if (list_) list_->AudioRows()->RowsChanged();
+            break;
+        case Kind::Tags:
+            if (list_) list_->AudioRows()->FactsChanged();
             break;
         case Kind::Members:
         case Kind::CollectionRenamed:

@@ -8,14 +8,14 @@ namespace wavoria {
 
 QMenu* BuildPopupMenu(const MenuPopup& popup, QWidget* parent, const CommandTable& commands)
 {
-    auto* menu = new QMenu(QString::fromLatin1(popup.Title), parent);
+    auto* menu = new QMenu(QString::fromUtf8(popup.Title), parent);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &commands] { UpdateMenuEntries(*menu, commands); });
     for (const MenuEntry& entry : popup.Entries) {
         if (entry.Command == cmd::Separator) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromLatin1(entry.Text));
+        QAction* action = menu->addAction(QString::fromUtf8(entry.Text));
         action->setData(entry.Command);
         QObject::connect(action, &QAction::triggered, menu, [&commands, c = entry.Command] { commands.Run(c); });
     }

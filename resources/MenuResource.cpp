@@ -88,7 +88,7 @@ const MenuPopup& AudioListPopupMenu()
                                    {{cmd::SetColor, "Set Color"},
                                     {cmd::EnterComment, "Enter Comment"},
                                     {cmd::ToggleFavourite, "Favourite\t*"},
-                                    {cmd::EditTags, "Tags...\tCtrl+T"},
+                                    {cmd::EditTags, "Tags\u2026\tCtrl+T"},
                                     {cmd::Separator, ""},
                                     {cmd::Properties, "Properties"},
                                     {cmd::OpenInExternEditor, "Open in extern Editor"},

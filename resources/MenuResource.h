@@ -9,7 +9,7 @@ namespace wavoria {
 
 struct MenuEntry {
     int Command;       // cmd::Separator for a separator
-    const char* Text;  // "\t" separates the shown shortcut
+    const char* Text;  // UTF-8; "\t" separates the shown shortcut
 };
 
 struct MenuPopup {
