@@ -35,6 +35,8 @@ constexpr int PollIntervalMs = 4;
 // many files comes as one change.
 constexpr int SyncDelayMs = 250;
 constexpr int SettleMs = 1500;
+// The window hears of files found moved at most this often.
+constexpr int MovedTellMs = 250;
 
 }  // namespace
 
@@ -61,6 +63,13 @@ ScanController::ScanController(Window window, QObject* parent)
     connect(facts_.get(), &FactReader::FactsRead, this, factsChanged);
     connect(analyser_.get(), &SoundAnalyser::TraitsFound, this, factsChanged);
     connect(analyser_.get(), &SoundAnalyser::FileMoved, this, &ScanController::FollowMovedFile);
+    movedTell_.setSingleShot(true);
+    movedTell_.setInterval(MovedTellMs);
+    connect(&movedTell_, &QTimer::timeout, this, [this] {
+        if (!movedTellDue_) return;
+        movedTellDue_ = false;
+        TellMoved();
+    });
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncDelayMs);
     settleTimer_.setSingleShot(true);
@@ -355,7 +364,16 @@ void ScanController::WriteMovedRemarks(bool tell)
         writer_->Keep(std::move(write));
     else if (window_.Index)
         write(*window_.Index);
-    if (!tell) return;
+    if (tell) TellMoved();
+}
+
+void ScanController::TellMoved()
+{
+    if (movedTell_.isActive()) {
+        movedTellDue_ = true;
+        return;
+    }
+    movedTell_.start();
     QString text = moved_.size() == 1 ? QStringLiteral("1 moved file found: its comment, colour, mark and tags follow it")
                                       : QStringLiteral("%1 moved files found: their comments, colours, marks and tags "
                                                        "follow them")

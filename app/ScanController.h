@@ -160,8 +160,12 @@ private:
     // record lacks), and the status bar says so.
     void FollowMovedFile(const RecordPtr& record, const std::string& from, const FileRemark& remark);
     // Writes what moved files took along into the index, and with tell
-    // tells the window once, for all that came since the last time.
+    // tells the window (TellMoved).
     void WriteMovedRemarks(bool tell);
+    // Says in the status bar how many files moved, and has the lists show
+    // what came with them: at once, or when MovedTellMs have passed since
+    // the last time (a renamed folder brings thousands, a batch at a time).
+    void TellMoved();
     void Remember(LibrarySnapshot library);
     // Watches the folder chosen in the tree; a change there syncs it soon.
     void WatchShownFolder();
@@ -218,6 +222,8 @@ private:
     };
     MovedWrites movedWrites_;
     bool movedWriteDue_ = false;
+    QTimer movedTell_;  // runs for MovedTellMs after the window was told
+    bool movedTellDue_ = false;
     std::size_t movedInCollectionsSeen_ = 0;  // moved files a collection named by the old path when they came
     QFileSystemWatcher watcher_;
     QTimer syncTimer_;  // gathers the changes of a moment into one sync

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <functional>
@@ -31,10 +33,23 @@ private:
     const char* program_;
 };
 
-// Runs the event loop until done says so.
+// Runs the event loop until done says so, asleep while nothing happens: a
+// wait that spun would take a core from the workers being measured (the
+// maxtime overload of processEvents never waits). done is asked again at
+// least every 5 ms, as a worker may end without an event for this thread.
 inline void WaitFor(const std::function<bool()>& done)
 {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QTimer poll;
+    poll.start(5);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the event loop for ms milliseconds, asleep while nothing happens.
+inline void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Notes that the widget was painted; installed on the application, as the

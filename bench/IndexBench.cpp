@@ -85,9 +85,7 @@ std::size_t FileCount(const CMainFrame& frame)
 // that ended what it waited for.
 void Settle()
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 5) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    bench::RunEventsFor(5);
 }
 
 struct Reopened {

@@ -4,8 +4,6 @@
 // source file they play, and the floor they are measured against.
 
 #include <sndfile.h>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/BenchWindow.h"
 #include "browse/AudioListServices.h"
 #include "browse/SoundPlayer.h"
 #include "browse/WavoriaPlayback.h"
@@ -68,9 +67,7 @@ inline bool MakePreviewSource(const std::string& path)
 // from being taken for a double click.
 inline void Settle(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunEventsFor(ms);
 }
 
 // The floor: what a preview must do at the least, with libsndfile alone:

@@ -145,7 +145,7 @@ int main(int argc, char* argv[])
                              frame.Scan().Checking() ? 1 : 0, frame.Scan().Analyser().DoneCount(),
                              frame.Scan().Analyser().TotalCount(), frame.Scan().MovedFiles().size());
         });
-        progress.start(250);
+        progress.start(trace ? 50 : 250);
         bench::WaitFor([&] { return all() || (!frame.Scan().Checking() && !frame.Scan().Analyser().Busy()); });
         seconds = clock.nsecsElapsed() / 1e9;
         gaps.Stop();

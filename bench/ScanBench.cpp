@@ -33,6 +33,7 @@
 #include "app/QtUiServices.h"
 #include "app/RecordReleaser.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchWindow.h"
 #include "bench/EventLoopGapMeter.h"
 #include "browse/LeftView.h"
 
@@ -143,10 +144,8 @@ int main(int argc, char* argv[])
     // the freed pages go back to the system: a pause of its own, after the
     // scans, measured here.
     wavoria::bench::EventLoopGapMeter idleGaps("SCAN_BENCH_GAPS");
-    QElapsedTimer idle;
-    idle.start();
     idleGaps.Start();
-    while (idle.elapsed() < IdleSettleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    wavoria::bench::RunEventsFor(IdleSettleMs);
     idleGaps.Stop();
     const double lastBytes = ResidentBytes();
     const struct mallinfo2 lastHeap = mallinfo2();

@@ -32,7 +32,9 @@ constexpr int BusyTimeoutMs = 1000;
 constexpr const char* Migrations[] = {
     // 0 -> 1
     // A folder belongs to the library whose root folder is `library` while
-    // the last walk of that library met it (walk_gen); files likewise. The
+    // the last walk of that library met it (walk_gen). A file is in its
+    // folder's library while walk_gen is set (the walk that last wrote its
+    // row), at walk_order in its folder. The
     // picture is valid for the file as it was when drawn (picture_size,
     // picture_mtime_ns) and for the length read (picture_limit_ms); the
     // format facts for the file as it was when read (facts_size,
@@ -709,7 +711,6 @@ bool LibraryIndex::KeepRemarks(const char* what, std::size_t count,
 bool LibraryIndex::InTransaction(const char* what, const std::function<int()>& body)
 {
     replaced_ = false;
-    auto knownFolders = folderIds_;
     int code = sqlite3_step(statements_->Begin.Fresh());
     sqlite3_reset(statements_->Begin.get());
     if (code == SQLITE_DONE) code = body();
@@ -722,8 +723,10 @@ bool LibraryIndex::InTransaction(const char* what, const std::function<int()>& b
     }
     sqlite3_step(statements_->Rollback.Fresh());
     sqlite3_reset(statements_->Rollback.get());
-    // Folder ids made inside the transaction went with it.
-    folderIds_ = std::move(knownFolders);
+    // Folder ids made inside the transaction went with it; the others are
+    // looked up again as they are needed (a rollback is rare, and copying
+    // the ids aside at every transaction cost more than that).
+    folderIds_.clear();
     if (code != SQLITE_ERROR) Failed(code, what);
     return false;
 }
@@ -1235,25 +1238,59 @@ bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& 
         return code == SQLITE_ROW || code == SQLITE_DONE ? SQLITE_DONE : code;
     });
 
-    std::vector<std::int64_t> folderIds(library.Folders.size(), -1);
-    std::size_t folderAt = 0, fileAt = 0;
-    while (done && (folderAt < library.Folders.size() || fileAt < library.Files.size())) {
+    // Each folder's files, in walk order: their places in library.Files.
+    const std::size_t folderCount = library.Folders.size();
+    std::vector<std::size_t> firstFile(folderCount + 1, 0), filesInOrder;
+    for (const auto& f : library.Files)
+        if (f.Folder >= 0 && static_cast<std::size_t>(f.Folder) < folderCount) ++firstFile[f.Folder + 1];
+    for (std::size_t i = 0; i < folderCount; ++i) firstFile[i + 1] += firstFile[i];
+    filesInOrder.resize(firstFile[folderCount]);
+    {
+        std::vector<std::size_t> next(firstFile.begin(), firstFile.end() - 1);
+        for (std::size_t i = 0; i < library.Files.size(); ++i) {
+            const std::int32_t folder = library.Files[i].Folder;
+            if (folder >= 0 && static_cast<std::size_t>(folder) < folderCount) filesInOrder[next[folder]++] = i;
+        }
+    }
+
+    // The rows the index holds for the folder whose files are being kept.
+    // Only a row that differs from what the walk found is written: a check
+    // walk that meets a library as it was writes next to nothing, and the
+    // analysers and the GUI thread hardly wait for the index.
+    struct StoredFile {
+        std::int64_t Id = 0, Size = 0, ModifiedSec = 0, CreatedSec = 0, Order = 0;
+        bool Walked = false;  // met by the walks until now
+        bool Met = false;     // met by this walk
+    };
+    std::unordered_map<std::string, StoredFile> stored;
+    bool storedRead = false;
+
+    std::vector<std::int64_t> folderIds(folderCount, -1);
+    std::size_t folderAt = 0, filesOf = 0, fileAt = 0;  // folders kept; files kept: whose, how many of them
+    while (done && filesOf < folderCount) {
         done = InTransaction("keeping the library", [&] {
-            Statement folder, file;
+            Statement folder, read, file, unlink, forget;
             if (!folder.Prepare(db_,
                                 "INSERT INTO folders(path, name, library, parent, walk_gen, walk_order) "
                                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(path) DO UPDATE SET "
                                 "name = excluded.name, library = excluded.library, parent = excluded.parent, "
                                 "walk_gen = excluded.walk_gen, walk_order = excluded.walk_order RETURNING id") ||
+                !read.Prepare(db_,
+                              "SELECT id, name, size, modified_sec, created_sec, walk_order, walk_gen IS NOT NULL "
+                              "FROM files WHERE folder = ?1") ||
                 !file.Prepare(db_,
                               "INSERT INTO files(folder, name, size, modified_sec, created_sec, walk_gen, walk_order) "
                               "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(folder, name) DO UPDATE SET "
                               "size = excluded.size, modified_sec = excluded.modified_sec, "
                               "created_sec = excluded.created_sec, walk_gen = excluded.walk_gen, "
-                              "walk_order = excluded.walk_order"))
+                              "walk_order = excluded.walk_order") ||
+                !unlink.Prepare(db_, "UPDATE files SET walk_gen = NULL, walk_order = NULL WHERE id = ?1") ||
+                !forget.Prepare(db_,
+                                "DELETE FROM files WHERE id = ?1 AND comment IS NULL AND color = -1 AND "
+                                "favourite = 0 AND NOT EXISTS (SELECT 1 FROM file_tags WHERE file_tags.file = ?1)"))
                 return sqlite3_errcode(db_);
             std::size_t rows = 0;
-            for (; folderAt < library.Folders.size() && rows < LibraryBatch; ++folderAt, ++rows) {
+            for (; folderAt < folderCount && rows < LibraryBatch; ++folderAt, ++rows) {
                 const auto& f = library.Folders[folderAt];
                 sqlite3_stmt* st = folder.Fresh();
                 BindBytes(st, 1, f.Path);
@@ -1270,22 +1307,65 @@ bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& 
                 folderIds[folderAt] = id;
                 folderIds_.insert_or_assign(f.Path, id);
             }
-            // The files once every folder has its id.
-            for (; folderAt == library.Folders.size() && fileAt < library.Files.size() && rows < LibraryBatch;
-                 ++fileAt, ++rows) {
-                const auto& f = library.Files[fileAt];
-                if (f.Folder < 0 || static_cast<std::size_t>(f.Folder) >= folderIds.size()) continue;
-                sqlite3_stmt* st = file.Fresh();
-                sqlite3_bind_int64(st, 1, folderIds[static_cast<std::size_t>(f.Folder)]);
-                BindBytes(st, 2, f.Name);
-                sqlite3_bind_int64(st, 3, f.Size);
-                sqlite3_bind_int64(st, 4, f.ModifiedSec);
-                sqlite3_bind_int64(st, 5, f.CreatedSec);
-                sqlite3_bind_int64(st, 6, generation);
-                sqlite3_bind_int64(st, 7, static_cast<std::int64_t>(fileAt));
-                const int code = StepOnce(st);
-                sqlite3_reset(st);
-                if (code != SQLITE_DONE) return code;
+            // The files once every folder has its id, folder by folder; a
+            // file's walk_order is its place in its folder.
+            while (folderAt == folderCount && filesOf < folderCount && rows < LibraryBatch) {
+                const std::int64_t folderId = folderIds[filesOf];
+                if (!storedRead) {
+                    sqlite3_stmt* st = read.Fresh();
+                    sqlite3_bind_int64(st, 1, folderId);
+                    int code;
+                    while ((code = sqlite3_step(st)) == SQLITE_ROW) {
+                        stored.insert_or_assign(ColumnBytes(st, 1),
+                                                StoredFile{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 2),
+                                                           sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4),
+                                                           sqlite3_column_int64(st, 5), sqlite3_column_int(st, 6) != 0});
+                        ++rows;
+                    }
+                    if (code != SQLITE_DONE) return code;
+                    storedRead = true;
+                }
+                const std::size_t first = firstFile[filesOf], count = firstFile[filesOf + 1] - first;
+                for (; fileAt < count && rows < LibraryBatch; ++fileAt, ++rows) {
+                    const auto& f = library.Files[filesInOrder[first + fileAt]];
+                    const auto known = stored.find(f.Name);
+                    if (known != stored.end()) {
+                        StoredFile& row = known->second;
+                        row.Met = true;
+                        if (row.Walked && row.Size == f.Size && row.ModifiedSec == f.ModifiedSec &&
+                            row.CreatedSec == f.CreatedSec && row.Order == static_cast<std::int64_t>(fileAt))
+                            continue;
+                    }
+                    sqlite3_stmt* st = file.Fresh();
+                    sqlite3_bind_int64(st, 1, folderId);
+                    BindBytes(st, 2, f.Name);
+                    sqlite3_bind_int64(st, 3, f.Size);
+                    sqlite3_bind_int64(st, 4, f.ModifiedSec);
+                    sqlite3_bind_int64(st, 5, f.CreatedSec);
+                    sqlite3_bind_int64(st, 6, generation);
+                    sqlite3_bind_int64(st, 7, static_cast<std::int64_t>(fileAt));
+                    const int code = StepOnce(st);
+                    sqlite3_reset(st);
+                    if (code != SQLITE_DONE) return code;
+                }
+                if (fileAt < count) break;  // the batch is full: the rest of the folder in the next
+                // The folder's files this walk no longer met: gone, but for
+                // the comments, colours, marks and tags on them.
+                for (const auto& [name, row] : stored) {
+                    if (row.Met || !row.Walked) continue;
+                    for (Statement* gone : {&unlink, &forget}) {
+                        sqlite3_stmt* st = gone->Fresh();
+                        sqlite3_bind_int64(st, 1, row.Id);
+                        const int code = StepOnce(st);
+                        sqlite3_reset(st);
+                        if (code != SQLITE_DONE) return code;
+                    }
+                    ++rows;
+                }
+                stored.clear();
+                storedRead = false;
+                fileAt = 0;
+                ++filesOf;
             }
             return SQLITE_DONE;
         });
@@ -1295,16 +1375,18 @@ bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& 
         if (!db_ || !writable_) done = false;
     }
     if (done) {
+        // The folders this walk no longer met leave the library with their
+        // files.
         done = InTransaction("keeping the library", [&] {
             Statement forget, unlink, leave, mark;
             const bool prepared =
                 forget.Prepare(db_,
-                               "DELETE FROM files WHERE walk_gen < ?2 AND comment IS NULL AND color = -1 AND "
+                               "DELETE FROM files WHERE walk_gen IS NOT NULL AND comment IS NULL AND color = -1 AND "
                                "favourite = 0 AND NOT EXISTS (SELECT 1 FROM file_tags WHERE file_tags.file = files.id) AND "
-                               "folder IN (SELECT id FROM folders WHERE library = ?1)") &&
+                               "folder IN (SELECT id FROM folders WHERE library = ?1 AND walk_gen < ?2)") &&
                 unlink.Prepare(db_,
-                               "UPDATE files SET walk_gen = NULL, walk_order = NULL WHERE walk_gen < ?2 AND "
-                               "folder IN (SELECT id FROM folders WHERE library = ?1)") &&
+                               "UPDATE files SET walk_gen = NULL, walk_order = NULL WHERE walk_gen IS NOT NULL AND "
+                               "folder IN (SELECT id FROM folders WHERE library = ?1 AND walk_gen < ?2)") &&
                 leave.Prepare(db_,
                               "UPDATE folders SET library = NULL, parent = NULL, walk_gen = NULL, walk_order = NULL "
                               "WHERE library = ?1 AND walk_gen < ?2") &&

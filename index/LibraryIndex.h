@@ -151,11 +151,12 @@ public:
     void WritePacked();
 
     // Keeps what a walk of the library at root found, in place of what the
-    // last one found. Written in batches, so that other users of the index
-    // wait for a batch at most; a run stopped half-way leaves the earlier
-    // walk with part of this one, which the next check walk puts right. A
-    // file that is gone leaves the index with its picture, unless it carries
-    // a comment or colour. True once all of it is committed.
+    // last one found; only the files that changed are written. In batches,
+    // so that other users of the index wait for a batch at most; a run
+    // stopped half-way leaves the earlier walk with part of this one, which
+    // the next check walk puts right. A file that is gone leaves the index
+    // with its picture, unless it carries a comment, colour, mark or tags.
+    // True once all of it is committed.
     bool StoreLibrary(const std::string& root, const LibrarySnapshot& library);
     // What the last walks of the library at root found, the files folder by
     // folder; none when it was never walked (or the index cannot tell).
@@ -246,7 +247,7 @@ private:
     std::string path_;
     int lockFd_ = -1;  // holds the lock that makes this the index's one writer
     bool writable_ = true;
-    std::unordered_map<std::string, std::int64_t> folderIds_;
+    std::unordered_map<std::string, std::int64_t> folderIds_;  // a cache of the folders table: path -> id
     std::vector<PendingPicture> pending_;
 
     // Pictures on their way to pending_, newest last: handed over, being

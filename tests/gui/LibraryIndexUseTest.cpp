@@ -452,6 +452,10 @@ TEST_F(IndexAppTest, AMovedFileTakesItsRemarksAlongAndTheCollectionsAreRelinkedO
     dir.MakeDir("lib/new");
     test::WriteAudioFile(old, test::AudioRecipe{test::Wav16, 22050, 1, 11025});
     test::WriteAudioFile(dir.Sub("lib/old/other.wav"), test::AudioRecipe{test::Wav16, 22050, 1, 5000});
+    // A second one, which may be found in a later batch: the status bar
+    // counts both in the end.
+    const std::string snare = dir.Sub("lib/old/snare.wav"), snareMoved = dir.Sub("lib/new/snare.wav");
+    test::WriteAudioFile(snare, test::AudioRecipe{test::Wav16, 44100, 1, 7000});
     {
         CWavoriaApp app(services.Get());
         ASSERT_TRUE(app.InitInstance(Line()));
@@ -459,12 +463,14 @@ TEST_F(IndexAppTest, AMovedFileTakesItsRemarksAlongAndTheCollectionsAreRelinkedO
         CAudioDataRecord* kick = Find(app, old);
         ASSERT_TRUE(kick);
         app.Doc()->SetComment(*kick, "punchy");
+        app.Doc()->SetComment(*Find(app, snare), "snappy");
         app.Doc()->SetFavourite({kick}, true);
         app.Doc()->ChangeTags({kick}, {"acoustic"}, {});
         ASSERT_TRUE(test::WaitUntil([&] { return !app.MainFrame()->Scan().Analyser().Busy(); }));
         EXPECT_EQ(app.ExitInstance(0), 0);
     }
     ASSERT_EQ(std::rename(old.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(std::rename(snare.c_str(), snareMoved.c_str()), 0);
 
     CWavoriaApp app(services.Get());
     ASSERT_TRUE(app.InitInstance(Line()));
@@ -480,7 +486,9 @@ TEST_F(IndexAppTest, AMovedFileTakesItsRemarksAlongAndTheCollectionsAreRelinkedO
     EXPECT_TRUE(kick->HasFlag(Favourite));
     EXPECT_EQ(app.Doc()->Tags().Names(kick->TagSet), std::vector<std::string>{"acoustic"});
     EXPECT_EQ(Find(app, dir.Sub("lib/old/other.wav"))->Comment, "") << "other samples: nothing follows";
-    EXPECT_TRUE(frame->StatusText().startsWith(QStringLiteral("1 moved file found"))) << frame->StatusText().toStdString();
+    EXPECT_TRUE(test::WaitUntil([&] { return frame->StatusText().startsWith(QStringLiteral("2 moved files found")); }))
+        << frame->StatusText().toStdString();
+    EXPECT_EQ(Find(app, snareMoved)->Comment, "snappy");
 
     QAction* relink = frame->Action(cmd::RelinkMovedFiles);
     frame->UpdateCommandUi();
@@ -492,7 +500,8 @@ TEST_F(IndexAppTest, AMovedFileTakesItsRemarksAlongAndTheCollectionsAreRelinkedO
     relink->trigger();
     ASSERT_EQ(collection->Records.size(), 1u);
     EXPECT_EQ(collection->Records.front().get(), kick);
-    EXPECT_EQ(services.Boxes.Texts.back(), "Relink 1 moved file in the collections? Each takes the place of the file it was.");
+    EXPECT_EQ(services.Boxes.Texts.back(), "Relink 1 moved file in the collections? Each takes the place of the file it was.")
+        << "only the kick was in a collection";
     app.Doc()->SetModifiedFlag(false);
     EXPECT_EQ(app.ExitInstance(0), 0);
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 
 #include <filesystem>
@@ -882,6 +883,66 @@ TEST(LibraryIndexTest, ALargeLibraryIsWrittenInBatchesAndReadBackWhole)
     std::stable_sort(library.Files.begin(), library.Files.end(),
                      [](const auto& a, const auto& b) { return a.Folder < b.Folder; });
     EXPECT_EQ(Paths(*back), Paths(library));
+}
+
+// Only the rows that differ are written, so each kind of difference must
+// reach the index on its own: a file changed in place, gone, moved within its
+// folder, new, back; in a folder larger than a batch, whose files are kept
+// over several.
+TEST(LibraryIndexTest, EachChangeOfTheNextWalkIsKeptInAFolderLargerThanABatch)
+{
+    TempDir dir;
+    const int count = 2 * static_cast<int>(LibraryIndex::LibraryBatch) + 100;
+    auto walk = [&](auto&& keep) {
+        LibrarySnapshot library;
+        library.Folders.push_back({"/big", "/big", -1});
+        library.Folders.push_back({"/big/all", "all", 0});
+        for (int i = 0; i < count; ++i) {
+            LibrarySnapshot::File file{1, "s" + std::to_string(i) + ".wav", 100, 10, 5, {}, {}};
+            if (keep(i, file)) library.Files.push_back(file);
+        }
+        return library;
+    };
+    const LibrarySnapshot all = walk([](int, auto&) { return true; });
+    // Each walk in place: every 7th file's size, the next one's times.
+    const LibrarySnapshot changed = walk([](int i, LibrarySnapshot::File& file) {
+        if (i % 7 == 0) file.Size += i;
+        if (i % 7 == 1) file.ModifiedSec += i;
+        if (i % 7 == 2) file.CreatedSec += i;
+        return true;
+    });
+    // Every 11th gone, the commented one among them.
+    const LibrarySnapshot fewer = walk([](int i, auto&) { return i % 11 != 0; });
+    LibrarySnapshot reordered = fewer;
+    std::reverse(reordered.Files.begin(), reordered.Files.end());
+    reordered.Files.insert(reordered.Files.begin() + 5, {1, "new.wav", 7, 7, 7, {}, {}});
+    const struct {
+        const char* What;
+        const LibrarySnapshot& Walk;
+    } walks[] = {{"first", all},      {"changed in place", changed}, {"back as it was", all},
+                 {"some gone", fewer}, {"the same again", fewer},     {"reordered, one new", reordered},
+                 {"all back", all}};
+
+    auto opened = OpenIndex(dir.Path());
+    LibraryIndex& index = *opened.Index;
+    for (const auto& step : walks) {
+        SCOPED_TRACE(step.What);
+        ASSERT_TRUE(index.StoreLibrary("/big", step.Walk));
+        if (&step == walks) {
+            ASSERT_TRUE(index.SetRemark("/big/all/s0.wav", {"kept", -1}));
+        }
+        const auto back = index.LoadLibrary("/big");
+        ASSERT_TRUE(back);
+        ASSERT_EQ(Paths(*back), Paths(step.Walk));
+        for (std::size_t i = 0; i < back->Files.size(); ++i) {
+            const auto &got = back->Files[i], &walked = step.Walk.Files[i];
+            EXPECT_EQ(std::tie(got.Size, got.ModifiedSec, got.CreatedSec),
+                      std::tie(walked.Size, walked.ModifiedSec, walked.CreatedSec))
+                << got.Name;
+        }
+        EXPECT_EQ(index.LoadRemarks().at("/big/all/s0.wav").Comment, "kept");
+    }
+    EXPECT_EQ(index.IntegrityCheck(), "ok");
 }
 
 }  // namespace
