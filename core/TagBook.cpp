@@ -36,8 +36,11 @@ TagBook::TagBook() : sets_(1), texts_(1)
 std::string TagBook::Refusal(std::string_view text)
 {
     if (text.empty()) return "A tag cannot be empty.";
-    if (text.size() > MaxTagLength) return "A tag can be 100 characters long at most.";
     if (!IsUtf8(text)) return "A tag must be UTF-8 text.";
+    // Characters, not bytes: a tag in Japanese takes three bytes a character.
+    const auto characters = std::count_if(text.begin(), text.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    if (static_cast<std::size_t>(characters) > MaxTagLength) return "A tag can be 100 characters long at most.";
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) return "A tag cannot hold control characters (tabs, line breaks).";

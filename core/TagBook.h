@@ -23,7 +23,7 @@ public:
     using TagId = std::uint32_t;
     using SetId = std::uint32_t;
     static constexpr SetId NoTags = 0;
-    static constexpr std::size_t MaxTagLength = 100;  // bytes of UTF-8
+    static constexpr std::size_t MaxTagLength = 100;  // characters
 
     TagBook();
 

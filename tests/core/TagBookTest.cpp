@@ -9,6 +9,13 @@
 namespace wavoria {
 namespace {
 
+std::string Repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 TEST(TagBook, WhatCanBeATag)
 {
     const struct {
@@ -21,6 +28,8 @@ TEST(TagBook, WhatCanBeATag)
         {"#COLLECTION", true},                  // collection files never see tags
         {std::string(100, 'x'), true},
         {std::string(101, 'x'), false},
+        {Repeated("\xE9\x9F\xB3", 100), true},  // 音: 100 characters in 300 bytes
+        {Repeated("\xE9\x9F\xB3", 101), false},
         {"", false},
         {"two\nlines", false},
         {"tab\there", false},
