@@ -65,11 +65,7 @@ ScanController::ScanController(Window window, QObject* parent)
     connect(analyser_.get(), &SoundAnalyser::FileMoved, this, &ScanController::FollowMovedFile);
     movedTell_.setSingleShot(true);
     movedTell_.setInterval(MovedTellMs);
-    connect(&movedTell_, &QTimer::timeout, this, [this] {
-        if (!movedTellDue_) return;
-        movedTellDue_ = false;
-        TellMoved();
-    });
+    connect(&movedTell_, &QTimer::timeout, this, &ScanController::TellMoved);
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(SyncDelayMs);
     settleTimer_.setSingleShot(true);
@@ -315,8 +311,13 @@ CAudioDataRecord* ScanController::AddRecord(tag_Folder& folder, std::string path
     return record;
 }
 
-void ScanController::FollowMovedFile(const RecordPtr& record, const std::string& from, const FileRemark& remark)
+void ScanController::FollowMovedFile(const RecordPtr& record, const std::string& from, const FileRemark& remark,
+                                     const FileAnalysis& analysis)
 {
+    if (!analysis.Path.empty()) {
+        movedWrites_.Analyses.push_back(analysis);
+        ScheduleMovedWrite();
+    }
     if (!record->IsAlive()) return;
     // What the record carries of its own stays; the rest comes with it. The
     // file it came from keeps its remarks in the index, in case it is only
@@ -342,11 +343,16 @@ void ScanController::FollowMovedFile(const RecordPtr& record, const std::string&
     }
     if (!changed) return;
     moved_.emplace_back(from, record->Path);
+    movedTellDue_ = true;
     if (window_.Collections && window_.Collections->FindByPath(from)) ++movedInCollectionsSeen_;
-    if (!movedWriteDue_) {
-        movedWriteDue_ = true;
-        QTimer::singleShot(0, this, [this] { WriteMovedRemarks(true); });
-    }
+    ScheduleMovedWrite();
+}
+
+void ScanController::ScheduleMovedWrite()
+{
+    if (movedWriteDue_) return;
+    movedWriteDue_ = true;
+    QTimer::singleShot(0, this, [this] { WriteMovedRemarks(true); });
 }
 
 void ScanController::WriteMovedRemarks(bool tell)
@@ -359,6 +365,7 @@ void ScanController::WriteMovedRemarks(bool tell)
         if (!writes.Remarks.empty()) index.SetRemarks(writes.Remarks);
         if (!writes.Favourites.empty()) index.SetFavourites(writes.Favourites, true);
         if (!writes.Tags.empty()) index.SetTags(writes.Tags);
+        if (!writes.Analyses.empty()) index.StoreAnalysis(writes.Analyses);
     };
     if (writer_)
         writer_->Keep(std::move(write));
@@ -369,10 +376,8 @@ void ScanController::WriteMovedRemarks(bool tell)
 
 void ScanController::TellMoved()
 {
-    if (movedTell_.isActive()) {
-        movedTellDue_ = true;
-        return;
-    }
+    if (!movedTellDue_ || movedTell_.isActive()) return;
+    movedTellDue_ = false;
     movedTell_.start();
     QString text = moved_.size() == 1 ? QStringLiteral("1 moved file found: its comment, colour, mark and tags follow it")
                                       : QStringLiteral("%1 moved files found: their comments, colours, marks and tags "

@@ -158,14 +158,18 @@ private:
     void ShowAgainIfShown(const tag_Folder& folder);
     // The record's file came from `from`: its remarks follow it (those the
     // record lacks), and the status bar says so.
-    void FollowMovedFile(const RecordPtr& record, const std::string& from, const FileRemark& remark);
+    void FollowMovedFile(const RecordPtr& record, const std::string& from, const FileRemark& remark,
+                         const FileAnalysis& analysis);
     // Writes what moved files took along into the index, and with tell
     // tells the window (TellMoved).
     void WriteMovedRemarks(bool tell);
     // Says in the status bar how many files moved, and has the lists show
-    // what came with them: at once, or when MovedTellMs have passed since
-    // the last time (a renamed folder brings thousands, a batch at a time).
+    // what came with them, when files were found moved since the last time:
+    // at once, or when MovedTellMs have passed since the last time (a
+    // renamed folder brings thousands, a batch at a time).
     void TellMoved();
+    // Has WriteMovedRemarks run once this event-loop pass is over.
+    void ScheduleMovedWrite();
     void Remember(LibrarySnapshot library);
     // Watches the folder chosen in the tree; a change there syncs it soon.
     void WatchShownFolder();
@@ -219,11 +223,12 @@ private:
         std::vector<std::pair<std::string, FileRemark>> Remarks;
         std::vector<std::string> Favourites;
         std::vector<std::pair<std::string, std::vector<std::string>>> Tags;
+        std::vector<FileAnalysis> Analyses;  // kept after the rest (SoundAnalyser::FileMoved)
     };
     MovedWrites movedWrites_;
     bool movedWriteDue_ = false;
-    QTimer movedTell_;  // runs for MovedTellMs after the window was told
-    bool movedTellDue_ = false;
+    QTimer movedTell_;          // runs for MovedTellMs after the window was told
+    bool movedTellDue_ = false;  // files were found moved since
     std::size_t movedInCollectionsSeen_ = 0;  // moved files a collection named by the old path when they came
     QFileSystemWatcher watcher_;
     QTimer syncTimer_;  // gathers the changes of a moment into one sync

@@ -167,7 +167,8 @@ void SoundAnalyser::Receive(const Answer& answer)
         unannounced_ = true;
         if (!announce_.isActive()) announce_.start();
     }
-    if (record && !answer.MovedFrom.empty()) emit FileMoved(record, answer.MovedFrom, answer.MovedRemark);
+    if (record && !answer.MovedFrom.empty())
+        emit FileMoved(record, answer.MovedFrom, answer.MovedRemark, answer.MovedAnalysis);
     NoteProgress();
 }
 
@@ -222,11 +223,10 @@ void SoundAnalyser::Work(std::stop_token stop)
         FileAnalysis file{job.Path, 0, 0, {}};
         const bool stamped = FileStamp(job.Path, file.Size, file.ModifiedNs);
         const FileFacts facts{job.Path, file.Size, file.ModifiedNs, {}};
-        Answer answer{job.Generation, job.Id, {}, {}, {}};
+        Answer answer{job.Generation, job.Id, {}, {}, {}, {}};
         if (!stamped || !index_ || !index_->LoadAnalysis(facts, file.Analysis)) {
             AnalyseFile(job.Path, file.Analysis, stop);
             if (stop.stop_requested()) break;  // half analysed: nothing to keep
-            if (stamped) unkept.push_back(file);
             // New to the index: perhaps a file that moved here.
             if (index_ && file.Analysis.ContentHash != 0)
                 for (auto& [path, remark] : index_->RemarkedWithContent(file.Analysis.ContentHash)) {
@@ -236,6 +236,8 @@ void SoundAnalyser::Work(std::stop_token stop)
                     answer.MovedRemark = std::move(remark);
                     break;
                 }
+            if (stamped && answer.MovedFrom.empty()) unkept.push_back(file);
+            if (stamped && !answer.MovedFrom.empty()) answer.MovedAnalysis = file;
         }
         answer.Traits = TraitsOf(file.Analysis);
         bool first = false;

@@ -79,8 +79,12 @@ signals:
     // The record's file holds the samples of a file that is gone and
     // carried remarks (comment, colour, mark, tags): it was moved or
     // renamed from there, or converted without loss. Told for a file the
-    // index knew no analysis of.
-    void FileMoved(const RecordPtr& record, const std::string& from, const FileRemark& remark);
+    // index knew no analysis of. The file's analysis is not kept in the
+    // index: the receiver keeps it after the remarks, so that a program
+    // stopped between the two finds the file new again at the next start
+    // and the remarks follow it then.
+    void FileMoved(const RecordPtr& record, const std::string& from, const FileRemark& remark,
+                   const FileAnalysis& analysis);
 
 private:
     struct Job {
@@ -94,6 +98,7 @@ private:
         SoundTraits Traits;
         std::string MovedFrom;  // a file gone whose samples these are: it moved here
         FileRemark MovedRemark;  // what the user wrote on it
+        FileAnalysis MovedAnalysis;  // not kept yet: see FileMoved
     };
 
     // Hands the workers paths until AheadPerWorker each are out.

@@ -23,6 +23,7 @@
 #include "browse/WavePicturesTesting.h"
 #include "browse/WavoriaView.h"
 #include "core/PictureStore.h"
+#include "core/RegularFile.h"
 #include "index/LibraryIndex.h"
 #include "resources/CommandIds.h"
 #include "tests/gui/GuiFakes.h"
@@ -489,6 +490,11 @@ TEST_F(IndexAppTest, AMovedFileTakesItsRemarksAlongAndTheCollectionsAreRelinkedO
     EXPECT_TRUE(test::WaitUntil([&] { return frame->StatusText().startsWith(QStringLiteral("2 moved files found")); }))
         << frame->StatusText().toStdString();
     EXPECT_EQ(Find(app, snareMoved)->Comment, "snappy");
+    FileFacts file{moved, 0, 0, {}};
+    ASSERT_TRUE(FileStamp(moved, file.Size, file.ModifiedNs));
+    SoundAnalysis kept;
+    EXPECT_TRUE(test::WaitUntil([&] { return app.Index()->LoadAnalysis(file, kept); }))
+        << "the moved file's analysis is kept after its remarks";
 
     QAction* relink = frame->Action(cmd::RelinkMovedFiles);
     frame->UpdateCommandUi();

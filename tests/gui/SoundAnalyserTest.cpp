@@ -127,6 +127,44 @@ TEST(SoundAnalyserTest, WhatTheIndexKeepsOfTheFileAsItIsIsNotAnalysedAgain)
     EXPECT_EQ(shot->Traits, first);
 }
 
+// A file found moved: the analyser tells where it came from and leaves its
+// analysis to the receiver, who keeps it after the remarks. Kept by the
+// analyser at once, a program stopped before the remarks were written would
+// never look for where the file came from again.
+TEST(SoundAnalyserTest, AFileFoundMovedIsToldWithAnAnalysisItLeavesToTheReceiver)
+{
+    Library lib;
+    auto index = OpenIndex(lib.Dir.Sub("data"));
+    {
+        SoundAnalyser analyser(index.get(), 1);
+        analyser.Analyse(lib.Shots.Records);
+        ASSERT_TRUE(test::WaitUntil([&] { return !analyser.Busy(); }));
+    }
+    ASSERT_TRUE(index->SetRemark(lib.ShotPath, {"bright", -1}));
+    const std::string moved = lib.Dir.Sub("renamed tone.wav");
+    ASSERT_EQ(std::rename(lib.ShotPath.c_str(), moved.c_str()), 0);
+
+    for (int run = 0; run < 2; ++run) {  // nobody kept the analysis: told again
+        SCOPED_TRACE(run);
+        tag_Folder again("again", lib.Dir.Path());
+        CreateRecord(moved, "renamed tone.wav", again);
+        SoundAnalyser analyser(index.get(), 1);
+        QSignalSpy told(&analyser, &SoundAnalyser::FileMoved);
+        analyser.Analyse(again.Records);
+        ASSERT_TRUE(test::WaitUntil([&] { return !analyser.Busy(); }));
+        ASSERT_EQ(told.count(), 1);
+        EXPECT_EQ(told[0][1].value<std::string>(), lib.ShotPath);
+        EXPECT_EQ(told[0][2].value<FileRemark>().Comment, "bright");
+        const auto analysis = told[0][3].value<FileAnalysis>();
+        EXPECT_EQ(analysis.Path, moved);
+        EXPECT_NE(analysis.Analysis.ContentHash, 0u);
+        FileFacts file{moved, 0, 0, {}};
+        ASSERT_TRUE(FileStamp(moved, file.Size, file.ModifiedNs));
+        SoundAnalysis kept;
+        EXPECT_FALSE(index->LoadAnalysis(file, kept));
+    }
+}
+
 TEST(SoundAnalyserTest, PausedItTakesNoFileUntilResumed)
 {
     Library lib;
