@@ -37,6 +37,10 @@ constexpr int SyncDelayMs = 250;
 constexpr int SettleMs = 1500;
 // The window hears of files found moved at most this often.
 constexpr int MovedTellMs = 250;
+// What files found moved take along is written this long after the first
+// of them: the answers of a renamed folder come a few at a time, and each
+// transaction holds the index for the workers reading it.
+constexpr int MovedWriteMs = 50;
 
 }  // namespace
 
@@ -352,7 +356,7 @@ void ScanController::ScheduleMovedWrite()
 {
     if (movedWriteDue_) return;
     movedWriteDue_ = true;
-    QTimer::singleShot(0, this, [this] { WriteMovedRemarks(true); });
+    QTimer::singleShot(MovedWriteMs, this, [this] { WriteMovedRemarks(true); });
 }
 
 void ScanController::WriteMovedRemarks(bool tell)

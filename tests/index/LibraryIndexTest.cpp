@@ -431,13 +431,20 @@ TEST(LibraryIndexTest, DamageMetWhileRunningMovesTheFileAsideOnceAndWritingGoesO
     ASSERT_TRUE(opened.Index) << opened.Message;
     std::vector<std::string> heard;
     opened.Index->SetTroubleReporter([&](const std::string& m) { heard.push_back(m); });
+    // Met first by a look-up of the kind the workers make, which a
+    // connection of their own answers.
+    AudioInfo info;
+    EXPECT_FALSE(opened.Index->LoadFacts({"/lib/folder1/file1.wav", 0, 0, {}}, info));
     EXPECT_TRUE(opened.Index->LoadRemarks().empty());
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_NE(heard[0].find("was damaged"), std::string::npos) << heard[0];
     EXPECT_NE(heard[0].find("a new, empty index was started"), std::string::npos) << heard[0];
-    // The new index takes what comes.
+    // The new index takes what comes, and the look-ups read it.
     EXPECT_TRUE(opened.Index->SetRemark("/after.wav", {"after", 4}));
     EXPECT_EQ(opened.Index->LoadRemarks().size(), 1u);
+    ASSERT_TRUE(opened.Index->StoreFacts({{"/after.wav", 10, 20, {0x10002, 44100, 2, 1000}}}));
+    EXPECT_TRUE(opened.Index->LoadFacts({"/after.wav", 10, 20, {}}, info));
+    EXPECT_EQ(info.SampleRate, 44100);
     EXPECT_EQ(opened.Index->IntegrityCheck(), "ok");
     EXPECT_EQ(heard.size(), 1u);
 }
