@@ -168,7 +168,7 @@ private:
     // at once, or when MovedTellMs have passed since the last time (a
     // renamed folder brings thousands, a batch at a time).
     void TellMoved();
-    // Has WriteMovedRemarks run once this event-loop pass is over.
+    // Has WriteMovedRemarks run MovedWriteMs from now, unless it is due already.
     void ScheduleMovedWrite();
     void Remember(LibrarySnapshot library);
     // Watches the folder chosen in the tree; a change there syncs it soon.
