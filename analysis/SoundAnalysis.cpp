@@ -137,6 +137,7 @@ bool AnalyseFile(const std::string& path, SoundAnalysis& analysis, std::stop_tok
     if (stop.stop_requested()) return false;
     analysis = CombineFacts(stated, names, sound, stop);
     analysis.ContentHash = ContentHashOf(sound);
+    analysis.Features = FeaturesOf(sound, stop);
     return !stop.stop_requested();
 }
 

@@ -7,6 +7,7 @@
 #include "analysis/Loudness.h"
 #include "analysis/NameFacts.h"
 #include "analysis/SoundFacts.h"
+#include "analysis/SoundFeatures.h"
 #include "core/AudioFile.h"
 
 namespace wavoria {
@@ -33,6 +34,8 @@ struct SoundAnalysis {
     // What identifies the sound whatever its file's name, folder or
     // container: a hash of its samples (0 for none: not decoded).
     std::uint64_t ContentHash = 0;
+    // What "sounds like" compares (FeaturesOf).
+    SoundFeatures Features;
 };
 
 // The hash of a decoded sound (XXH3 of its samples as floats, seeded with
