@@ -89,6 +89,10 @@ constexpr const char* Migrations[] = {
     // renamed is found by it.
     "ALTER TABLE files ADD COLUMN content_hash INTEGER;"
     "CREATE INDEX files_content ON files(content_hash) WHERE content_hash IS NOT NULL;",
+    // 6 -> 7
+    // What "sounds like" compares (SoundFeatures' bytes), with the analysis;
+    // NULL where there is nothing to compare.
+    "ALTER TABLE files ADD COLUMN features BLOB;",
 };
 static_assert(std::size(Migrations) == LibraryIndex::SchemaVersion);
 
@@ -279,7 +283,7 @@ struct LibraryIndex::Statements {
                   LoadAnalysis.Prepare(db,
                                        "SELECT analysis_size, analysis_mtime_ns, tempo, tempo_source, musical_key, "
                                        "key_source, sound_type, type_source, loudness_lufs, sample_peak_db, "
-                                       "true_peak_db, content_hash FROM files WHERE folder = ?1 AND name = ?2") &&
+                                       "true_peak_db, content_hash, features FROM files WHERE folder = ?1 AND name = ?2") &&
                   Remarked.Prepare(db,
                                    "SELECT folders.path, files.name, files.comment, files.color, files.favourite, "
                                    "files.id FROM files JOIN folders ON folders.id = files.folder "
@@ -331,15 +335,15 @@ struct LibraryIndex::Statements {
                StoreAnalysis.Prepare(db,
                                      "INSERT INTO files(folder, name, analysis_size, analysis_mtime_ns, tempo, "
                                      "tempo_source, musical_key, key_source, sound_type, type_source, loudness_lufs, "
-                                     "sample_peak_db, true_peak_db, content_hash) "
-                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) "
+                                     "sample_peak_db, true_peak_db, content_hash, features) "
+                                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
                                      "ON CONFLICT(folder, name) DO UPDATE SET analysis_size = excluded.analysis_size, "
                                      "analysis_mtime_ns = excluded.analysis_mtime_ns, tempo = excluded.tempo, "
                                      "tempo_source = excluded.tempo_source, musical_key = excluded.musical_key, "
                                      "key_source = excluded.key_source, sound_type = excluded.sound_type, "
                                      "type_source = excluded.type_source, loudness_lufs = excluded.loudness_lufs, "
                                      "sample_peak_db = excluded.sample_peak_db, true_peak_db = excluded.true_peak_db, "
-                                     "content_hash = excluded.content_hash") &&
+                                     "content_hash = excluded.content_hash, features = excluded.features") &&
                Begin.Prepare(db, "BEGIN IMMEDIATE") && Commit.Prepare(db, "COMMIT") &&
                Rollback.Prepare(db, "ROLLBACK");
     }
@@ -788,6 +792,139 @@ std::vector<std::pair<std::string, FileRemark>> LibraryIndex::RemarkedWithConten
     return found;
 }
 
+namespace {
+
+// The files of the library at ?1 that the last walk met, with an analysis
+// made of them as it met them.
+constexpr const char* FreshlyAnalysed =
+    "files.walk_gen IS NOT NULL AND files.analysis_size = files.size AND "
+    "files.analysis_mtime_ns / 1000000000 = files.modified_sec AND "
+    "files.folder IN (SELECT id FROM folders WHERE library = ?1)";
+
+}  // namespace
+
+bool LibraryIndex::LoadLibraryFeatures(const std::string& root, LibraryFeatures& features)
+{
+    std::unique_lock lock(mutex_);
+    features = {};
+    bool done = false;
+    if (db_) {
+        const std::int64_t rootId = FolderId(root, false);
+        Statement read;
+        const std::string sql =
+            std::string("SELECT files.id, files.features FROM files WHERE files.features IS NOT NULL AND ") +
+            FreshlyAnalysed;
+        if (rootId >= 0 && db_ && read.Prepare(db_, sql.c_str())) {
+            sqlite3_bind_int64(read.get(), 1, rootId);
+            int code;
+            while ((code = sqlite3_step(read.get())) == SQLITE_ROW) {
+                if (sqlite3_column_bytes(read.get(), 1) != static_cast<int>(SoundFeatures::Size)) continue;
+                const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(read.get(), 1));
+                features.Rows.push_back(sqlite3_column_int64(read.get(), 0));
+                features.Values.insert(features.Values.end(), bytes, bytes + SoundFeatures::Size);
+            }
+            done = code == SQLITE_DONE;
+            if (!done) {
+                features = {};
+                Failed(code, "reading likeness features");
+            }
+        } else {
+            done = rootId < 0 && db_;  // a library never walked has none
+        }
+    }
+    ReportTrouble(lock);
+    return done;
+}
+
+std::vector<std::string> LibraryIndex::PathsOfRows(const std::vector<std::int64_t>& rows)
+{
+    std::unique_lock lock(mutex_);
+    std::vector<std::string> paths(rows.size());
+    Statement read;
+    if (db_ && read.Prepare(db_,
+                            "SELECT folders.path, files.name FROM files JOIN folders ON folders.id = files.folder "
+                            "WHERE files.id = ?1")) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            sqlite3_stmt* s = read.Fresh();
+            sqlite3_bind_int64(s, 1, rows[i]);
+            const int code = sqlite3_step(s);
+            if (code == SQLITE_ROW) paths[i] = JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1));
+            sqlite3_reset(s);
+            if (code != SQLITE_ROW && code != SQLITE_DONE) {
+                Failed(code, "reading likeness features");
+                break;
+            }
+        }
+    }
+    ReportTrouble(lock);
+    return paths;
+}
+
+bool LibraryIndex::LoadSameSounds(const std::string& root, std::vector<std::vector<SameSoundFile>>& groups)
+{
+    std::unique_lock lock(mutex_);
+    groups.clear();
+    bool done = false;
+    if (db_) {
+        const std::int64_t rootId = FolderId(root, false);
+        Statement read, folders;
+        // In the order of the hashes, so that a group's files come together;
+        // the folders' paths are looked up once each, not joined per file.
+        const std::string sql = std::string("SELECT files.content_hash, files.folder, files.name, files.size "
+                                            "FROM files WHERE files.content_hash IS NOT NULL AND ") +
+                                FreshlyAnalysed + " ORDER BY files.content_hash";
+        if (rootId >= 0 && db_ && read.Prepare(db_, sql.c_str()) &&
+            folders.Prepare(db_, "SELECT id, path FROM folders WHERE library = ?1")) {
+            struct Found {
+                std::int64_t Folder;
+                std::string Name;
+                std::int64_t Size;
+            };
+            std::vector<std::vector<Found>> found;
+            std::vector<Found> group;
+            std::int64_t groupHash = 0;
+            auto close = [&] {
+                if (group.size() > 1) found.push_back(std::move(group));
+                group.clear();
+            };
+            sqlite3_bind_int64(read.get(), 1, rootId);
+            int code;
+            while ((code = sqlite3_step(read.get())) == SQLITE_ROW) {
+                const std::int64_t hash = sqlite3_column_int64(read.get(), 0);
+                if (group.empty() || hash != groupHash) {
+                    close();
+                    groupHash = hash;
+                }
+                group.push_back({sqlite3_column_int64(read.get(), 1), ColumnBytes(read.get(), 2),
+                                 sqlite3_column_int64(read.get(), 3)});
+            }
+            close();
+            std::unordered_map<std::int64_t, std::string> paths;
+            if (code == SQLITE_DONE && !found.empty()) {
+                sqlite3_bind_int64(folders.get(), 1, rootId);
+                while ((code = sqlite3_step(folders.get())) == SQLITE_ROW)
+                    paths.emplace(sqlite3_column_int64(folders.get(), 0), ColumnBytes(folders.get(), 1));
+            }
+            done = code == SQLITE_DONE;
+            if (!done) Failed(code, "looking for duplicates");
+            for (std::size_t g = 0; done && g < found.size(); ++g) {
+                std::vector<SameSoundFile>& files = groups.emplace_back();
+                for (Found& f : found[g]) files.push_back({JoinPath(paths[f.Folder], f.Name), f.Size});
+                std::sort(files.begin(), files.end(),
+                          [](const SameSoundFile& a, const SameSoundFile& b) { return a.Path < b.Path; });
+            }
+            std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+                return a.size() != b.size() ? a.size() > b.size() : a.front().Path < b.front().Path;
+            });
+            if (!done) groups.clear();
+        } else {
+            done = rootId < 0 && db_;
+        }
+    }
+    ReportTrouble(lock);
+    return done;
+}
+
 bool LibraryIndex::FindPacked(const PictureKey& key, std::string& packed, AudioInfo& info)
 {
     // A picture that waits to be packed or written is the newest.
@@ -1179,6 +1316,11 @@ bool LibraryIndex::LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis)
             analysis = ColumnsAnalysis(s, 2);
             if (sqlite3_column_type(s, 11) == SQLITE_INTEGER)
                 analysis.ContentHash = static_cast<std::uint64_t>(sqlite3_column_int64(s, 11));
+            // Bytes of another size were made by another version: nothing to compare.
+            if (sqlite3_column_bytes(s, 12) == static_cast<int>(SoundFeatures::Size)) {
+                std::memcpy(analysis.Features.Values.data(), sqlite3_column_blob(s, 12), SoundFeatures::Size);
+                analysis.Features.Known = true;
+            }
         });
     ReportTrouble(lock);
     return found;
@@ -1212,6 +1354,11 @@ bool LibraryIndex::StoreAnalysis(const std::vector<FileAnalysis>& files)
                 sqlite3_bind_int64(s, 14, static_cast<sqlite3_int64>(a.ContentHash));
             else
                 sqlite3_bind_null(s, 14);
+            if (a.Features.Known)
+                sqlite3_bind_blob(s, 15, a.Features.Values.data(), static_cast<int>(a.Features.Values.size()),
+                                  SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(s, 15);
         });
     ReportTrouble(lock);
     return done;

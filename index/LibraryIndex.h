@@ -74,7 +74,7 @@ struct FileAnalysis {
 class LibraryIndex final : public IPictureStore {
 public:
     static constexpr const char* FileName = "library.sqlite";
-    static constexpr int SchemaVersion = 6;
+    static constexpr int SchemaVersion = 7;
     // Pictures written in one transaction, at most; as many packed make the
     // thread that hands over a picture write them.
     static constexpr std::size_t PictureBatch = 64;
@@ -119,6 +119,28 @@ public:
     // ContentHash) and that carry a comment, colour, mark or tags, with
     // them: where a file that moved or was renamed came from.
     std::vector<std::pair<std::string, FileRemark>> RemarkedWithContent(std::uint64_t hash);
+    // The likeness features (SoundAnalysis::Features) of the files of the
+    // library at root, for those whose analysis was made of the file as the
+    // last walk met it: file i's row in the index is Rows[i], its bytes
+    // SoundFeatures::Size of Values from i * SoundFeatures::Size. False when
+    // the index cannot tell.
+    struct LibraryFeatures {
+        std::vector<std::int64_t> Rows;
+        std::vector<std::uint8_t> Values;
+    };
+    bool LoadLibraryFeatures(const std::string& root, LibraryFeatures& features);
+    // The paths of rows (LibraryFeatures::Rows), in their order; an empty
+    // one for a row that is gone.
+    std::vector<std::string> PathsOfRows(const std::vector<std::int64_t>& rows);
+    // The files of the library at root whose samples (SoundAnalysis's
+    // ContentHash) another of its files has too, as the last walk met them
+    // and analysed as they are: one group per sound, the largest groups
+    // first, each group's files by path. False when the index cannot tell.
+    struct SameSoundFile {
+        std::string Path;
+        std::int64_t Size = 0;
+    };
+    bool LoadSameSounds(const std::string& root, std::vector<std::vector<SameSoundFile>>& groups);
     // Every file with a comment, a colour, the favourite mark or tags, by
     // path.
     std::unordered_map<std::string, FileRemark> LoadRemarks();

@@ -761,6 +761,73 @@ TEST(LibraryIndexTest, FilesOfTheSameSamplesAreFoundWithTheirRemarks)
     EXPECT_TRUE(index.RemarkedWithContent(7).empty());
 }
 
+// What "Find duplicates" and "Find similar" read of a library: the files
+// the last walk met, with an analysis of the file as it met them; not those
+// changed since, gone, or of another library.
+TEST(LibraryIndexTest, SameSoundsAndFeaturesComeFromTheLibraryAsItWasWalkedAndAnalysed)
+{
+    TempDir dir;
+    const LibrarySnapshot library =
+        Library("/lib", {"/lib", "/lib/a", "/lib/b"},
+                {{1, "kick.wav"}, {2, "kick.flac"}, {2, "kick copy.wav"}, {1, "snare.wav"}, {2, "snare.wav"},
+                 {1, "hat.wav"}, {1, "changed.wav"}, {2, "changed.wav"}});
+    auto opened = OpenIndex(dir.Path());
+    LibraryIndex& index = *opened.Index;
+    ASSERT_TRUE(index.StoreLibrary("/lib", library));
+    ASSERT_TRUE(index.StoreLibrary("/other", Library("/other", {"/other"}, {{0, "kick.wav"}})));
+    std::vector<FileAnalysis> analyses;
+    auto analysed = [&](const std::string& path, const LibrarySnapshot::File& file, std::uint64_t hash, int feature) {
+        FileAnalysis a{path, file.Size, file.ModifiedSec * 1'000'000'000 + 5, {}};
+        a.Analysis.ContentHash = hash;
+        a.Analysis.Features.Known = true;
+        a.Analysis.Features.Values.fill(static_cast<std::uint8_t>(feature));
+        analyses.push_back(a);
+    };
+    const auto& f = library.Files;
+    analysed("/lib/a/kick.wav", f[0], 11, 1);
+    analysed("/lib/b/kick.flac", f[1], 11, 2);
+    analysed("/lib/b/kick copy.wav", f[2], 11, 3);
+    analysed("/lib/a/snare.wav", f[3], 22, 4);
+    analysed("/lib/b/snare.wav", f[4], 22, 5);
+    analysed("/lib/a/hat.wav", f[5], 33, 6);
+    analysed("/lib/a/changed.wav", f[6], 44, 7);
+    LibrarySnapshot::File before = f[7];
+    before.Size -= 1;  // analysed before it changed
+    analysed("/lib/b/changed.wav", before, 44, 8);
+    analysed("/other/kick.wav", Library("/other", {"/other"}, {{0, "kick.wav"}}).Files[0], 11, 9);
+    ASSERT_TRUE(index.StoreAnalysis(analyses));
+
+    std::vector<std::vector<LibraryIndex::SameSoundFile>> groups;
+    ASSERT_TRUE(index.LoadSameSounds("/lib", groups));
+    std::vector<std::vector<std::string>> paths;
+    for (const auto& g : groups) {
+        paths.emplace_back();
+        for (const auto& file : g) paths.back().push_back(file.Path);
+    }
+    EXPECT_EQ(paths, (std::vector<std::vector<std::string>>{
+                         {"/lib/a/kick.wav", "/lib/b/kick copy.wav", "/lib/b/kick.flac"},
+                         {"/lib/a/snare.wav", "/lib/b/snare.wav"}}));
+    EXPECT_EQ(groups[0][0].Size, f[0].Size);
+
+    LibraryIndex::LibraryFeatures features;
+    ASSERT_TRUE(index.LoadLibraryFeatures("/lib", features));
+    ASSERT_EQ(features.Values.size(), features.Rows.size() * SoundFeatures::Size);
+    std::vector<std::pair<std::string, int>> kept;
+    const std::vector<std::string> rowPaths = index.PathsOfRows(features.Rows);
+    for (std::size_t i = 0; i < rowPaths.size(); ++i)
+        kept.emplace_back(rowPaths[i], features.Values[i * SoundFeatures::Size]);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::pair<std::string, int>>{{"/lib/a/changed.wav", 7},
+                                                              {"/lib/a/hat.wav", 6},
+                                                              {"/lib/a/kick.wav", 1},
+                                                              {"/lib/a/snare.wav", 4},
+                                                              {"/lib/b/kick copy.wav", 3},
+                                                              {"/lib/b/kick.flac", 2},
+                                                              {"/lib/b/snare.wav", 5}}));
+    ASSERT_TRUE(index.LoadSameSounds("/never walked", groups));
+    EXPECT_TRUE(groups.empty());
+}
+
 TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
 {
     TempDir dir;
@@ -770,6 +837,8 @@ TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
     loop.Key = KeyFact{MusicalKey{6, true}, FactSource::FolderName};
     loop.Type = TypeFact{SoundType::Loop, FactSource::FileChunk};
     loop.Loudness = LoudnessFacts{-14.25, -0.5, 0.3};
+    loop.Features.Known = true;
+    for (std::size_t i = 0; i < SoundFeatures::Size; ++i) loop.Features.Values[i] = static_cast<std::uint8_t>(7 * i + 1);
     SoundAnalysis shot;  // a one-shot: no tempo, no key, no integrated loudness
     shot.Type = TypeFact{SoundType::OneShot, FactSource::Detected};
     shot.Loudness.SamplePeakDb = -3.0;
@@ -789,8 +858,11 @@ TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
     EXPECT_EQ(back.Type.Source, FactSource::FileChunk);
     EXPECT_EQ(back.Loudness.IntegratedLufs, -14.25);
     EXPECT_EQ(back.Loudness.TruePeakDb, 0.3);
+    EXPECT_EQ(back.Features, loop.Features);
 
+    back = {};
     ASSERT_TRUE(opened.Index->LoadAnalysis({"/lib/shot.wav", 50, 2000 * Ns, {}}, back));
+    EXPECT_FALSE(back.Features.Known) << "nothing to compare";
     EXPECT_EQ(back.Tempo.Source, FactSource::None);
     EXPECT_EQ(back.Key.Source, FactSource::None);
     EXPECT_EQ(back.Type.Type, SoundType::OneShot);
@@ -850,7 +922,7 @@ TEST(LibraryIndexTest, AnIndexOfTheVersionBeforeIsMigratedWithWhatItHolds)
                            "CREATE INDEX files_remarked ON files(folder) WHERE comment IS NOT NULL OR color <> -1;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    for (const char* column : {"content_hash", "favourite", "analysis_size", "analysis_mtime_ns", "tempo", "tempo_source", "musical_key",
+    for (const char* column : {"features", "content_hash", "favourite", "analysis_size", "analysis_mtime_ns", "tempo", "tempo_source", "musical_key",
                                "key_source", "sound_type", "type_source", "loudness_lufs", "sample_peak_db",
                                "true_peak_db"})
         ASSERT_EQ(sqlite3_exec(db, (std::string("ALTER TABLE files DROP COLUMN ") + column).c_str(), nullptr,
