@@ -2,11 +2,15 @@
 
 #include <xxhash.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
 #include "analysis/MusicalFacts.h"
+#include "core/RegularFile.h"
 
 namespace wavoria {
 
@@ -145,6 +149,31 @@ std::uint64_t ContentHashOf(const DecodedSound& sound)
 {
     const auto seed = static_cast<XXH64_hash_t>(sound.SampleRate) * 1024 + static_cast<XXH64_hash_t>(sound.Channels);
     const XXH64_hash_t hash = XXH3_64bits_withSeed(sound.Samples.data(), sound.Samples.size() * sizeof(float), seed);
+    return hash == 0 ? 1 : hash;
+}
+
+std::uint64_t FileBytesHash(const std::string& path)
+{
+    const FileDescriptor file = OpenRegularFile(path, false);
+    if (!file) return 0;
+    XXH3_state_t* state = XXH3_createState();
+    if (!state) return 0;
+    XXH3_64bits_reset(state);
+    std::vector<char> block(1 << 16);
+    bool whole = true;
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), block.data(), block.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            whole = false;
+            break;
+        }
+        XXH3_64bits_update(state, block.data(), static_cast<std::size_t>(got));
+    }
+    const XXH64_hash_t hash = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+    if (!whole) return 0;
     return hash == 0 ? 1 : hash;
 }
 

@@ -43,6 +43,11 @@ struct SoundAnalysis {
 // without loss to another container; never 0.
 std::uint64_t ContentHashOf(const DecodedSound& sound);
 
+// The XXH3 hash of a file's bytes: files of the same sound that are byte for
+// byte the same have the same. 0 when it is no regular file or cannot be
+// read through.
+std::uint64_t FileBytesHash(const std::string& path);
+
 // The facts of a sound from what is stated of it (its chunks, then its
 // names) and from the sound itself, in that order: the sound is asked only
 // for what nothing states. A chunk's root note is the key's tonic; its mode

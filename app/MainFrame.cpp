@@ -3,6 +3,7 @@
 #include "app/CollectionCommands.h"
 #include "app/DlgPreferencies.h"
 #include "app/FileCommands.h"
+#include "app/LikenessSearch.h"
 #include "app/OptionsStore.h"
 #include "app/RecentCommands.h"
 
@@ -61,6 +62,7 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     resize(1200, 700);
     fileCommands_ = std::make_unique<FileCommands>(*this);
     collectionCommands_ = std::make_unique<CollectionCommands>(*this);
+    likeness_ = std::make_unique<LikenessSearch>(services_.Index);
     CreatePanes();
     scan_ = std::make_unique<ScanController>(
         ScanController::Window{this, tree_, audioList_, &splash_, services_.Boxes, &doc_.Collections, services_.Index,
@@ -71,6 +73,7 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
                                },
                                [this] {
                                    audioPane_->Search()->LibraryChanged();
+                                   likeness_->LibraryChanged();
                                    TagsOfLibraryChanged();
                                },
                                [this] { FactsChanged(); }});
@@ -81,6 +84,9 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
             return selected.isEmpty() ? nullptr : CLeftView::FolderOf(selected.front());
         },
         &scan_->Folders(), [this] { return StatusText(); }, [this](const QString& text) { SetStatusText(text); }});
+    likeness_->SetSources(LikenessSearch::Sources{[this] { return scan_->Root(); }, &scan_->Folders(),
+                                                  audioPane_->Search(),
+                                                  [this](const QString& text) { SetStatusText(text); }});
     // The favourites and tags filters follow the marks and tags as they are set.
     docChanges_ = doc_.Changes().Subscribe([this](const DocumentChange& change) {
         if (change.What == DocumentChange::Kind::Favourites) audioPane_->Search()->FactsChanged();
@@ -149,7 +155,8 @@ void CMainFrame::CreatePanes()
     tree_ = new CLeftView(leftPane_);
     audioPane_ = new CAudioPane(services_.Pictures, splitter_);
     audioList_ = audioPane_->List();
-    const AudioListServices audioServices{&doc_, services_.Boxes, &options_, fileCommands_.get(), this};
+    const AudioListServices audioServices{&doc_, services_.Boxes, &options_, fileCommands_.get(), this,
+                                          likeness_.get()};
     audioList_->SetServices(audioServices);
     connect(audioList_, &CWavoriaView::FactColumnResized, this,
             [this](int fact, int width) { options_.FactColumnWidths[static_cast<std::size_t>(fact)] = width; });
@@ -202,6 +209,7 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::FindByName}, [this] { audioPane_->FocusSearch(); });
     commands_.Add(
         {cmd::RelinkMovedFiles}, [this] { RelinkMovedFiles(); }, [this] { return scan_->MovedInCollections() > 0; });
+    commands_.Add({cmd::FindDuplicates}, [this] { likeness_->FindDuplicates(); });
     commands_.Add({cmd::PauseAnalysis}, [this] {
         SoundAnalyser& analyser = scan_->Analyser();
         analyser.SetPaused(!analyser.Paused());
@@ -369,6 +377,7 @@ void CMainFrame::OnToggleStatusBar()
 
 void CMainFrame::FactsChanged()
 {
+    likeness_->LibraryChanged();
     audioList_->AudioRows()->FactsChanged();
     audioPane_->Search()->FactsChanged();
     if (CWavoriaView* open = collections_->CollectionWindow().List()) open->AudioRows()->FactsChanged();

@@ -24,6 +24,7 @@ class CAudioPane;
 class CTagList;
 class CollectionCommands;
 class FileCommands;
+class LikenessSearch;
 class RecentCommands;
 class RemarkKeeper;
 class CDlgDataRecordProperty;
@@ -181,6 +182,7 @@ private:
     std::string databaseDir_;
     std::unique_ptr<FileCommands> fileCommands_;
     std::unique_ptr<CollectionCommands> collectionCommands_;
+    std::unique_ptr<LikenessSearch> likeness_;  // before the panes, whose lists ask it
     std::unique_ptr<RecentCommands> recentCommands_;
     wavoria::Options options_;
     bool panesCreated_ = false;

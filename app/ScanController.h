@@ -94,6 +94,8 @@ public:
     void SyncFolder(tag_Folder& folder);
 
     const FolderList& Folders() const { return folders_; }
+    // The library shown: the folder last scanned or reopened; empty for none.
+    const std::string& Root() const { return root_; }
     FolderList& Folders() { return folders_; }
     // Lets go of every scanned folder; the memory is freed a slice at a time
     // in later event-loop passes.

@@ -29,6 +29,18 @@ public:
     virtual void ShowFileInFolder(const std::string& dir, const std::string& name, const std::string& filter) = 0;
 };
 
+// The library's likeness search, which a list asks on behalf of a row.
+class ILikenessSearch {
+public:
+    virtual ~ILikenessSearch() = default;
+    // Fills the main window's list with the library's sounds nearest to
+    // record's, nearest first, record on top.
+    virtual void FindSimilar(CAudioDataRecord& record) = 0;
+    // Esc in the main window's list: a result shown there (sounds like one,
+    // duplicates) gives back the rows it replaced; false when none shows.
+    virtual bool Back() = 0;
+};
+
 // The services a list of audios works with, each outliving the list. A list
 // without them shows its rows, and the gestures that need one do nothing.
 struct AudioListServices {
@@ -37,6 +49,7 @@ struct AudioListServices {
     const Options* Settings = nullptr;  // the user's options, read when a gesture needs them
     IAudioFileActions* Files = nullptr;
     IPlaybackHost* Playback = nullptr;  // previews; none: nothing plays
+    ILikenessSearch* Likeness = nullptr;  // "Find similar"; none: it does nothing
 };
 
 }  // namespace wavoria

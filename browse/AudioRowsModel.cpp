@@ -121,6 +121,7 @@ AudioRowsModel::AudioRowsModel(QObject* parent)
 void AudioRowsModel::ShowFolder(const tag_Folder& folder)
 {
     showFolders_ = false;
+    marks_.clear();
     SetItems(folder.Records);
     ApplySort();
 }
@@ -128,8 +129,17 @@ void AudioRowsModel::ShowFolder(const tag_Folder& folder)
 void AudioRowsModel::ShowRecords(std::vector<RecordPtr> records, bool showFolders)
 {
     showFolders_ = showFolders;
+    marks_.clear();
     SetItems(std::move(records));
     ApplySort();
+}
+
+void AudioRowsModel::ShowResult(std::vector<RecordPtr> records, std::unordered_map<const CAudioDataRecord*, Mark> marks)
+{
+    showFolders_ = true;
+    sortColumn_ = Unsorted;
+    marks_ = std::move(marks);
+    SetItems(std::move(records));
 }
 
 void AudioRowsModel::SortBy(int column, Qt::SortOrder order)
@@ -367,6 +377,11 @@ QVariant AudioRowsModel::CellData(int row, int column, int role) const
     const AudioInfo& info = record->Info;
     switch (column) {
         case NameColumn:
+            if (const auto mark = marks_.find(record.get()); mark != marks_.end())
+                return QStringLiteral("%1 %2  %3")
+                    .arg(mark->second.Group)
+                    .arg(mark->second.SameBytes ? QStringLiteral("=") : QStringLiteral("\u2248"))
+                    .arg(PathText(record->Name));
             return PathText(record->Name);
         case WaveColumn:
             return QStringLiteral("Wave");
@@ -424,6 +439,11 @@ QVariant AudioRowsModel::NameToolTip(const CAudioDataRecord& record) const
     // what the picture's worker read of the file: nothing before it was read.
     QStringList lines;
     if (showFolders_) lines << PathText(CSonderRoutinen::GetDirectory(record.Path));
+    if (const auto mark = marks_.find(&record); mark != marks_.end())
+        lines << (mark->second.SameBytes
+                      ? QStringLiteral("Byte for byte the same file as another of duplicates %1").arg(mark->second.Group)
+                      : QStringLiteral("The same sound as the others of duplicates %1, in another file")
+                            .arg(mark->second.Group));
     if (const std::string format = DescribeAudio(record.Info); !format.empty()) lines << QString::fromStdString(format);
     if (lines.isEmpty()) return {};
     return lines.join(QLatin1Char('\n'));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMetaType>
+#include <unordered_map>
+#include <vector>
 
 #include "browse/ReportRowsModel.h"
 #include "core/AudioRecords.h"
@@ -65,6 +67,17 @@ public:
     // showFolders each name's tooltip names the folder that holds the file
     // (rows of many folders, as a search of the library shows them).
     void ShowRecords(std::vector<RecordPtr> records, bool showFolders);
+    // What a row of a found result says of its file before its name: the
+    // number of its group of duplicates and whether it is byte for byte the
+    // same file as another of the group ("=") or only the same sound ("≈").
+    struct Mark {
+        int Group = 0;
+        bool SameBytes = false;
+    };
+    // The records as the rows in the order given (a sort by a column ends),
+    // with the folders in the tooltips as ShowRecords does, and each
+    // record's mark; the marks go with the next rows shown.
+    void ShowResult(std::vector<RecordPtr> records, std::unordered_map<const CAudioDataRecord*, Mark> marks = {});
     // Deletes the first row showing the record; false when none does.
     bool RemoveRecord(const CAudioDataRecord* record);
     // Every row that shows the record is repainted with what it holds now.
@@ -85,6 +98,7 @@ private:
 
     const TagBook* tags_ = nullptr;
     bool showFolders_ = false;
+    std::unordered_map<const CAudioDataRecord*, Mark> marks_;
     int sortColumn_ = Unsorted;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -29,6 +29,7 @@ AudioSearch::AudioSearch(CWavoriaView* list, Sources sources, QObject* parent)
     auto foreign = [this] {
         if (filling_) return;
         shown_.Valid = false;
+        result_ = false;
         DropIndex();
     };
     connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, foreign);
@@ -64,6 +65,7 @@ void AudioSearch::SetFilter(const AudioFilter& filter)
 
 void AudioSearch::Refresh()
 {
+    result_ = false;
     if (Active()) {
         Apply(ChosenFolder());
     } else {
@@ -93,8 +95,28 @@ void AudioSearch::LibraryChanged()
     if (Active()) Apply(ChosenFolder());
 }
 
+void AudioSearch::ShowResult(std::vector<RecordPtr> records,
+                             std::unordered_map<const CAudioDataRecord*, AudioRowsModel::Mark> marks, const QString& status)
+{
+    filling_ = true;
+    list_->AudioRows()->ShowResult(std::move(records), std::move(marks));
+    filling_ = false;
+    shown_.Valid = false;
+    result_ = true;
+    ShowStatus(status);
+}
+
+bool AudioSearch::Back()
+{
+    if (!result_) return false;
+    result_ = false;
+    Refresh();
+    return true;
+}
+
 void AudioSearch::FolderChosen(const tag_Folder& folder)
 {
+    result_ = false;
     if (!Active()) {
         ShowFolderRows(&folder);
         return;
@@ -258,8 +280,12 @@ void AudioSearch::Apply(const tag_Folder* folder)
 
 void AudioSearch::ShowCounts()
 {
+    ShowStatus(QStringLiteral("%1 of %2 audios").arg(list_->AudioRows()->rowCount()).arg(scopeCount_));
+}
+
+void AudioSearch::ShowStatus(const QString& text)
+{
     if (!sources_.SetStatusText) return;
-    const QString text = QStringLiteral("%1 of %2 audios").arg(list_->AudioRows()->rowCount()).arg(scopeCount_);
     const QString now = sources_.StatusText ? sources_.StatusText() : QString();
     if (statusShown_.isEmpty() || now != statusShown_) statusBefore_ = now;
     statusShown_ = text;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "browse/AudioRowsModel.h"
 #include "core/AudioFilter.h"
 #include "core/AudioRecords.h"
 #include "core/NameQuery.h"
@@ -97,6 +98,17 @@ public:
     // active. A search of the library keeps its rows.
     void FolderChosen(const tag_Folder& folder);
 
+    // Shows records no query found (the library's duplicates, the sounds
+    // like one) in their order, marked (AudioRowsModel::ShowResult), with
+    // status in the status bar, until Back, a folder chosen, a query typed
+    // or anyone else filling the rows.
+    void ShowResult(std::vector<RecordPtr> records, std::unordered_map<const CAudioDataRecord*, AudioRowsModel::Mark> marks,
+                    const QString& status);
+    bool ShowsResult() const { return result_; }
+    // Esc while a result shows: the rows it replaced come back (the query's
+    // result, or the chosen folder); false when no result shows.
+    bool Back();
+
 private:
     // Every scanned record and its name, in walk order.
     struct NameIndex {
@@ -127,6 +139,8 @@ private:
     void Gather(qint64 budgetNs);
     void ShowFolderRows(const tag_Folder* folder);
     void ShowCounts();
+    // The status bar says text; RestoreStatus gives back what it said before.
+    void ShowStatus(const QString& text);
     void RestoreStatus();
     const tag_Folder* ChosenFolder() const { return sources_.ChosenFolder ? sources_.ChosenFolder() : nullptr; }
 
@@ -161,6 +175,7 @@ private:
     qint64 gatherSliceNs_ = 8'000'000;
     std::uint64_t indexGeneration_ = 0;
     bool filling_ = false;  // the rows are being filled by this search
+    bool result_ = false;   // the rows hold ShowResult's records
     QString statusBefore_;  // the status text the counts replaced
     QString statusShown_;   // the counts last shown, empty when none are
 };

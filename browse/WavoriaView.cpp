@@ -64,6 +64,7 @@ CWavoriaView::CWavoriaView(WavePictures* pictures, QWidget* parent, Place place)
     });
     // A row moved by hand ends the sort.
     connect(rows_, &QAbstractItemModel::rowsMoved, this, &CWavoriaView::ShowSortIndicator);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &CWavoriaView::ShowSortIndicator);  // a result in its own order
     // Rows refilled with records they showed before (a watched folder that
     // changed, a filter applied anew) keep those records selected.
     connect(rows_, &QAbstractItemModel::modelAboutToBeReset, this, &CWavoriaView::RememberSelection);
@@ -411,6 +412,15 @@ void CWavoriaView::keyPressEvent(QKeyEvent* event)
         EditTags();
         return;
     }
+    if (event->key() == Qt::Key_L && event->modifiers() == Qt::ControlModifier) {
+        if (CAudioDataRecord* record = RecordAt(currentIndex().row()); record && services_.Likeness)
+            services_.Likeness->FindSimilar(*record);
+        return;
+    }
+    // Esc ends a result shown in place of the rows, as it ends a search.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && place_ == Place::Browser &&
+        services_.Likeness)
+        services_.Likeness->Back();
     if (PlaybackKey(event->key(), event->modifiers())) return;
     CReportList::keyPressEvent(event);
 }
@@ -452,6 +462,9 @@ void CWavoriaView::AddMenuCommands()
                       }));
     menuCommands_.Add({cmd::ToggleFavourite}, [this] { ToggleFavourite(); });
     menuCommands_.Add({cmd::EditTags}, [this] { EditTags(); });
+    menuCommands_.Add({cmd::FindSimilar}, [this, clicked] {
+        if (CAudioDataRecord* record = clicked(); record && services_.Likeness) services_.Likeness->FindSimilar(*record);
+    });
 }
 
 CTagsDialog* CWavoriaView::EditTags()

@@ -362,6 +362,10 @@ void CDlgCollection::AddMenuCommands()
     menuCommands_.Add({cmd::DeleteFromDisk}, [clicked, files] {
         if (CAudioDataRecord* record = clicked(); record && files) files->DeleteRecordFromDisk(record);
     });
+    menuCommands_.Add({cmd::FindSimilar}, [this, clicked] {
+        if (CAudioDataRecord* record = clicked(); record && services_.Audios.Likeness)
+            services_.Audios.Likeness->FindSimilar(*record);
+    });
 }
 
 }  // namespace wavoria

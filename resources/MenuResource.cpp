@@ -30,7 +30,11 @@ const std::vector<MenuPopup>& MainMenu()
           {cmd::Separator, ""},
           {cmd::RelinkMovedFiles, "Relink moved files"}}},
         {"&View", {{cmd::ToggleStatusBar, "&Status Bar"}}},
-        {"Misc", {{cmd::Options, "Options"}, {cmd::Separator, ""}, {cmd::PauseAnalysis, "&Pause analysis"}}},
+        {"Misc",
+         {{cmd::Options, "Options"},
+          {cmd::Separator, ""},
+          {cmd::PauseAnalysis, "&Pause analysis"},
+          {cmd::FindDuplicates, "Find &duplicates"}}},
         {"&Help", {{cmd::About, "&About Wavoria..."}}},
     };
     return menu;
@@ -89,6 +93,7 @@ const MenuPopup& AudioListPopupMenu()
                                     {cmd::EnterComment, "Enter Comment"},
                                     {cmd::ToggleFavourite, "Favourite\t*"},
                                     {cmd::EditTags, "Tags\u2026\tCtrl+T"},
+                                    {cmd::FindSimilar, "Find similar\tCtrl+L"},
                                     {cmd::Separator, ""},
                                     {cmd::Properties, "Properties"},
                                     {cmd::OpenInExternEditor, "Open in extern Editor"},
@@ -117,6 +122,7 @@ const MenuPopup& CollectionWindowPopupMenu()
                                     {cmd::Separator, ""},
                                     {cmd::CollRemove, "Remove"},
                                     {cmd::CollOpenInExternEditor, "Open in extern Editor"},
+                                    {cmd::FindSimilar, "Find similar\tCtrl+L"},
                                     {cmd::Separator, ""},
                                     {cmd::DeleteFromDisk, "Delete this file from disk"}}};
     return menu;

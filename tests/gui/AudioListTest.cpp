@@ -196,7 +196,7 @@ TEST_F(AudioListTest, RightClickChoosesTheRowTheMenuActsOn)
 
     QStringList texts;
     for (QAction* a : list.PopupMenu()->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, (QStringList{"Set Color", "Enter Comment", "Favourite\t*", "Tags\u2026\tCtrl+T", "-", "Properties",
+    EXPECT_EQ(texts, (QStringList{"Set Color", "Enter Comment", "Favourite\t*", "Tags\u2026\tCtrl+T", "Find similar\tCtrl+L", "-", "Properties",
                                   "Open in extern Editor", "-",
                                   "Show containing directory", "-", "Delete this file from disk"}));
 }

@@ -177,7 +177,7 @@ TEST_F(CollectionWindowTest, MenusHoldTheirItemsAndEditEnablesByRowsAndSelection
     };
     EXPECT_EQ(texts(dlg.EditMenu()), (QStringList{"Remove selected audios\t -", "Dump Folder to Disk"}));
     EXPECT_EQ(texts(dlg.PopupMenu()), (QStringList{"Properties", "-", "Set Color", "Enter Comment", "-", "Remove",
-                                                   "Open in extern Editor", "-", "Delete this file from disk"}));
+                                                   "Open in extern Editor", "Find similar\tCtrl+L", "-", "Delete this file from disk"}));
     auto enabled = [&](int command) {
         emit dlg.EditMenu()->aboutToShow();
         for (QAction* a : dlg.EditMenu()->actions())

@@ -83,7 +83,7 @@ TEST_F(MainFrameTest, MenusHoldEveryItemWithItsExactText)
          {"New Collection", "-", "Rename Collection", "-", "Remove selected collection", "-",
           "Add audios to collection\t+", "-", "Dump Folder to disk", "-", "Relink moved files"}},
         {"&View", {"&Status Bar", "&Columns"}},
-        {"Misc", {"Options", "-", "&Pause analysis"}},
+        {"Misc", {"Options", "-", "&Pause analysis", "Find &duplicates"}},
         {"&Help", {"&About Wavoria..."}},
     };
     for (const auto& m : menus) EXPECT_EQ(MenuTexts(QString::fromLatin1(m.Title)), m.Texts) << m.Title;
