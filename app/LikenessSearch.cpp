@@ -163,11 +163,12 @@ void LikenessSearch::FindDuplicates()
                 }
             }
             if (rows.empty()) return Say(QStringLiteral("No two files of the library hold the same sound"));
+            const QString groupsText = shownGroups == 1 ? QStringLiteral("%1 files of the same sound").arg(rows.size())
+                                                        : QStringLiteral("%1 files in %2 groups of the same sound")
+                                                              .arg(rows.size())
+                                                              .arg(shownGroups);
             const QString text =
-                QStringLiteral("%1 files in %2 groups of duplicates, %3 of them byte for byte the same as another")
-                    .arg(rows.size())
-                    .arg(shownGroups)
-                    .arg(sameBytes);
+                groupsText + QStringLiteral(", %1 of them byte for byte the same as another").arg(sameBytes);
             if (sources_.Search) sources_.Search->ShowResult(std::move(rows), std::move(marks), text);
         });
     });

@@ -512,6 +512,60 @@ TEST_F(IndexAppTest, AMovedFileTakesItsRemarksAlongAndTheCollectionsAreRelinkedO
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
+// The names the main list shows, in its order, as they read on screen.
+QStringList ShownNames(CMainFrame& frame)
+{
+    QStringList names;
+    QAbstractItemModel* model = frame.GetAudioList()->model();
+    for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, 0).data().toString();
+    return names;
+}
+
+// A sound, its copy in another container and a byte for byte copy are one group of
+// duplicates, marked apart; a sound of other samples is in none; Esc gives
+// the folder's rows back.
+TEST_F(IndexAppTest, FindDuplicatesListsTheFilesOfTheSameSoundMarkedAndEscGoesBack)
+{
+    dir.MakeDir("lib/a");
+    dir.MakeDir("lib/b");
+    test::AudioRecipe kick{test::Wav16, 22050, 1, 11025};
+    test::WriteAudioFile(dir.Sub("lib/a/kick.wav"), kick);
+    kick.Format = test::Aiff16;
+    test::WriteAudioFile(dir.Sub("lib/b/kick.aif"), kick);
+    std::filesystem::copy_file(dir.Sub("lib/a/kick.wav"), dir.Sub("lib/b/kick copy.wav"));
+    test::WriteAudioFile(dir.Sub("lib/a/snare.wav"), test::AudioRecipe{test::Wav16, 22050, 1, 7000});
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    CMainFrame& frame = *app.MainFrame();
+    Scan(app, dir.Sub("lib"));
+    // Kept by the analyser's workers just after they answered.
+    ASSERT_TRUE(test::WaitUntil([&] {
+        for (const char* name : {"lib/a/kick.wav", "lib/b/kick.aif", "lib/b/kick copy.wav", "lib/a/snare.wav"}) {
+            FileFacts file{dir.Sub(name), 0, 0, {}};
+            SoundAnalysis analysis;
+            if (!FileStamp(file.Path, file.Size, file.ModifiedNs) || !app.Index()->LoadAnalysis(file, analysis))
+                return false;
+        }
+        return true;
+    }));
+    const QStringList folderRows = ShownNames(frame);
+
+    frame.Action(cmd::FindDuplicates)->trigger();
+    ASSERT_TRUE(test::WaitUntil([&] { return frame.StatusText().startsWith(QStringLiteral("3 files of the same sound")); }))
+        << frame.StatusText().toStdString();
+    EXPECT_EQ(frame.StatusText(), QStringLiteral("3 files of the same sound, 2 of them byte for byte the same as another"));
+    EXPECT_EQ(ShownNames(frame), (QStringList{QStringLiteral("1 =  kick.wav"), QStringLiteral("1 =  kick copy.wav"),
+                                              QStringLiteral("1 \u2248  kick.aif")}));
+    // The rows are the records: a click works on them as anywhere.
+    EXPECT_EQ(frame.GetAudioList()->RecordAt(2), Find(app, dir.Sub("lib/b/kick.aif")));
+
+    frame.GetAudioList()->setFocus();
+    QTest::keyClick(frame.GetAudioList(), Qt::Key_Escape);
+    EXPECT_EQ(ShownNames(frame), folderRows);
+    app.Doc()->SetModifiedFlag(false);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
 TEST_F(IndexAppTest, ADamagedIndexIsMovedAsideWithAMessageAndTheProgramRuns)
 {
     work.WriteFile("library.sqlite", std::string(8192, 'z'));
