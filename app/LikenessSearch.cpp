@@ -6,7 +6,6 @@
 
 #include "analysis/SoundAnalysis.h"
 #include "browse/AudioSearch.h"
-#include "core/RegularFile.h"
 #include "extras/PathText.h"
 
 namespace wavoria {
@@ -120,6 +119,22 @@ void LikenessSearch::LibraryChanged()
     stale_ = true;
 }
 
+void LikenessSearch::Warm()
+{
+    const std::string root = sources_.Root ? sources_.Root() : std::string();
+    if (!index_ || root.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (warming_ || !stale_) return;
+        warming_ = true;
+    }
+    Ask([this, root](auto) {
+        FeaturesOf(root);
+        std::lock_guard lock(mutex_);
+        warming_ = false;
+    });
+}
+
 std::vector<std::pair<std::uint32_t, std::size_t>> LikenessSearch::NearestOf(const std::vector<std::uint8_t>& values,
                                                                            const std::uint8_t* query, std::size_t k)
 {
@@ -177,34 +192,30 @@ void LikenessSearch::FindDuplicates()
 void LikenessSearch::FindSimilar(CAudioDataRecord& record)
 {
     const std::string root = sources_.Root ? sources_.Root() : std::string();
-    const QString name = PathText(record.Name);
     if (!index_) return Say(QStringLiteral("Finding similar sounds needs the library index"));
     if (root.empty()) return Say(QStringLiteral("Select a folder first: similar sounds are looked for in its library"));
-    FileFacts file{record.Path, 0, 0, {}};
-    if (!FileStamp(record.Path, file.Size, file.ModifiedNs))
-        return Say(QStringLiteral("%1 cannot be read").arg(name));
     // Only the newest question is answered on screen.
     const std::uint64_t asked = ++similarAsked_;
     chosen_ = record.shared_from_this();
-    Ask([this, root, file, asked](auto answer) {
-        SoundAnalysis analysis;
-        const bool analysed = index_->LoadAnalysis(file, analysis);
+    Ask([this, root, path = record.Path, asked](auto answer) {
+        SoundFeatures query;
         std::vector<std::string> paths;
-        if (analysed && analysis.Features.Known) {
+        if (index_->LoadFeatures(path, query)) {
             const LibraryIndex::LibraryFeatures& features = FeaturesOf(root);
             // One more than shown: the chosen file is among its own nearest.
             std::vector<std::int64_t> rows;
-            for (const auto& [distance, i] : NearestOf(features.Values, analysis.Features.Values.data(), NearestShown + 1))
+            for (const auto& [distance, i] : NearestOf(features.Values, query.Values.data(), NearestShown + 1))
                 rows.push_back(features.Rows[i]);
             paths = index_->PathsOfRows(rows);
         }
-        answer([this, asked, analysed, known = analysis.Features.Known, paths = std::move(paths)] {
+        answer([this, asked, known = query.Known, paths = std::move(paths)] {
             const RecordPtr chosen = chosen_.lock();
             if (asked != similarAsked_ || !chosen) return;
             const QString name = PathText(chosen->Name);
-            if (!analysed)
-                return Say(QStringLiteral("%1 is not analysed yet: ask again when the analysis has come to it").arg(name));
-            if (!known) return Say(QStringLiteral("%1 holds no sound to compare").arg(name));
+            if (!known)
+                return Say(QStringLiteral("Nothing is known yet to compare %1 by: its analysis has not come to it, "
+                                          "or it holds no sound")
+                               .arg(name));
             std::vector<RecordPtr> rows{chosen};
             for (const std::string& path : paths) {
                 if (rows.size() > NearestShown || path.empty() || path == chosen->Path) continue;

@@ -58,9 +58,13 @@ public:
     void FindDuplicates();
     void FindSimilar(CAudioDataRecord& record) override;
     bool Back() override;
-    // The library or its analyses changed: its features are read again,
-    // in the background, so that the next search finds them ready.
+    // The library or its analyses changed: its features are read again
+    // before the next "Find similar".
     void LibraryChanged();
+    // Reads them now, in the background, when they are not up to date: for
+    // quiet moments (the analysis done), so that the next search finds them
+    // ready. Reading holds the index for a while (40 ms at 300,000 files).
+    void Warm();
 
     // The k entries of values (count of them, SoundFeatures::Size bytes
     // each) nearest to query, nearest first, with their distances
@@ -98,6 +102,7 @@ private:
     std::deque<std::function<void()>> jobs_;     // guarded by mutex_
     std::deque<std::function<void()>> answers_;  // guarded by mutex_
     bool stale_ = true;                          // guarded by mutex_: the library changed since features_ were read
+    bool warming_ = false;                       // guarded by mutex_: a Warm job waits or runs
     int busy_ = 0;                               // guarded by mutex_: jobs taken and not done
     ThreadWake answered_;
     std::jthread thread_;  // last: stopped and joined first

@@ -349,6 +349,7 @@ void CMainFrame::ShowAnalysisProgress()
     const std::size_t total = analyser.TotalCount();
     if (total == 0) {
         analysisLabel_->hide();
+        likeness_->Warm();  // the analyses are done: "Find similar" finds them ready
         return;
     }
     QString text = QStringLiteral("analysing %1 of %2").arg(std::min(analyser.DoneCount(), total)).arg(total);

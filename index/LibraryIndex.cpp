@@ -836,6 +836,31 @@ bool LibraryIndex::LoadLibraryFeatures(const std::string& root, LibraryFeatures&
     return done;
 }
 
+bool LibraryIndex::LoadFeatures(const std::string& path, SoundFeatures& features)
+{
+    std::unique_lock lock(mutex_);
+    features = {};
+    Statement read;
+    if (db_ && read.Prepare(db_,
+                            "SELECT features FROM files WHERE folder = ?1 AND name = ?2 AND walk_gen IS NOT NULL AND "
+                            "analysis_size = size AND analysis_mtime_ns / 1000000000 = modified_sec")) {
+        const auto [folder, name] = SplitPath(path);
+        const std::int64_t id = FolderId(folder, false);
+        if (id >= 0 && db_) {
+            sqlite3_bind_int64(read.get(), 1, id);
+            BindBytes(read.get(), 2, name);
+            const int code = sqlite3_step(read.get());
+            if (code == SQLITE_ROW && sqlite3_column_bytes(read.get(), 0) == static_cast<int>(SoundFeatures::Size)) {
+                std::memcpy(features.Values.data(), sqlite3_column_blob(read.get(), 0), SoundFeatures::Size);
+                features.Known = true;
+            }
+            if (code != SQLITE_ROW && code != SQLITE_DONE) Failed(code, "reading likeness features");
+        }
+    }
+    ReportTrouble(lock);
+    return features.Known;
+}
+
 std::vector<std::string> LibraryIndex::PathsOfRows(const std::vector<std::int64_t>& rows)
 {
     std::unique_lock lock(mutex_);

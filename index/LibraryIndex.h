@@ -129,6 +129,10 @@ public:
         std::vector<std::uint8_t> Values;
     };
     bool LoadLibraryFeatures(const std::string& root, LibraryFeatures& features);
+    // The likeness features of the file at path, when its analysis was made
+    // of the file as the last walk met it (no look at the file itself: its
+    // library may be offline); false otherwise.
+    bool LoadFeatures(const std::string& path, SoundFeatures& features);
     // The paths of rows (LibraryFeatures::Rows), in their order; an empty
     // one for a row that is gone.
     std::vector<std::string> PathsOfRows(const std::vector<std::int64_t>& rows);
