@@ -187,8 +187,10 @@ TEST_F(AudioListTest, RightClickChoosesTheRowTheMenuActsOn)
     EXPECT_EQ(list.RightClickRow(), -1);
     EXPECT_FALSE(list.PopupMenu()->isVisible());
     // Row commands do nothing without a row.
-    for (int c : {cmd::Properties, cmd::OpenInExternEditor, cmd::ShowContainingDirectory, cmd::DeleteFromDisk})
+    for (int c : {cmd::Properties, cmd::OpenInExternEditor, cmd::ShowContainingDirectory, cmd::DeleteFromDisk,
+                  cmd::FindSimilar})
         list.RunListCommand(c);
+    EXPECT_TRUE(host.similar.empty());
     EXPECT_TRUE(host.properties.empty());
     EXPECT_TRUE(host.editorPaths.empty());
     EXPECT_TRUE(host.fileDialogs.empty());
@@ -199,6 +201,20 @@ TEST_F(AudioListTest, RightClickChoosesTheRowTheMenuActsOn)
     EXPECT_EQ(texts, (QStringList{"Set Color", "Enter Comment", "Favourite\t*", "Tags\u2026\tCtrl+T", "Find similar\tCtrl+L", "-", "Properties",
                                   "Open in extern Editor", "-",
                                   "Show containing directory", "-", "Delete this file from disk"}));
+}
+
+// "Find similar" asks for the right-clicked row from the menu, for the
+// current row with Ctrl+L; Esc asks for the rows of before.
+TEST_F(AudioListTest, FindSimilarAsksForTheRowAndEscForTheRowsOfBefore)
+{
+    list.SetRightClickRow(1);
+    list.RunListCommand(cmd::FindSimilar);
+    list.setFocus();
+    list.setCurrentIndex(list.model()->index(2, 0));
+    QTest::keyClick(&list, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(host.similar, (std::vector<CAudioDataRecord*>{list.RecordAt(1), list.RecordAt(2)}));
+    QTest::keyClick(&list, Qt::Key_Escape);
+    EXPECT_EQ(host.backs, 1);
 }
 
 TEST_F(AudioListTest, ShowContainingDirectoryUsesTheEndingAfterTheFirstDot)

@@ -198,15 +198,18 @@ TEST_F(CollectionWindowTest, CommandsOnTheRightClickedRow)
 {
     CAudioDataRecord* b = list->RecordAt(1);
     dlg.List()->SetRightClickRow(-1);
-    for (int c : {cmd::CollProperties, cmd::CollOpenInExternEditor, cmd::DeleteFromDisk, cmd::CollEnterComment})
+    for (int c : {cmd::CollProperties, cmd::CollOpenInExternEditor, cmd::DeleteFromDisk, cmd::CollEnterComment,
+                  cmd::FindSimilar})
         dlg.RunCommand(c);
-    EXPECT_TRUE(host.properties.empty() && host.editorPaths.empty() && host.deleted.empty());
+    EXPECT_TRUE(host.properties.empty() && host.editorPaths.empty() && host.deleted.empty() && host.similar.empty());
     EXPECT_FALSE(dlg.CommentEditor().IsOpen());
 
     dlg.List()->SetRightClickRow(1);
     dlg.RunCommand(cmd::CollProperties);
     dlg.RunCommand(cmd::CollOpenInExternEditor);
     dlg.RunCommand(cmd::DeleteFromDisk);
+    dlg.RunCommand(cmd::FindSimilar);
+    EXPECT_EQ(host.similar, std::vector<CAudioDataRecord*>{b});
     EXPECT_EQ(host.properties, std::vector<CAudioDataRecord*>{b});
     EXPECT_EQ(host.editorPaths, std::vector<std::string>{b->Path});
     EXPECT_EQ(host.deleted, std::vector<CAudioDataRecord*>{b});

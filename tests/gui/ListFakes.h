@@ -16,9 +16,10 @@ namespace wavoria::test {
 // Everything a list of audios, the collections list and the collection
 // window ask of the program, answered here and recorded: the document, the
 // options, the file and collection commands, and the players' needs.
-class FakeListServices : public IAudioFileActions, public IPlaybackHost, public ICollectionActions {
+class FakeListServices : public IAudioFileActions, public IPlaybackHost, public ICollectionActions,
+                         public ILikenessSearch {
 public:
-    AudioListServices Audios() { return {&doc, &boxes, &options, this, this}; }
+    AudioListServices Audios() { return {&doc, &boxes, &options, this, this, this}; }
     CollectionServices Collections(CWavoriaView* audioList = nullptr)
     {
         return {Audios(), this, nullptr, audioList};
@@ -51,6 +52,14 @@ public:
         fileDialogs.push_back(dir + "|" + name + "|" + filter);
     }
 
+    // "Find similar" and Esc.
+    void FindSimilar(CAudioDataRecord& record) override { similar.push_back(&record); }
+    bool Back() override
+    {
+        ++backs;
+        return false;
+    }
+
     // The commands on collections.
     void NewCollection() override { ++newCollections; }
     void RemoveSelectedCollection() override { ++removedCollections; }
@@ -76,6 +85,8 @@ public:
     std::vector<CAudioDataRecord*> properties;
     std::vector<std::string> editorPaths;
     std::vector<CAudioDataRecord*> deleted;
+    std::vector<CAudioDataRecord*> similar;  // FindSimilar asked for these
+    int backs = 0;
     std::vector<std::string> fileDialogs;  // "dir|name|filter"
     int newCollections = 0;
     int removedCollections = 0;
