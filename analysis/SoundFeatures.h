@@ -22,12 +22,18 @@ struct SoundFeatures {
     friend bool operator==(const SoundFeatures&, const SoundFeatures&) = default;
 };
 
-// The features of a decoded sound; not Known for silence or an empty sound.
-// A stop requested ends it early, with nothing Known.
+// The features of a decoded sound; not Known for silence or an empty sound
+// (nothing louder than 90 dB under full scale once any DC is taken away),
+// nor for a rate the analysers do not take (Analysable). Samples that are not numbers count as silence. A
+// channel count changes nothing: a channel copied into both of a pair
+// measures as the channel alone. A stop requested ends it early, with
+// nothing Known.
 SoundFeatures FeaturesOf(const DecodedSound& sound, std::stop_token stop = {});
 
 // How unlike two sounds' features are: 0 for the same, larger for less
-// alike. a and b hold SoundFeatures::Size bytes each.
+// alike. a and b hold SoundFeatures::Size bytes each. The sum of the
+// squared differences of the bytes: each measure's weight is in the range of
+// its byte (SoundFeatures.cpp says which measure weighs what, and why).
 inline std::uint32_t FeatureDistance(const std::uint8_t* a, const std::uint8_t* b)
 {
     std::uint32_t sum = 0;
