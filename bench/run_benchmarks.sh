@@ -44,7 +44,7 @@ echo "== build ($build)"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
 ninja -C "$build" audio_bench walk_bench collection_bench scan_bench thumbnail_bench preview_bench \
   keyboard_bench collections_bench collection_window_bench find_bench index_bench sort_filter_bench analysis_bench \
-  background_analysis_bench relink_bench
+  similarity_bench background_analysis_bench relink_bench
 
 # The tree is reused when it was completed with the same arguments; the
 # maker writes its summary last, and the arguments are kept beside it.
@@ -147,6 +147,10 @@ echo "== library index: a start that reopens the library from the index, and the
 echo
 echo "== analysis: tempo, key, loudness and loop or one-shot on sounds of known truth, and AnalyseFile's speed"
 "$build/bench/analysis_bench"
+
+echo
+echo "== similarity: the ten nearest of each hydrogen-drumkits sample by its features, and the features' time per file"
+"$build/bench/similarity_bench"
 
 echo
 echo "== background analysis: every file of the walk tree and of 300,000 empty files, with the main window, against libsndfile"
