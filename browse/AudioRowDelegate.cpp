@@ -45,7 +45,7 @@ void AudioRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!record) {
         painter->fillRect(cell, selected ? SelectionColor(focus) : back_);
     } else if (index.column() == 0) {
-        PaintNameCell(*record, *painter, selected, back_, focus, rowRect);
+        PaintNameCell(index.data(Qt::DisplayRole).toString(), *painter, selected, back_, focus, rowRect);
         if (record->HasFlag(Favourite)) PaintFavouriteMark(*painter, selected, back_, focus, cell);
     } else if (index.column() == 1) {
         PaintWaveCell(*record, pictures_, view_, row, *painter, selected, back_, focus, previewMs_ ? previewMs_() : 0,

@@ -93,12 +93,11 @@ std::string SplitCommentLine(const std::string& text, std::ptrdiff_t& pos)
     return text.substr(start, brk - start);
 }
 
-void PaintNameCell(const CAudioDataRecord& record, QPainter& p, bool selected, QColor back, bool focus,
-                   const QRect& rowRect)
+void PaintNameCell(const QString& name, QPainter& p, bool selected, QColor back, bool focus, const QRect& rowRect)
 {
     p.fillRect(rowRect, selected ? SelectionColor(focus) : back);
     const int h = p.fontMetrics().height();
-    DrawTextAt(p, rowRect.x() + 3, rowRect.y() + rowRect.height() / 2 - h / 2, PathText(record.Name));
+    DrawTextAt(p, rowRect.x() + 3, rowRect.y() + rowRect.height() / 2 - h / 2, name);
 }
 
 void PaintFavouriteMark(QPainter& p, bool selected, QColor back, bool focus, const QRect& cell)

@@ -40,10 +40,10 @@ void PaintCommentCell(const CAudioDataRecord& record, QPainter& p, bool selected
 // the break, and becomes -1 when the text is used up.
 std::string SplitCommentLine(const std::string& text, std::ptrdiff_t& pos);
 
-// The Name cell, given the whole row: the row's base colour and the record's
-// name, vertically centred.
-void PaintNameCell(const CAudioDataRecord& record, QPainter& p, bool selected, QColor back, bool focus,
-                   const QRect& rowRect);
+// The Name cell, given the whole row: the row's base colour and the name
+// as the model gives it (with a mark before it in a found result),
+// vertically centred.
+void PaintNameCell(const QString& name, QPainter& p, bool selected, QColor back, bool focus, const QRect& rowRect);
 
 // The favourite mark: a gold star at the right end of the Name cell, on the
 // row's base colour (over the end of a name too long for the cell).

@@ -216,7 +216,8 @@ void CDlgCollection::PaintDraggedRow(QPainter& p, int row, QPoint shift)
     const QColor back = list_->BackColor();
     auto cell = [&](int column) { return list_->visualRect(list_->model()->index(row, column)).translated(shift); };
     p.save();
-    PaintNameCell(*record, p, selected, back, true, list_->RowRect(row).translated(shift));
+    PaintNameCell(list_->model()->index(row, AudioRowsModel::NameColumn).data().toString(), p, selected, back, true,
+                  list_->RowRect(row).translated(shift));
     PaintWaveCell(*record, services_.Pictures, list_, row, p, selected, back, true, Settings().AudioMs,
                   cell(AudioRowsModel::WaveColumn));
     PaintCommentCell(*record, p, selected, back, true, cell(AudioRowsModel::CommentColumn));

@@ -15,6 +15,7 @@
 #include "browse/WavePictures.h"
 #include "browse/WavePicturesTesting.h"
 #include "core/AudioRecords.h"
+#include "extras/PathText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestAudio.h"
 
@@ -112,7 +113,7 @@ TEST_F(RowPaintersTest, CellsAreFilledWithTheRowsColours)
         EXPECT_EQ(Ink(comment, QRect(0, 0, 420, 80), c.comment), QRect());
 
         const QRect row(5, 10, 300, 30);
-        QImage name = Paint([&](QPainter& p) { PaintNameCell(r, p, c.selected, Back, c.focus, row); });
+        QImage name = Paint([&](QPainter& p) { PaintNameCell(PathText(r.Name), p, c.selected, Back, c.focus, row); });
         EXPECT_EQ(name.pixel(row.topLeft()), c.other);
         EXPECT_EQ(name.pixel(row.bottomRight()), c.other);
         EXPECT_EQ(name.pixel(row.right() + 1, row.top()), Canvas);
@@ -139,7 +140,7 @@ TEST_F(RowPaintersTest, TheNameIsCentredAfterThreePixels)
     for (int height : {40, 41, 25}) {
         SCOPED_TRACE(height);
         const QRect row(7, 3, 300, height);
-        QImage image = Paint([&](QPainter& p) { PaintNameCell(r, p, false, Back, true, row); });
+        QImage image = Paint([&](QPainter& p) { PaintNameCell(PathText(r.Name), p, false, Back, true, row); });
         const QRect ink = Ink(image, row, Back.rgb());
         ASSERT_FALSE(ink.isNull());
         const int top = row.y() + height / 2 - h / 2;
