@@ -134,6 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         (void)TypeFromSound(sound);
         if (const auto key = DetectKey(sound)) Check(key->Tonic >= 0 && key->Tonic < 12);
         if (const auto bpm = DetectTempo(sound)) Check(*bpm > 0 && std::isfinite(*bpm));
+        // The same sound gives the same features, whatever it holds.
+        const SoundFeatures features = FeaturesOf(sound);
+        Check(features == FeaturesOf(sound));
     }
     return 0;
 }

@@ -566,6 +566,58 @@ TEST_F(IndexAppTest, FindDuplicatesListsTheFilesOfTheSameSoundMarkedAndEscGoesBa
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
+// Find similar on a row: the chosen sound on top, then the library's sounds
+// nearest to it, its own slightly quieter copy first; Esc goes back.
+TEST_F(IndexAppTest, FindSimilarListsTheNearestSoundsUnderTheChosenOne)
+{
+    dir.MakeDir("lib/low");
+    dir.MakeDir("lib/other");
+    test::AudioRecipe low{test::Wav16, 22050, 1, 22050};
+    low.Frequency = 80;
+    test::WriteAudioFile(dir.Sub("lib/low/low.wav"), low);
+    low.Amplitude = 0.45;
+    test::WriteAudioFile(dir.Sub("lib/other/low quieter.wav"), low);
+    test::AudioRecipe high{test::Wav16, 22050, 1, 22050};
+    high.Frequency = 5000;
+    test::WriteAudioFile(dir.Sub("lib/other/high.wav"), high);
+    test::WriteAudioFile(dir.Sub("lib/other/pulses.wav"),
+                         test::AudioRecipe{test::Wav16, 22050, 1, 22050, test::Signal::Pulses});
+    CWavoriaApp app(services.Get());
+    ASSERT_TRUE(app.InitInstance(Line()));
+    CMainFrame& frame = *app.MainFrame();
+    Scan(app, dir.Sub("lib"));
+    ASSERT_TRUE(test::WaitUntil([&] {
+        SoundFeatures features;
+        for (const char* name : {"lib/low/low.wav", "lib/other/low quieter.wav", "lib/other/high.wav", "lib/other/pulses.wav"})
+            if (!app.Index()->LoadFeatures(dir.Sub(name), features)) return false;
+        return true;
+    }));
+    CAudioDataRecord* chosen = Find(app, dir.Sub("lib/low/low.wav"));
+    ASSERT_TRUE(chosen);
+    QTreeWidgetItem* top = frame.GetFolderTree()->topLevelItem(0);
+    for (int i = 0; i < top->childCount(); ++i)
+        if (CLeftView::FolderOf(top->child(i))->Path == dir.Sub("lib/low")) frame.GetFolderTree()->setCurrentItem(top->child(i));
+    const QStringList folderRows = ShownNames(frame);
+    ASSERT_EQ(folderRows, QStringList{QStringLiteral("low.wav")});
+
+    CWavoriaView* list = frame.GetAudioList();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(test::WaitUntil([&] { return frame.StatusText() == QStringLiteral("sounds like low.wav"); }))
+        << frame.StatusText().toStdString();
+    const QStringList rows = ShownNames(frame);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], QStringLiteral("low.wav")) << "the chosen one on top";
+    EXPECT_EQ(rows[1], QStringLiteral("low quieter.wav"));
+    EXPECT_EQ(list->RecordAt(0), chosen);
+
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(ShownNames(frame), folderRows);
+    app.Doc()->SetModifiedFlag(false);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
 TEST_F(IndexAppTest, ADamagedIndexIsMovedAsideWithAMessageAndTheProgramRuns)
 {
     work.WriteFile("library.sqlite", std::string(8192, 'z'));
