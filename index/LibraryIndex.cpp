@@ -805,35 +805,44 @@ constexpr const char* FreshlyAnalysed =
 
 bool LibraryIndex::LoadLibraryFeatures(const std::string& root, LibraryFeatures& features)
 {
-    std::unique_lock lock(mutex_);
     features = {};
-    bool done = false;
-    if (db_) {
+    // In slices of rows, the lock let go between them: a library of
+    // 300,000 files takes 40 ms to read, and the GUI thread may want the
+    // index meanwhile.
+    constexpr int Slice = 16384;
+    const std::string sql = std::string("SELECT files.id, files.features FROM files WHERE files.id > ?2 AND "
+                                        "files.features IS NOT NULL AND ") +
+                            FreshlyAnalysed + " ORDER BY files.id LIMIT " + std::to_string(Slice);
+    std::int64_t after = 0;
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        if (!db_) return false;
         const std::int64_t rootId = FolderId(root, false);
-        Statement read;
-        const std::string sql =
-            std::string("SELECT files.id, files.features FROM files WHERE files.features IS NOT NULL AND ") +
-            FreshlyAnalysed;
-        if (rootId >= 0 && db_ && read.Prepare(db_, sql.c_str())) {
-            sqlite3_bind_int64(read.get(), 1, rootId);
-            int code;
-            while ((code = sqlite3_step(read.get())) == SQLITE_ROW) {
-                if (sqlite3_column_bytes(read.get(), 1) != static_cast<int>(SoundFeatures::Size)) continue;
-                const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(read.get(), 1));
-                features.Rows.push_back(sqlite3_column_int64(read.get(), 0));
-                features.Values.insert(features.Values.end(), bytes, bytes + SoundFeatures::Size);
-            }
-            done = code == SQLITE_DONE;
-            if (!done) {
-                features = {};
-                Failed(code, "reading likeness features");
-            }
-        } else {
-            done = rootId < 0 && db_;  // a library never walked has none
+        if (rootId < 0) {
+            ReportTrouble(lock);
+            return db_ != nullptr;  // a library never walked has none
         }
+        Statement read;
+        if (!db_ || !read.Prepare(db_, sql.c_str())) return false;
+        sqlite3_bind_int64(read.get(), 1, rootId);
+        sqlite3_bind_int64(read.get(), 2, after);
+        int code, rows = 0;
+        while ((code = sqlite3_step(read.get())) == SQLITE_ROW) {
+            ++rows;
+            after = sqlite3_column_int64(read.get(), 0);
+            if (sqlite3_column_bytes(read.get(), 1) != static_cast<int>(SoundFeatures::Size)) continue;
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(read.get(), 1));
+            features.Rows.push_back(after);
+            features.Values.insert(features.Values.end(), bytes, bytes + SoundFeatures::Size);
+        }
+        if (code != SQLITE_DONE) {
+            features = {};
+            Failed(code, "reading likeness features");
+            ReportTrouble(lock);
+            return false;
+        }
+        if (rows < Slice) return true;
     }
-    ReportTrouble(lock);
-    return done;
 }
 
 bool LibraryIndex::LoadFeatures(const std::string& path, SoundFeatures& features)

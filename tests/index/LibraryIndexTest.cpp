@@ -828,6 +828,38 @@ TEST(LibraryIndexTest, SameSoundsAndFeaturesComeFromTheLibraryAsItWasWalkedAndAn
     EXPECT_TRUE(groups.empty());
 }
 
+// A library's features are read in slices of rows: each file comes back
+// once, with its own bytes, however many slices it takes.
+TEST(LibraryIndexTest, TheFeaturesOfALargeLibraryComeBackEachOnce)
+{
+    TempDir dir;
+    LibrarySnapshot library;
+    library.Folders.push_back({"/big", "/big", -1});
+    for (int f = 1; f <= 40; ++f) library.Folders.push_back({"/big/f" + std::to_string(f), "f" + std::to_string(f), 0});
+    std::vector<FileAnalysis> analyses;
+    for (int i = 0; i < 20000; ++i) {
+        library.Files.push_back({1 + i % 40, "s" + std::to_string(i) + ".wav", i, 7, 7, {}, {}});
+        FileAnalysis a{library.Folders[static_cast<std::size_t>(1 + i % 40)].Path + "/s" + std::to_string(i) + ".wav",
+                       i, std::int64_t{7} * 1'000'000'000, {}};
+        a.Analysis.Features.Known = true;
+        a.Analysis.Features.Values[0] = static_cast<std::uint8_t>(i % 251);
+        a.Analysis.Features.Values[1] = static_cast<std::uint8_t>(i / 251);
+        analyses.push_back(std::move(a));
+    }
+    auto opened = OpenIndex(dir.Path());
+    ASSERT_TRUE(opened.Index->StoreLibrary("/big", library));
+    ASSERT_TRUE(opened.Index->StoreAnalysis(analyses));
+    LibraryIndex::LibraryFeatures features;
+    ASSERT_TRUE(opened.Index->LoadLibraryFeatures("/big", features));
+    ASSERT_EQ(features.Rows.size(), analyses.size());
+    std::vector<int> seen(analyses.size(), 0);
+    for (std::size_t k = 0; k < features.Rows.size(); ++k) {
+        const std::uint8_t* v = &features.Values[k * SoundFeatures::Size];
+        ++seen[static_cast<std::size_t>(v[0] + 251 * v[1])];
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
+}
+
 TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
 {
     TempDir dir;
