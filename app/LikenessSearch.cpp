@@ -46,12 +46,6 @@ void LikenessSearch::Say(const QString& text) const
     if (sources_.SetStatusText) sources_.SetStatusText(text);
 }
 
-bool LikenessSearch::Idle() const
-{
-    std::lock_guard lock(mutex_);
-    return jobs_.empty() && answers_.empty() && busy_ == 0;
-}
-
 void LikenessSearch::Ask(std::function<void(std::function<void(std::function<void()>)>)> job)
 {
     {
@@ -73,6 +67,7 @@ void LikenessSearch::Ask(std::function<void(std::function<void(std::function<voi
 
 void LikenessSearch::Run(std::stop_token stop)
 {
+    stop_ = stop;
     for (;;) {
         std::function<void()> job;
         {
@@ -80,11 +75,8 @@ void LikenessSearch::Run(std::stop_token stop)
             if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); })) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
-            ++busy_;
         }
         job();
-        std::lock_guard lock(mutex_);
-        --busy_;
     }
 }
 
@@ -157,7 +149,7 @@ void LikenessSearch::FindDuplicates()
     Ask([this, root](auto answer) {
         std::vector<std::vector<LibraryIndex::SameSoundFile>> groups;
         const bool known = index_->LoadSameSounds(root, groups);
-        std::vector<std::vector<char>> same = SameBytes(groups, thread_.get_stop_token());
+        std::vector<std::vector<char>> same = SameBytes(groups, stop_);
         answer([this, known, groups = std::move(groups), same = std::move(same)] {
             if (!known) return Say(QStringLiteral("The library index could not tell the duplicates"));
             std::vector<RecordPtr> rows;

@@ -72,10 +72,6 @@ public:
     static std::vector<std::pair<std::uint32_t, std::size_t>> NearestOf(const std::vector<std::uint8_t>& values,
                                                                       const std::uint8_t* query, std::size_t k);
 
-    // Whether the thread has nothing left to do and nothing waits for the
-    // GUI thread (for tests and benchmarks).
-    bool Idle() const;
-
 private:
     // Runs job on the thread; what it hands to answer runs on the GUI thread.
     void Ask(std::function<void(std::function<void(std::function<void()>)>)> job);
@@ -96,14 +92,14 @@ private:
     LibraryIndex::LibraryFeatures features_;
     std::string featuresRoot_;
     bool featuresRead_ = false;
+    std::stop_token stop_;  // the thread's, for a job that takes long
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<std::function<void()>> jobs_;     // guarded by mutex_
     std::deque<std::function<void()>> answers_;  // guarded by mutex_
     bool stale_ = true;                          // guarded by mutex_: the library changed since features_ were read
     bool warming_ = false;                       // guarded by mutex_: a Warm job waits or runs
-    int busy_ = 0;                               // guarded by mutex_: jobs taken and not done
     ThreadWake answered_;
     std::jthread thread_;  // last: stopped and joined first
 };
