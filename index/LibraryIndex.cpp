@@ -808,9 +808,10 @@ bool LibraryIndex::LoadLibraryFeatures(const std::string& root, LibraryFeatures&
     features = {};
     // In slices of rows, the lock let go between them: a library of
     // 300,000 files takes 40 ms to read, and the GUI thread may want the
-    // index meanwhile.
+    // index meanwhile. Each slice goes along the rows' ids (NOT INDEXED: an
+    // index by folder would make every slice read all the rows again).
     constexpr int Slice = 16384;
-    const std::string sql = std::string("SELECT files.id, files.features FROM files WHERE files.id > ?2 AND "
+    const std::string sql = std::string("SELECT files.id, files.features FROM files NOT INDEXED WHERE files.id > ?2 AND "
                                         "files.features IS NOT NULL AND ") +
                             FreshlyAnalysed + " ORDER BY files.id LIMIT " + std::to_string(Slice);
     std::int64_t after = 0;
