@@ -523,6 +523,7 @@ void ScanController::BuildFolder(std::size_t at)
         CAudioDataRecord* record = AddRecord(folder, PathIn(folder, f.Name), f.Name, &dates);
         if (record->Info.Format == 0) record->Info = f.Info;
         if (!record->Traits.Known) record->Traits = f.Traits;
+        if (f.FeaturesDue) record->SetFlag(FeaturesDue);
     }
     if (folder.DisplayCount != counted)
         if (QTreeWidgetItem* item = items_.value(&folder, nullptr)) window_.Tree->UpdateFolderLabel(item);

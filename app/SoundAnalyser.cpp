@@ -19,7 +19,7 @@ constexpr std::size_t ListsPerTurn = 512;
 
 bool NeedsTraits(const CAudioDataRecord& record)
 {
-    return !record.Traits.Known && !record.HasFlag(FileMissing);
+    return (!record.Traits.Known || record.HasFlag(FeaturesDue)) && !record.HasFlag(FileMissing);
 }
 
 }  // namespace
@@ -163,6 +163,7 @@ void SoundAnalyser::Receive(const Answer& answer)
     ++done_;
     if (record) record->ClearFlag(TraitsAsked);
     if (record && NeedsTraits(*record)) {
+        record->ClearFlag(FeaturesDue);
         record->Traits = answer.Traits;
         unannounced_ = true;
         if (!announce_.isActive()) announce_.start();

@@ -28,6 +28,7 @@ enum RecordFlag : std::uint16_t {
     PictureAhead = 16,    // GUI thread: its picture was read ahead and no paint has shown it yet
     TraitsAsked = 32,     // GUI thread: waits for the sound analyser, or is being analysed
     Favourite = 64,       // GUI thread: the user's favourite mark (kept in the library index)
+    FeaturesDue = 128,    // GUI thread: its traits are shown, but it is to be analysed again for its likeness features
 };
 
 // Where a record's waveform picture stands. The GUI thread moves it between

@@ -26,6 +26,9 @@ struct LibrarySnapshot {
         std::int64_t CreatedSec = 0;
         AudioInfo Info;  // the format facts, when they were read of the file as it is; else all zero
         SoundTraits Traits;  // what the analysers found, when they looked at the file as it is; else not Known
+        // Traits from an analysis made before sounds had likeness features:
+        // shown, and analysed again.
+        bool FeaturesDue = false;
     };
     std::vector<Folder> Folders;
     std::vector<File> Files;

@@ -297,7 +297,8 @@ struct LibraryIndex::Statements {
                                           "SELECT name, size, modified_sec, created_sec, facts_size, facts_mtime_ns, "
                                           "format, rate, channels, length_ms, analysis_size, analysis_mtime_ns, "
                                           "tempo, tempo_source, musical_key, key_source, sound_type, type_source, "
-                                          "loudness_lufs, sample_peak_db, true_peak_db FROM files "
+                                          "loudness_lufs, sample_peak_db, true_peak_db, "
+                                          "content_hash IS NOT NULL AND features IS NULL FROM files "
                                           "WHERE folder = ?1 AND walk_gen IS NOT NULL ORDER BY walk_order");
         if (!ok || !writable) return ok;
         return AddFolder.Prepare(db, "INSERT INTO folders(path) VALUES(?1) ON CONFLICT(path) DO NOTHING") &&
@@ -1345,12 +1346,16 @@ SoundAnalysis ColumnsAnalysis(sqlite3_stmt* s, int first)
 bool LibraryIndex::LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis)
 {
     std::unique_lock lock(mutex_);
+    bool beforeFeatures = false;
     const bool found = LoadRowOf(
         file, "reading analyses", [this] { return statements_->LoadAnalysis.Fresh(); },
         [&](sqlite3_stmt* s) {
             analysis = ColumnsAnalysis(s, 2);
             if (sqlite3_column_type(s, 11) == SQLITE_INTEGER)
                 analysis.ContentHash = static_cast<std::uint64_t>(sqlite3_column_int64(s, 11));
+            // An analysis of a decoded sound made before there were
+            // features counts as missing: the file is analysed again.
+            beforeFeatures = analysis.ContentHash != 0 && sqlite3_column_type(s, 12) == SQLITE_NULL;
             // Bytes of another size were made by another version: nothing to compare.
             if (sqlite3_column_bytes(s, 12) == static_cast<int>(SoundFeatures::Size)) {
                 std::memcpy(analysis.Features.Values.data(), sqlite3_column_blob(s, 12), SoundFeatures::Size);
@@ -1358,7 +1363,7 @@ bool LibraryIndex::LoadAnalysis(const FileFacts& file, SoundAnalysis& analysis)
             }
         });
     ReportTrouble(lock);
-    return found;
+    return found && !beforeFeatures;
 }
 
 bool LibraryIndex::StoreAnalysis(const std::vector<FileAnalysis>& files)
@@ -1389,11 +1394,13 @@ bool LibraryIndex::StoreAnalysis(const std::vector<FileAnalysis>& files)
                 sqlite3_bind_int64(s, 14, static_cast<sqlite3_int64>(a.ContentHash));
             else
                 sqlite3_bind_null(s, 14);
+            // No bytes, not NULL, for a sound with nothing to compare: NULL
+            // is an analysis made before there were features.
             if (a.Features.Known)
                 sqlite3_bind_blob(s, 15, a.Features.Values.data(), static_cast<int>(a.Features.Values.size()),
                                   SQLITE_TRANSIENT);
             else
-                sqlite3_bind_null(s, 15);
+                sqlite3_bind_zeroblob(s, 15, 0);
         });
     ReportTrouble(lock);
     return done;
@@ -1674,8 +1681,10 @@ bool LibraryIndex::LoadFolderFiles(std::int64_t key, std::int32_t at, std::vecto
                 file.Info = AudioInfo{sqlite3_column_int(s, 6), sqlite3_column_int(s, 7), sqlite3_column_int(s, 8),
                                       sqlite3_column_int(s, 9)};
             if (sqlite3_column_type(s, 10) != SQLITE_NULL && sqlite3_column_int64(s, 10) == file.Size &&
-                FloorSeconds(sqlite3_column_int64(s, 11)) == file.ModifiedSec)
+                FloorSeconds(sqlite3_column_int64(s, 11)) == file.ModifiedSec) {
                 file.Traits = TraitsOf(ColumnsAnalysis(s, 12));
+                file.FeaturesDue = sqlite3_column_int(s, 21) != 0;
+            }
             files.push_back(std::move(file));
         }
         sqlite3_reset(s);

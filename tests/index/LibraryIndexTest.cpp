@@ -860,6 +860,50 @@ TEST(LibraryIndexTest, TheFeaturesOfALargeLibraryComeBackEachOnce)
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
 }
 
+// An analysis kept before sounds had likeness features still shows its
+// traits, but counts as missing to the analyser, which makes it again; a
+// sound analysed since that has nothing to compare is not analysed again.
+TEST(LibraryIndexTest, AnAnalysisMadeBeforeTheFeaturesIsShownAndMadeAgain)
+{
+    TempDir dir;
+    const LibrarySnapshot library = Library("/lib", {"/lib"}, {{0, "old.wav"}, {0, "silent.wav"}, {0, "new.wav"}});
+    auto ns = [&](std::size_t at) { return library.Files[at].ModifiedSec * 1'000'000'000; };
+    SoundAnalysis loop;
+    loop.Type = TypeFact{SoundType::Loop, FactSource::Detected};
+    loop.ContentHash = 5;
+    SoundAnalysis silent = loop, heard = loop;
+    heard.Features.Known = true;
+    {
+        auto opened = OpenIndex(dir.Path());
+        ASSERT_TRUE(opened.Index->StoreLibrary("/lib", library));
+        ASSERT_TRUE(opened.Index->StoreAnalysis({{"/lib/old.wav", library.Files[0].Size, ns(0), loop},
+                                                 {"/lib/silent.wav", library.Files[1].Size, ns(1), silent},
+                                                 {"/lib/new.wav", library.Files[2].Size, ns(2), heard}}));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.Path() + "/library.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE files SET features = NULL WHERE name = CAST('old.wav' AS BLOB)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    auto opened = OpenIndex(dir.Path());
+    const auto back = opened.Index->LoadLibrary("/lib");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Files.size(), 3u);
+    const struct {
+        std::size_t At;
+        bool Due;
+        bool Loaded;
+    } cases[] = {{0, true, false}, {1, false, true}, {2, false, true}};
+    for (const auto& c : cases) {
+        const LibrarySnapshot::File& f = back->Files[c.At];
+        EXPECT_EQ(f.Traits.Type, SoundType::Loop) << f.Name << ": the traits show meanwhile";
+        EXPECT_EQ(f.FeaturesDue, c.Due) << f.Name;
+        SoundAnalysis analysis;
+        EXPECT_EQ(opened.Index->LoadAnalysis({"/lib/" + f.Name, f.Size, ns(c.At), {}}, analysis), c.Loaded) << f.Name;
+    }
+}
+
 TEST(LibraryIndexTest, AnalysesComeBackOnlyForTheFileAsItWasAnalysed)
 {
     TempDir dir;
