@@ -165,6 +165,26 @@ TEST(SoundAnalyserTest, AFileFoundMovedIsToldWithAnAnalysisItLeavesToTheReceiver
     }
 }
 
+// A record whose traits came from an analysis made before there were
+// likeness features is analysed again; the flag goes with the answer.
+TEST(SoundAnalyserTest, ARecordWhoseFeaturesAreDueIsAnalysedAgain)
+{
+    Library lib;
+    auto index = OpenIndex(lib.Dir.Sub("data"));
+    lib.Shot->Traits.Known = true;
+    lib.Shot->SetFlag(FeaturesDue);
+    SoundAnalyser analyser(index.get(), 1);
+    analyser.Analyse(lib.Shots.Records);
+    ASSERT_TRUE(test::WaitUntil([&] { return !analyser.Busy(); }));
+    EXPECT_FALSE(lib.Shot->HasFlag(FeaturesDue));
+    EXPECT_EQ(lib.Shot->Traits.Type, SoundType::OneShot) << "analysed again";
+    FileFacts file{lib.ShotPath, 0, 0, {}};
+    ASSERT_TRUE(FileStamp(lib.ShotPath, file.Size, file.ModifiedNs));
+    SoundAnalysis kept;
+    EXPECT_TRUE(test::WaitUntil([&] { return index->LoadAnalysis(file, kept); }));
+    EXPECT_TRUE(kept.Features.Known) << "kept with its features";
+}
+
 TEST(SoundAnalyserTest, PausedItTakesNoFileUntilResumed)
 {
     Library lib;
