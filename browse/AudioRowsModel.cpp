@@ -344,7 +344,12 @@ void AudioRowsModel::ApplySort()
 bool AudioRowsModel::RemoveRecord(const CAudioDataRecord* record)
 {
     for (int row = 0; row < rowCount(); ++row)
-        if (ItemAt(row).get() == record) return removeRows(row, 1);
+        if (ItemAt(row).get() == record) {
+            // A result shows each record once; its mark goes with it, before
+            // a record made later at the same place could take it.
+            marks_.erase(record);
+            return removeRows(row, 1);
+        }
     return false;
 }
 
