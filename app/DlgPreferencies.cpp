@@ -1,6 +1,7 @@
 #include "app/DlgPreferencies.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -53,7 +54,7 @@ QLineEdit* MakeReadOnly(QWidget* parent, const QRect& where)
 CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Preferencies"));
-    setFixedSize(DialogUnitsToPixels(316, 185));
+    setFixedSize(DialogUnitsToPixels(316, 221));
 
     playbackOnClick_ = new QCheckBox(QStringLiteral("enable playback on click"), this);
     playbackOnClick_->setGeometry(DialogUnitsToPixels(15, 11, 100, 10));
@@ -96,11 +97,19 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
     setPath->setGeometry(DialogUnitsToPixels(267, 139, 40, 14));
     setPath->setAutoDefault(false);
 
+    outputGroup_ = new QGroupBox(QStringLiteral("preview output"), this);
+    outputGroup_->setGeometry(DialogUnitsToPixels(7, 164, 302, 32));
+    outputDevice_ = new QComboBox(this);
+    outputDevice_->setGeometry(DialogUnitsToPixels(13, 176, 150, 14));
+    matchLoudness_ = new QCheckBox(QStringLiteral("match loudness (-18 LUFS)"), this);
+    matchLoudness_->setGeometry(DialogUnitsToPixels(172, 173, 130, 10));
+    loopPreview_ = new QCheckBox(QStringLiteral("loop the preview"), this);
+    loopPreview_->setGeometry(DialogUnitsToPixels(172, 184, 130, 10));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setGeometry(DialogUnitsToPixels(205, 164, 50, 14));
+    ok->setGeometry(DialogUnitsToPixels(205, 200, 50, 14));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setGeometry(DialogUnitsToPixels(259, 164, 50, 14));
+    cancel->setGeometry(DialogUnitsToPixels(259, 200, 50, 14));
     cancel->setAutoDefault(false);
     AddFurtherTypes(typesGroup);
     FitControlsToTexts(ok, cancel, setPath);
@@ -201,6 +210,7 @@ void CDlgPreferencies::FitControlsToTexts(QPushButton* ok, QPushButton* cancel, 
     ok->move(qMin(width() - okMargin - ok->width() + 1, cancel->x() - gap - ok->width()), ok->y());
     setPath->move(width() - setPathMargin - setPath->width() + 1, setPath->y());
     editorGroup_->resize(editorGroup_->width() + extra, editorGroup_->height());
+    outputGroup_->resize(editorGroup_->width(), outputGroup_->height());
     editorPath_->resize(qMax(editorPath_->width(), setPath->x() - editorPath_->x()), editorPath_->height());
 }
 
@@ -226,6 +236,16 @@ void CDlgPreferencies::Prepare(Options& options)
     reopen_->setChecked(options.ReopenAtStart != 0);
     sortByHeader_->setChecked(options.SortByHeader != 0);
     editorPath_->setText(PathText(options.ExtEditor));
+    outputDevice_->clear();
+    outputDevice_->addItem(QStringLiteral("system default"), QString());
+    for (const std::string& name : outputDevices_) outputDevice_->addItem(QString::fromStdString(name), QString::fromStdString(name));
+    // A device chosen before and not there now stays chosen (it may come back).
+    const QString chosen = QString::fromStdString(options.OutputDevice);
+    if (!chosen.isEmpty() && outputDevice_->findData(chosen) < 0)
+        outputDevice_->addItem(chosen + QStringLiteral(" (not found)"), chosen);
+    outputDevice_->setCurrentIndex(std::max(0, outputDevice_->findData(chosen)));
+    matchLoudness_->setChecked(options.MatchLoudness != 0);
+    loopPreview_->setChecked(options.LoopPreview != 0);
     edited_ = &options;
 }
 
@@ -258,6 +278,9 @@ void CDlgPreferencies::accept()
             o->ChangedMask |= ItemHeightChanged;
         }
         o->ExtEditor = PathBytes(editorPath_->text());
+        o->OutputDevice = outputDevice_->currentData().toString().toStdString();
+        o->MatchLoudness = matchLoudness_->isChecked() ? 1 : 0;
+        o->LoopPreview = loopPreview_->isChecked() ? 1 : 0;
         o->FileTypes.clear();
         for (std::size_t i = 0; i < types_.size(); ++i)
             if (types_[i]->isChecked()) o->FileTypes += typeTokens_[i];

@@ -8,6 +8,7 @@
 #include "core/Options.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QLineEdit;
@@ -56,6 +57,14 @@ public:
     QLineEdit* HeightText() const { return heightText_; }
     QLineEdit* PreviewText() const { return previewText_; }
     QLineEdit* EditorPath() const { return editorPath_; }
+    // Where previews play: "system default" (no data) first, then the
+    // devices SetOutputDevices gave, each with its name as data.
+    QComboBox* OutputDeviceBox() const { return outputDevice_; }
+    QCheckBox* MatchLoudnessBox() const { return matchLoudness_; }
+    QCheckBox* LoopPreviewBox() const { return loopPreview_; }
+    // The output devices to offer (CSoundPlayer::OutputDevices), read when
+    // the dialog is next prepared.
+    void SetOutputDevices(std::vector<std::string> names) { outputDevices_ = std::move(names); }
 
 public slots:
     void accept() override;
@@ -78,6 +87,11 @@ private:
     QCheckBox* sortByHeader_;
     QSlider* heightSlider_;
     QSlider* previewSlider_;
+    QGroupBox* outputGroup_;
+    QComboBox* outputDevice_;
+    QCheckBox* matchLoudness_;
+    QCheckBox* loopPreview_;
+    std::vector<std::string> outputDevices_;
     QLineEdit* heightText_;
     QLineEdit* previewText_;
     QLineEdit* editorPath_;

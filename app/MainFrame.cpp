@@ -4,6 +4,7 @@
 #include "app/DlgPreferencies.h"
 #include "app/FileCommands.h"
 #include "app/LikenessSearch.h"
+#include "browse/SoundPlayer.h"
 #include "app/OptionsStore.h"
 #include "app/RecentCommands.h"
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QSlider>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QSettings>
@@ -108,6 +110,10 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
     {
         auto settings = OpenUserSettings();
         LoadOptions(options_, *settings);
+        ApplyPlaybackOptions();
+        const int level = options_.PreviewLevelDb;
+        levelSlider_->setValue(level);
+        levelText_->setText(QStringLiteral(" preview level %1 dB ").arg(level));
     }
     audioList_->SetRowHeight(options_.ItemHeight);
     ShowColumnChoice();
@@ -300,6 +306,25 @@ void CMainFrame::CreateToolBar()
             button->installEventFilter(noToolTips);
         }
     }
+    // The level previews play at, kept with the options (set once they are
+    // read), on a bar of its own beside the buttons.
+    auto* previewBar = new QToolBar(this);
+    previewBar->setObjectName(QStringLiteral("PreviewBar"));
+    previewBar->setMovable(false);
+    previewBar->setFloatable(false);
+    addToolBar(Qt::TopToolBarArea, previewBar);
+    levelText_ = new QLabel(previewBar);
+    levelSlider_ = new QSlider(Qt::Horizontal, previewBar);
+    levelSlider_->setObjectName(QStringLiteral("PreviewLevel"));
+    levelSlider_->setRange(Options::MinPreviewLevelDb, Options::MaxPreviewLevelDb);
+    levelSlider_->setFixedWidth(120);
+    levelSlider_->setToolTip(QStringLiteral("The level previews play at"));
+    previewBar->addWidget(levelText_);
+    previewBar->addWidget(levelSlider_);
+    connect(levelSlider_, &QSlider::valueChanged, this, [this](int db) {
+        options_.PreviewLevelDb = db;
+        levelText_->setText(QStringLiteral(" preview level %1 dB ").arg(db));
+    });
 }
 
 void CMainFrame::CreateStatusBar()
@@ -433,11 +458,16 @@ void CMainFrame::SetStatusBarGreen(bool green)
     bar->setPalette(palette);
     bar->setAutoFillBackground(true);
     bar->repaint();
+    // Said once the preview that could not reach the device chosen ends.
+    if (!green && services_.Player && services_.Player->TakeDeviceFallback())
+        SetStatusText(QStringLiteral("The output device %1 is not there: previews play on the system default")
+                          .arg(QString::fromStdString(options_.OutputDevice)));
 }
 
 CDlgPreferencies& CMainFrame::OptionsDialog()
 {
     if (!optionsDialog_) optionsDialog_ = std::make_unique<CDlgPreferencies>(this);
+    if (services_.Player) optionsDialog_->SetOutputDevices(CSoundPlayer::OutputDevices());
     return *optionsDialog_;
 }
 
@@ -452,8 +482,21 @@ void CMainFrame::OnOptions()
     if (OptionsDialog().DoModal(options_) == 1) ApplyOptionChanges();
 }
 
+void CMainFrame::ApplyPlaybackOptions()
+{
+    if (!services_.Player) return;
+    services_.Player->SetOutputDevice(options_.OutputDevice);
+    services_.Player->SetLoop(options_.LoopPreview != 0);
+}
+
+double CMainFrame::PreviewGain(const CAudioDataRecord& record) const
+{
+    return wavoria::PreviewGain(record.Traits, options_);
+}
+
 void CMainFrame::ApplyOptionChanges()
 {
+    ApplyPlaybackOptions();
     if (options_.ChangedMask & AudioMsChanged) {
         DiscardWavePictures();
         audioList_->viewport()->repaint();

@@ -16,6 +16,7 @@
 class QAction;
 class QLabel;
 class QSplitter;
+class QSlider;
 class QToolBar;
 
 namespace wavoria {
@@ -73,6 +74,8 @@ public:
     // After an OK in the options dialog: a new preview length draws the
     // pictures again, a new row height shows at once.
     void ApplyOptionChanges();
+    // The output device and the loop option reach the player.
+    void ApplyPlaybackOptions();
     // Drops the pictures of the scanned folders' records; records held only
     // by collections keep theirs.
     void DiscardWavePictures();
@@ -114,6 +117,7 @@ public:
     std::string DumpDir() const override { return dumpDir_; }
     void SetStatusBarGreen(bool green) override;
     CSoundPlayer* SoundPlayer() override { return services_.Player; }
+    double PreviewGain(const CAudioDataRecord& record) const override;
     void SetDumpDir(std::string dir) { dumpDir_ = std::move(dir); }
 
     // The collection commands and the commands on one file.
@@ -169,6 +173,8 @@ private:
     CAudioPane* audioPane_ = nullptr;  // holds audioList_
     CWndCollections* collections_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QSlider* levelSlider_ = nullptr;  // the preview level, in the tool bar
+    QLabel* levelText_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* analysisLabel_ = nullptr;
     QSplitter* leftPane_ = nullptr;      // the tree over the tag list

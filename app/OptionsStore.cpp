@@ -1,6 +1,7 @@
 #include "app/OptionsStore.h"
 #include "extras/PathText.h"
 
+#include <algorithm>
 #include <QSettings>
 
 namespace wavoria {
@@ -54,6 +55,11 @@ void LoadOptions(Options& options, QSettings& settings)
         options.FactColumnWidths[i] = w > 0 && w < 10000 ? w : 0;
     }
     options.SortByHeader = ReadInt(settings, "SortByHeader", 1);
+    options.OutputDevice = FromStored(settings.value("OutputDevice", QString()));
+    options.PreviewLevelDb = std::clamp(ReadInt(settings, "PreviewLevelDb", 0), Options::MinPreviewLevelDb,
+                                        Options::MaxPreviewLevelDb);
+    options.MatchLoudness = ReadInt(settings, "MatchLoudness", 0);
+    options.LoopPreview = ReadInt(settings, "LoopPreview", 0);
     settings.endGroup();
 }
 
@@ -73,6 +79,10 @@ void SaveOptions(const Options& options, QSettings& settings)
     for (std::int32_t w : options.FactColumnWidths) widths << QString::number(w);
     settings.setValue("FactColumnWidths", widths.join(QLatin1Char(',')));
     settings.setValue("SortByHeader", options.SortByHeader);
+    settings.setValue("OutputDevice", ToStored(options.OutputDevice));
+    settings.setValue("PreviewLevelDb", options.PreviewLevelDb);
+    settings.setValue("MatchLoudness", options.MatchLoudness);
+    settings.setValue("LoopPreview", options.LoopPreview);
     settings.endGroup();
     settings.sync();
 }

@@ -154,6 +154,27 @@ bool CSoundPlayer::Play(std::unique_ptr<DecodedSound> sound)
     return started_;
 }
 
+std::vector<std::string> CSoundPlayer::OutputDevices()
+{
+    std::vector<std::string> names;
+    if (!AcquireAudioLibrary()) return names;
+    for (PaDeviceIndex i = 0, count = Pa_GetDeviceCount(); i < count; ++i)
+        if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i); info && info->maxOutputChannels > 0)
+            if (const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi))
+                names.push_back(std::string(api->name) + ": " + info->name);
+    ReleaseAudioLibrary();
+    return names;
+}
+
+void CSoundPlayer::SetOutputDevice(std::string name)
+{
+    if (name == device_) return;
+    device_ = std::move(name);
+    fallbackTold_ = false;
+    Stop();
+    CloseStream();  // the next sound opens the device chosen
+}
+
 bool CSoundPlayer::EnsureStream(int sampleRate, int channels)
 {
     if (stream_ && streamRate_ == sampleRate && soundChannels_ == channels) return true;
@@ -162,7 +183,20 @@ bool CSoundPlayer::EnsureStream(int sampleRate, int channels)
     if (initState_ == InitState::NotYet) initState_ = AcquireAudioLibrary() ? InitState::Ready : InitState::Failed;
     if (initState_ != InitState::Ready) return false;
 
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    if (!device_.empty()) {
+        PaDeviceIndex chosen = paNoDevice;
+        for (PaDeviceIndex i = 0, count = Pa_GetDeviceCount(); i < count && chosen == paNoDevice; ++i)
+            if (const PaDeviceInfo* info = Pa_GetDeviceInfo(i); info && info->maxOutputChannels > 0)
+                if (const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+                    api && std::string(api->name) + ": " + info->name == device_)
+                    chosen = i;
+        if (chosen != paNoDevice) {
+            device = chosen;
+        } else if (!fallbackTold_) {
+            fellBack_ = fallbackTold_ = true;
+        }
+    }
     const PaDeviceInfo* deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
     if (!deviceInfo || deviceInfo->maxOutputChannels <= 0) return false;
 
@@ -238,16 +272,22 @@ int CSoundPlayer::Fill(float* out, unsigned long frames)
     }
     const DecodedSound& sound = *sound_;
     const std::size_t inChannels = static_cast<std::size_t>(sound.Channels);
-    const std::size_t count = std::min<std::size_t>(frames, sound.Frames() - position_);
-    const float* in = sound.Samples.data() + position_ * inChannels;
-    if (inChannels == outChannels) {
-        std::copy(in, in + count * inChannels, out);
-    } else {
+    const float gain = gain_.load(std::memory_order_relaxed);
+    const bool loop = loop_.load(std::memory_order_relaxed);
+    // A looped sound starts again within the same buffer.
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t count = std::min<std::size_t>(frames - done, sound.Frames() - position_);
+        const float* in = sound.Samples.data() + position_ * inChannels;
+        float* to = out + done * outChannels;
         for (std::size_t f = 0; f < count; ++f)
             for (std::size_t c = 0; c < outChannels; ++c)
-                out[f * outChannels + c] = in[f * inChannels + std::min(c, inChannels - 1)];
+                to[f * outChannels + c] = gain * in[f * inChannels + std::min(c, inChannels - 1)];
+        position_ += count;
+        done += count;
+        if (position_ < sound.Frames()) return paContinue;
+        if (!loop) break;
+        position_ = 0;
     }
-    position_ += count;
     if (position_ < sound.Frames()) return paContinue;
     finished_ = true;
     return paComplete;

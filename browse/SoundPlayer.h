@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/AudioFile.h"
 
@@ -42,6 +45,22 @@ public:
     // Silences the sound playing, if any.
     void Stop();
 
+    // The factor the samples are played at (1: as they are), from the next
+    // buffer on; the sound itself is not changed.
+    void SetGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
+    // While on, a sound starts again at its beginning when it ends.
+    void SetLoop(bool loop) { loop_.store(loop, std::memory_order_relaxed); }
+    // The output devices, each named "host API: device", in PortAudio's
+    // order; what SetOutputDevice takes.
+    static std::vector<std::string> OutputDevices();
+    // Plays through the device of that name from the next sound on; empty:
+    // the system default. A device not found plays on the default, and
+    // TakeDeviceFallback says so once for each device chosen.
+    void SetOutputDevice(std::string name);
+    // True once after a sound went to the default device because the one
+    // chosen was not found.
+    bool TakeDeviceFallback() { return std::exchange(fellBack_, false); }
+
     // True while a sound has frames left to hand to the device.
     bool IsPlaying() const;
     // True once the audio library was set up (it is on the first sound with
@@ -66,6 +85,12 @@ private:
     int soundChannels_ = 0;
     int deviceChannels_ = 0;  // what the device plays (stereo when it refused the sound's count)
     bool started_ = false;    // Pa_StartStream called and not stopped since
+    std::string device_;      // the chosen output device's name; empty: the default
+    bool fellBack_ = false;
+    bool fallbackTold_ = false;  // TakeDeviceFallback said so for this device
+
+    std::atomic<float> gain_{1.0f};  // read by the audio thread
+    std::atomic<bool> loop_{false};
 
     // Shared with the audio thread.
     mutable std::mutex mutex_;

@@ -66,6 +66,7 @@ void CWavoriaPlayback::PlayRow(int row)
     timerId_ = PreviewTimer;
     timer_.start(std::max(0, std::min(record->Info.LengthMs, audioMs) + PauseMs));
     host_->SetStatusBarGreen(true);
+    if (CSoundPlayer* player = host_->SoundPlayer()) player->SetGain(static_cast<float>(host_->PreviewGain(*record)));
     PlayPreview(record->Path);
     previewDoneMs_ = moveClock_();
     previewDone_ = true;

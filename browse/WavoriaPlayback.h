@@ -16,6 +16,7 @@ class QAbstractItemView;
 
 namespace wavoria {
 
+class CAudioDataRecord;
 class CSoundPlayer;
 struct Options;
 
@@ -32,6 +33,10 @@ public:
     // The application's sound player, shared by every list's playback and
     // outliving them. None (the default): previews are made but not heard.
     virtual CSoundPlayer* SoundPlayer() { return nullptr; }
+    // The factor the preview of record plays at (the level, the loudness
+    // matched: PreviewGain); applied by the player, never written into the
+    // preview file.
+    virtual double PreviewGain(const CAudioDataRecord&) const { return 1.0; }
 };
 
 // How sounds reach the speakers: the host's sound player, unless replaced

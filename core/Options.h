@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/SoundTraits.h"
+
 namespace wavoria {
 
 enum OptionChange : std::uint32_t {
@@ -35,10 +37,30 @@ struct Options {
     std::array<std::int32_t, 13> FactColumnWidths{};
     // A click on a list's column header sorts the rows by that column.
     std::int32_t SortByHeader = 1;
+    // Where previews play: an output device as CSoundPlayer::OutputDevices
+    // names it (empty: the system default), at PreviewLevelDb (from
+    // MinPreviewLevelDb to MaxPreviewLevelDb), each matched to
+    // MatchedLoudnessLufs when MatchLoudness is on (PreviewGain), and
+    // played over and over while LoopPreview is on.
+    static constexpr std::int32_t MinPreviewLevelDb = -40;
+    static constexpr std::int32_t MaxPreviewLevelDb = 6;
+    std::string OutputDevice;
+    std::int32_t PreviewLevelDb = 0;
+    std::int32_t MatchLoudness = 0;
+    std::int32_t LoopPreview = 0;
     // Both folder pickers are the same directory dialog here; kept for the
     // callers that pass it on. Never stored.
     std::int32_t UseLegacyFolderPicker = 0;
     std::uint32_t ChangedMask = 0;  // OptionChange bits of the options dialog; never stored
 };
+
+// The loudness matched previews are played at.
+constexpr double MatchedLoudnessLufs = -18.0;
+
+// The factor a preview of a sound with traits is played at: the options'
+// level, and with MatchLoudness the step that brings the sound's loudness
+// to MatchedLoudnessLufs, no further than its peak reaching 0 dBFS (a sound
+// whose loudness is not known yet plays at the level alone).
+double PreviewGain(const SoundTraits& traits, const Options& options);
 
 }  // namespace wavoria

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/Options.h"
 #include "core/SoundTraits.h"
 
 namespace wavoria {
@@ -80,6 +81,38 @@ TEST(SoundTraits, CompatibleKeysAreTheKeyItsRelativeAndItsNeighbouringFifths)
     };
     for (const auto& c2 : cases)
         EXPECT_EQ(CompatibleKeys(c2.Key, c2.Other), c2.Compatible) << KeyText(c2.Key) << " / " << KeyText(c2.Other);
+}
+
+// A preview's factor: the level alone, or with the loudness brought to
+// -18 LUFS, never past a peak of 0 dBFS; a loudness not known yet leaves
+// the level alone.
+TEST(PreviewGain, TheLevelAndTheMatchedLoudnessNeverPastFullScale)
+{
+    const struct {
+        const char* Name;
+        std::optional<double> Lufs, Peak;
+        int LevelDb;
+        bool Match;
+        double Db;
+    } cases[] = {
+        {"as it is", -10, -1, 0, false, 0},
+        {"the level alone", -10, -1, -6, false, -6},
+        {"a level past the range", -10, -1, 40, false, Options::MaxPreviewLevelDb},
+        {"loud, matched down", -10, -1, 0, true, -8},
+        {"quiet, matched up", -30, -20, 0, true, 12},
+        {"matched up to its peak at most", -30, -4, 0, true, 4},
+        {"the level and the match", -30, -20, -6, true, 6},
+        {"loudness not known yet", std::nullopt, -3, -6, true, -6},
+    };
+    for (const auto& c : cases) {
+        SoundTraits traits;
+        traits.SetLoudness(c.Lufs);
+        traits.SetPeak(c.Peak);
+        Options options;
+        options.PreviewLevelDb = c.LevelDb;
+        options.MatchLoudness = c.Match ? 1 : 0;
+        EXPECT_NEAR(20 * std::log10(PreviewGain(traits, options)), c.Db, 0.3) << c.Name;
+    }
 }
 
 }  // namespace

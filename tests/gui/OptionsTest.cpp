@@ -2,6 +2,13 @@
 
 #include <QSettings>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
+#include <QTest>
+#include <cmath>
+
+#include "app/DlgPreferencies.h"
 #include "app/MainFrame.h"
 #include "tests/gui/GuiFakes.h"
 
@@ -40,8 +47,9 @@ TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesEveryStoredValue)
         EXPECT_TRUE(StoredKeys().isEmpty()) << "nothing is written before the window goes";
     }
     EXPECT_EQ(StoredKeys(), (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "FactColumnWidths", "FactColumns",
-                                         "ItemHeight", "PlaybkOnClick", "PlaybkOnMove", "ReopenAtStart",
-                                         "SortByHeader", "filetypes"}));
+                                         "ItemHeight", "LoopPreview", "MatchLoudness", "OutputDevice", "PlaybkOnClick",
+                                         "PlaybkOnMove", "PreviewLevelDb", "ReopenAtStart", "SortByHeader",
+                                         "filetypes"}));
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 5000);
     EXPECT_EQ(settings->value("options/PlaybkOnMove").toInt(), 1);
@@ -61,6 +69,10 @@ TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
         settings->setValue("options/Audio1Path", 1);
         settings->setValue("options/filetypes", "wav|flac|");
         settings->setValue("options/ExtEditor", "/usr/bin/audacity");
+        settings->setValue("options/OutputDevice", "JACK Audio Connection Kit: system");
+        settings->setValue("options/PreviewLevelDb", 99);  // out of range: the loudest there is
+        settings->setValue("options/MatchLoudness", 1);
+        settings->setValue("options/LoopPreview", 1);
     }
     test::FakeServices services;
     CWavoriaDoc doc;
@@ -73,12 +85,49 @@ TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
         EXPECT_EQ(frame.CurrentOptions().Audio1Path, 1);
         EXPECT_EQ(frame.CurrentOptions().FileTypes, "wav|flac|");
         EXPECT_EQ(frame.CurrentOptions().ExtEditor, "/usr/bin/audacity");
+        EXPECT_EQ(frame.CurrentOptions().OutputDevice, "JACK Audio Connection Kit: system");
+        EXPECT_EQ(frame.CurrentOptions().PreviewLevelDb, Options::MaxPreviewLevelDb);
+        EXPECT_EQ(frame.CurrentOptions().MatchLoudness, 1);
+        EXPECT_EQ(frame.CurrentOptions().LoopPreview, 1);
         frame.EditOptions().AudioMs = 2000;
+        frame.EditOptions().PreviewLevelDb = -12;
     }
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 2000);
     EXPECT_EQ(settings->value("options/ItemHeight").toInt(), 33);
     EXPECT_EQ(settings->value("options/PlaybkOnMove").toInt(), 0);
+    EXPECT_EQ(settings->value("options/PreviewLevelDb").toInt(), -12);
+    EXPECT_EQ(settings->value("options/OutputDevice").toString(), "JACK Audio Connection Kit: system");
+}
+
+// The preview output's controls: the devices offered with "system default"
+// first, a device chosen before and gone kept as it was, the two boxes.
+TEST(Options, TheOptionsDialogChoosesTheOutputDeviceAndTheLoudnessAndLoopBoxes)
+{
+    CDlgPreferencies dialog;
+    dialog.SetOutputDevices({"ALSA: default", "JACK Audio Connection Kit: system"});
+    Options o;
+    o.OutputDevice = "ALSA: USB headset";
+    dialog.Prepare(o);
+    QComboBox* devices = dialog.OutputDeviceBox();
+    ASSERT_EQ(devices->count(), 4);
+    EXPECT_EQ(devices->itemText(0), "system default");
+    EXPECT_EQ(devices->currentText(), "ALSA: USB headset (not found)");
+    dialog.accept();
+    EXPECT_EQ(o.OutputDevice, "ALSA: USB headset") << "kept: it may come back";
+
+    dialog.Prepare(o);
+    dialog.OutputDeviceBox()->setCurrentIndex(2);
+    dialog.MatchLoudnessBox()->setChecked(true);
+    dialog.LoopPreviewBox()->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(o.OutputDevice, "JACK Audio Connection Kit: system");
+    EXPECT_EQ(o.MatchLoudness, 1);
+    EXPECT_EQ(o.LoopPreview, 1);
+    dialog.Prepare(o);
+    dialog.OutputDeviceBox()->setCurrentIndex(0);
+    dialog.accept();
+    EXPECT_EQ(o.OutputDevice, "") << "the system default";
 }
 
 TEST(Options, AValueThatIsNoNumberTakesItsDefault)
@@ -93,6 +142,23 @@ TEST(Options, AValueThatIsNoNumberTakesItsDefault)
     auto settings = OpenUserSettings();
     LoadOptions(o, *settings);
     EXPECT_EQ(o.AudioMs, 5000);
+}
+
+// The tool bar's level slider sets the level previews play at.
+TEST(Options, TheLevelSliderSetsThePreviewGain)
+{
+    test::ClearUserSettings();
+    test::FakeServices services;
+    CWavoriaDoc doc;
+    CMainFrame frame(doc, services.Get());
+    auto* slider = frame.findChild<QSlider*>(QStringLiteral("PreviewLevel"));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->value(), 0);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(frame.CurrentOptions().PreviewLevelDb, -6);
+    tag_Folder folder("f", "/f");
+    CAudioDataRecord* record = CreateRecord("/f/a.wav", "a.wav", folder);
+    EXPECT_NEAR(frame.PreviewGain(*record), std::pow(10.0, -6 / 20.0), 1e-6);
 }
 
 }  // namespace

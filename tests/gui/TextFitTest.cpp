@@ -149,7 +149,7 @@ TEST(TextsFit, OptionsDialog)
     options.AudioMs = 9000;
     dlg.Prepare(options);
     ExpectTextsFit(&dlg);
-    ExpectAtLeast(&dlg, DialogUnitsToPixels(316, 185));
+    ExpectAtLeast(&dlg, DialogUnitsToPixels(316, 221));
     ExpectAtLeast(dlg.PlaybackOnClickBox(), DialogUnitsToPixels(100, 10));
     ExpectAtLeast(dlg.OnePathBox(), DialogUnitsToPixels(141, 10));
     ExpectAtLeast(dlg.PlaybackOnMoveBox(), DialogUnitsToPixels(140, 10));
@@ -225,7 +225,7 @@ TEST(TextsFit, ALargerFontGrowsTheDialogsAroundTheirTexts)
             const char* Name;
             QWidget* Dialog;
             QSize Defined;
-        } cases[] = {{"options", &options, DialogUnitsToPixels(316, 185)},
+        } cases[] = {{"options", &options, DialogUnitsToPixels(316, 221)},
                      {"prompt", &prompt, DialogUnitsToPixels(316, 38)},
                      {"properties", &properties, DialogUnitsToPixels(394, 124)},
                      {"about", &about, CAboutDlg::DialogSize()}};

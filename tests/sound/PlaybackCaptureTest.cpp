@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +186,54 @@ TEST_F(PlaybackCapture, PreviewsFollowOneAnotherOnTheOneOpenedDevice)
     const std::size_t second = FirstSoundingFrame(captured, first + kRate / 2);
     ExpectFramesAt(captured, second, falling, kRate / 2);
     EXPECT_EQ(FirstSoundingFrame(captured, second + kRate / 2) * kChannels, captured.size());
+}
+
+// The level scales what reaches the device, never the sound itself; a loop
+// starts the sound again at its end, within the same buffer.
+TEST_F(PlaybackCapture, TheLevelScalesTheSoundAndALoopPlaysItAgainAndAgain)
+{
+    tmp.MakeDir("audio");
+    const std::string path = tmp.Sub("audio/signal.wav");
+    const auto stored = WriteSignalFile(path, kRate / 10, false);  // 100 ms
+    host.player.SetGain(0.5f);
+    host.player.SetLoop(true);
+    ASSERT_TRUE(host.player.PlayFile(path));
+    QTest::qWait(450);
+    EXPECT_TRUE(host.player.IsPlaying()) << "a loop does not end by itself";
+    host.player.Stop();
+    const auto captured = Captured();
+
+    std::vector<float> half(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) half[i] = 0.5f * stored[i];
+    const std::size_t start = FirstSoundingFrame(captured, 0);
+    for (std::size_t turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        ExpectFramesAt(captured, start + turn * (kRate / 10), half, kRate / 10);
+    }
+}
+
+// A device chosen by name plays; one that is gone plays on the default, and
+// the player says so once.
+TEST_F(PlaybackCapture, AChosenDeviceThatIsGoneFallsBackToTheDefault)
+{
+    tmp.MakeDir("audio");
+    const std::string path = tmp.Sub("audio/signal.wav");
+    const auto stored = WriteSignalFile(path, kRate / 20, false);
+    const std::vector<std::string> devices = CSoundPlayer::OutputDevices();
+    ASSERT_FALSE(devices.empty());
+    host.player.SetOutputDevice("ALSA: a card unplugged");
+    ASSERT_TRUE(host.player.PlayFile(path));
+    EXPECT_TRUE(host.player.TakeDeviceFallback());
+    EXPECT_FALSE(host.player.TakeDeviceFallback()) << "said once";
+    ASSERT_TRUE(test::WaitUntil([this] { return !host.player.IsPlaying(); }, 20000));
+    const auto captured = Captured();
+    ExpectFramesAt(captured, FirstSoundingFrame(captured, 0), stored, kRate / 20);
+
+    const auto named = std::find(devices.begin(), devices.end(), std::string("ALSA: default"));
+    ASSERT_NE(named, devices.end()) << "the default device is listed by its name";
+    host.player.SetOutputDevice(*named);
+    ASSERT_TRUE(host.player.PlayFile(path));
+    EXPECT_FALSE(host.player.TakeDeviceFallback());
 }
 
 TEST_F(PlaybackCapture, WithoutAnAudioDeviceNothingPlaysAndNothingFails)
