@@ -361,12 +361,40 @@ bool MeasureSound(const DecodedSound& sound, const std::stop_token& stop, Measur
     const auto un = static_cast<uint_t>(n);
     const std::size_t pitchLength = AnyFftSize() ? length : n;
     const auto up = static_cast<uint_t>(pitchLength);
-    std::unique_ptr<aubio_fft_t, Free> fft(new_aubio_fft(un));
-    std::unique_ptr<aubio_pitch_t, Free> pitch(new_aubio_pitch("yinfast", up, up, static_cast<uint_t>(sound.SampleRate)));
-    std::unique_ptr<fvec_t, Free> windowed(new_fvec(un)), plain(new_fvec(up)), pitchOut(new_fvec(1)),
-        spectrum(new_fvec(un));
-    if (!fft || !pitch || !windowed || !plain || !pitchOut || !spectrum) return false;
-    aubio_pitch_set_unit(pitch.get(), "Hz");
+    // Made once per thread and size: aubio plans its FFTs under a lock of
+    // its own, and a library of short sounds spent more time there, each
+    // worker waiting for the others, than in the features themselves.
+    struct Tools {
+        uint_t Size = 0, PitchSize = 0, Rate = 0;
+        std::unique_ptr<aubio_fft_t, Free> Fft;
+        std::unique_ptr<aubio_pitch_t, Free> Pitch;
+        std::unique_ptr<fvec_t, Free> Windowed, Plain, PitchOut, Spectrum;
+    };
+    thread_local Tools tools;
+    const auto rateValue = static_cast<uint_t>(sound.SampleRate);
+    if (!tools.Fft || tools.Size != un || tools.PitchSize != up || tools.Rate != rateValue) {
+        tools = Tools{};
+        tools.Fft.reset(new_aubio_fft(un));
+        tools.Pitch.reset(new_aubio_pitch("yinfast", up, up, rateValue));
+        tools.Windowed.reset(new_fvec(un));
+        tools.Plain.reset(new_fvec(up));
+        tools.PitchOut.reset(new_fvec(1));
+        tools.Spectrum.reset(new_fvec(un));
+        if (!tools.Fft || !tools.Pitch || !tools.Windowed || !tools.Plain || !tools.PitchOut || !tools.Spectrum) {
+            tools = Tools{};
+            return false;
+        }
+        aubio_pitch_set_unit(tools.Pitch.get(), "Hz");
+        tools.Size = un;
+        tools.PitchSize = up;
+        tools.Rate = rateValue;
+    }
+    const auto& fft = tools.Fft;
+    const auto& pitch = tools.Pitch;
+    const auto& windowed = tools.Windowed;
+    const auto& plain = tools.Plain;
+    const auto& pitchOut = tools.PitchOut;
+    const auto& spectrum = tools.Spectrum;
 
     std::vector<float> hann(length);
     for (std::size_t i = 0; i < length; ++i)
