@@ -269,7 +269,9 @@ void ScanController::DrainReports()
     if (!checking_ && !folderLine.isEmpty()) window_.Splash->SetMiddleLine(folderLine);
     if (!checking_ && !fileLine.isEmpty()) window_.Splash->SetBottomLine(fileLine);
     if (done) {
-        if (checking_)
+        if (checking_ && Building())
+            walkEnded_ = true;  // compared once the records are made
+        else if (checking_)
             CheckDone();
         else
             HandleDone();
@@ -499,6 +501,14 @@ bool ScanController::Reopen(const std::string& path, const Options& options)
         first->setExpanded(true);
     }
     window_.SetStatusText(QStringLiteral("Reading the library from the index..."));
+    // The check walk starts at once, beside the records being made: it
+    // needs them only once it has ended (CheckDone waits for Built).
+    walkEnded_ = false;
+    if (IsFolder(root_)) {
+        checking_ = true;
+        walked_ = {};
+        if (!worker_.Start(root_, fileTypes_, false, this, true)) checking_ = false;
+    }
     window_.StateChanged();
     if (BuildRound())
         Built();
@@ -567,16 +577,19 @@ void ScanController::Built()
         window_.StateChanged();
         return;
     }
-    checking_ = true;
-    walked_ = {};
-    window_.SetStatusText(QStringLiteral("Checking the library for changes..."));
-    if (!worker_.Start(root_, fileTypes_, false, this, true)) {
-        checking_ = false;
+    if (!checking_) {  // the walk could not start
         remarks_.clear();
         window_.SetStatusText(QStringLiteral("Ready"));
         ReadMissingFacts();
+        window_.StateChanged();
+        return;
     }
+    window_.SetStatusText(QStringLiteral("Checking the library for changes..."));
     window_.StateChanged();
+    if (walkEnded_) {
+        walkEnded_ = false;
+        CheckDone();
+    }
 }
 
 void ScanController::CheckDone()

@@ -201,6 +201,7 @@ private:
         std::size_t Next = 0;              // where the next round goes on
     };
     Pending pending_;
+    bool walkEnded_ = false;  // the check walk ended before the records it is compared with were made
     qint64 roundBudgetMs_;
     // The folders a check walk reported: its handles, never shown.
     std::vector<std::unique_ptr<tag_Folder>> checkHandles_;

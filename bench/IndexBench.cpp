@@ -126,13 +126,13 @@ Reopened Reopen(const UiServices& services, const std::string& root)
     gaps.Start();
     bench::WaitFor([&] { return !frame.Scan().Building(); });
     r.RecordsSeconds = clock.nsecsElapsed() / 1e9;
-    clock.restart();  // the check walk started as the last records were made
     Settle();
     gaps.Stop();
     r.LongestBuildGapMs = gaps.LongestMs();
 
     gaps.Start();
     bench::WaitFor([&] { return !frame.Scan().Checking(); });
+    // From the reopening: the walk starts with it, beside the records being made.
     r.CheckSeconds = clock.nsecsElapsed() / 1e9;
     Settle();
     gaps.Stop();
@@ -234,7 +234,7 @@ int main(int argc, char* argv[])
         "  every folder's records made  best %.3f s  median %.3f s   longest event-loop gap meanwhile "
         "worst %.1f ms   goal <= 50 ms\n",
         bench::Best(records), bench::Median(records), *std::max_element(buildGaps.begin(), buildGaps.end()));
-    std::printf("  check walk            best %.3f s  median %.3f s   ratio to find (best) %.2fx   goal <= 1.2x\n",
+    std::printf("  check walk, from the reopening  best %.3f s  median %.3f s   ratio to find (best) %.2fx   goal <= 1.2x\n",
                 bench::Best(checks), bench::Median(checks), findBest > 0 ? bench::Best(checks) / findBest : 0.0);
     std::printf("  longest event-loop gap during the check  worst %.1f ms  median %.1f ms   goal <= 50 ms\n",
                 *std::max_element(gaps.begin(), gaps.end()), bench::Median(gaps));
