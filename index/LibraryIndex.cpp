@@ -196,6 +196,14 @@ std::string ColumnBytes(sqlite3_stmt* s, int at)
     return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
 }
 
+// A remarked file as LoadRemarks and Remarked select it: its folder's path,
+// name, comment, colour and favourite mark (its tags are read apart).
+std::pair<std::string, FileRemark> ColumnsRemark(sqlite3_stmt* s)
+{
+    return {JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1)),
+            FileRemark{ColumnBytes(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4) != 0, {}}};
+}
+
 // What an existing file turned out to be.
 struct Inspection {
     enum class Verdict { Index, Empty, Newer, Damaged };
@@ -744,8 +752,8 @@ std::unordered_map<std::string, FileRemark> LibraryIndex::LoadRemarks()
         sqlite3_stmt* s = statements_->LoadRemarks.Fresh();
         int code;
         while ((code = sqlite3_step(s)) == SQLITE_ROW) {
-            FileRemark remark{ColumnBytes(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4) != 0, {}};
-            remarks.insert_or_assign(JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1)), std::move(remark));
+            auto [path, remark] = ColumnsRemark(s);
+            remarks.insert_or_assign(std::move(path), std::move(remark));
         }
         sqlite3_reset(s);
         if (code == SQLITE_DONE) {
@@ -773,8 +781,7 @@ std::vector<std::pair<std::string, FileRemark>> LibraryIndex::RemarkedWithConten
         sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(hash));
         int code;
         while ((code = sqlite3_step(s)) == SQLITE_ROW) {
-            found.emplace_back(JoinPath(ColumnBytes(s, 0), ColumnBytes(s, 1)),
-                               FileRemark{ColumnBytes(s, 2), sqlite3_column_int(s, 3), sqlite3_column_int(s, 4) != 0});
+            found.push_back(ColumnsRemark(s));
             ids.push_back(sqlite3_column_int64(s, 5));
         }
         sqlite3_reset(s);
@@ -795,12 +802,13 @@ std::vector<std::pair<std::string, FileRemark>> LibraryIndex::RemarkedWithConten
 
 namespace {
 
-// The files of the library at ?1 that the last walk met, with an analysis
-// made of them as it met them.
-constexpr const char* FreshlyAnalysed =
+// A file that the last walk met, with an analysis made of it as it met it.
+constexpr const char* AnalysedAsWalked =
     "files.walk_gen IS NOT NULL AND files.analysis_size = files.size AND "
-    "files.analysis_mtime_ns / 1000000000 = files.modified_sec AND "
-    "files.folder IN (SELECT id FROM folders WHERE library = ?1)";
+    "files.analysis_mtime_ns / 1000000000 = files.modified_sec";
+// The same, of the library at ?1.
+const std::string FreshlyAnalysed =
+    std::string(AnalysedAsWalked) + " AND files.folder IN (SELECT id FROM folders WHERE library = ?1)";
 
 }  // namespace
 
@@ -852,9 +860,9 @@ bool LibraryIndex::LoadFeatures(const std::string& path, SoundFeatures& features
     std::unique_lock lock(mutex_);
     features = {};
     Statement read;
-    if (db_ && read.Prepare(db_,
-                            "SELECT features FROM files WHERE folder = ?1 AND name = ?2 AND walk_gen IS NOT NULL AND "
-                            "analysis_size = size AND analysis_mtime_ns / 1000000000 = modified_sec")) {
+    const std::string sql =
+        std::string("SELECT features FROM files WHERE files.folder = ?1 AND files.name = ?2 AND ") + AnalysedAsWalked;
+    if (db_ && read.Prepare(db_, sql.c_str())) {
         const auto [folder, name] = SplitPath(path);
         const std::int64_t id = FolderId(folder, false);
         if (id >= 0 && db_) {
