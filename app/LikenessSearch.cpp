@@ -46,21 +46,11 @@ void LikenessSearch::Say(const QString& text) const
     if (sources_.SetStatusText) sources_.SetStatusText(text);
 }
 
-void LikenessSearch::Ask(std::function<void(std::function<void(std::function<void()>)>)> job)
+void LikenessSearch::Ask(Job job)
 {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back([this, job = std::move(job)] {
-            job([this](std::function<void()> onGui) {
-                bool first = false;
-                {
-                    std::lock_guard lock(mutex_);
-                    first = answers_.empty();
-                    answers_.push_back(std::move(onGui));
-                }
-                if (first) answered_.Post();
-            });
-        });
+        jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
 }
@@ -69,14 +59,22 @@ void LikenessSearch::Run(std::stop_token stop)
 {
     stop_ = stop;
     for (;;) {
-        std::function<void()> job;
+        Job job;
         {
             std::unique_lock lock(mutex_);
             if (!wake_.wait(lock, stop, [this] { return !jobs_.empty(); })) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        job();
+        std::function<void()> onGui = job();
+        if (!onGui) continue;
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = answers_.empty();
+            answers_.push_back(std::move(onGui));
+        }
+        if (first) answered_.Post();  // answers that come close together share one wake
     }
 }
 
@@ -120,10 +118,11 @@ void LikenessSearch::Warm()
         if (warming_ || !stale_) return;
         warming_ = true;
     }
-    Ask([this, root](auto) {
+    Ask([this, root]() -> std::function<void()> {
         FeaturesOf(root);
         std::lock_guard lock(mutex_);
         warming_ = false;
+        return {};
     });
 }
 
@@ -146,11 +145,11 @@ void LikenessSearch::FindDuplicates()
     if (!index_) return Say(QStringLiteral("Finding duplicates needs the library index"));
     if (root.empty()) return Say(QStringLiteral("Select a folder first: duplicates are looked for in its library"));
     Say(QStringLiteral("Looking for duplicates..."));
-    Ask([this, root](auto answer) {
+    Ask([this, root]() -> std::function<void()> {
         std::vector<std::vector<LibraryIndex::SameSoundFile>> groups;
         const bool known = index_->LoadSameSounds(root, groups);
         std::vector<std::vector<char>> same = SameBytes(groups, stop_);
-        answer([this, known, groups = std::move(groups), same = std::move(same)] {
+        return [this, known, groups = std::move(groups), same = std::move(same)] {
             if (!known) return Say(QStringLiteral("The library index could not tell the duplicates"));
             std::vector<RecordPtr> rows;
             std::unordered_map<const CAudioDataRecord*, AudioRowsModel::Mark> marks;
@@ -177,7 +176,7 @@ void LikenessSearch::FindDuplicates()
             const QString text =
                 groupsText + QStringLiteral(", %1 of them byte for byte the same as another").arg(sameBytes);
             if (sources_.Search) sources_.Search->ShowResult(std::move(rows), std::move(marks), text);
-        });
+        };
     });
 }
 
@@ -189,7 +188,7 @@ void LikenessSearch::FindSimilar(CAudioDataRecord& record)
     // Only the newest question is answered on screen.
     const std::uint64_t asked = ++similarAsked_;
     chosen_ = record.shared_from_this();
-    Ask([this, root, path = record.Path, asked](auto answer) {
+    Ask([this, root, path = record.Path, asked]() -> std::function<void()> {
         SoundFeatures query;
         std::vector<std::string> paths;
         if (index_->LoadFeatures(path, query)) {
@@ -200,7 +199,7 @@ void LikenessSearch::FindSimilar(CAudioDataRecord& record)
                 rows.push_back(features.Rows[i]);
             paths = index_->PathsOfRows(rows);
         }
-        answer([this, asked, known = query.Known, paths = std::move(paths)] {
+        return [this, asked, known = query.Known, paths = std::move(paths)] {
             const RecordPtr chosen = chosen_.lock();
             if (asked != similarAsked_ || !chosen) return;
             const QString name = PathText(chosen->Name);
@@ -215,7 +214,7 @@ void LikenessSearch::FindSimilar(CAudioDataRecord& record)
                     rows.push_back(r->shared_from_this());
             }
             if (sources_.Search) sources_.Search->ShowResult(std::move(rows), {}, QStringLiteral("sounds like ") + name);
-        });
+        };
     });
 }
 

@@ -73,8 +73,10 @@ public:
                                                                       const std::uint8_t* query, std::size_t k);
 
 private:
-    // Runs job on the thread; what it hands to answer runs on the GUI thread.
-    void Ask(std::function<void(std::function<void(std::function<void()>)>)> job);
+    // A job runs on the thread; what it returns, if anything, runs next on
+    // the GUI thread.
+    using Job = std::function<std::function<void()>()>;
+    void Ask(Job job);
     void Run(std::stop_token stop);
     void TakeAnswers();
     // On the thread: the features of the library at root, read again when
@@ -96,7 +98,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable_any wake_;
-    std::deque<std::function<void()>> jobs_;     // guarded by mutex_
+    std::deque<Job> jobs_;                       // guarded by mutex_
     std::deque<std::function<void()>> answers_;  // guarded by mutex_
     bool stale_ = true;                          // guarded by mutex_: the library changed since features_ were read
     bool warming_ = false;                       // guarded by mutex_: a Warm job waits or runs

@@ -629,18 +629,9 @@ void ScanController::CheckDone()
         ++check->NewFolders;
     }
 
-    // Each walked folder's files, by a counting sort of their places.
-    const std::vector<LibrarySnapshot::File>& files = check->Walked.Files;
-    check->FileStart.assign(walked.size() + 1, 0);
-    for (const auto& f : files)
-        if (f.Folder >= 0 && static_cast<std::size_t>(f.Folder) < walked.size())
-            ++check->FileStart[static_cast<std::size_t>(f.Folder) + 1];
-    for (std::size_t i = 1; i < check->FileStart.size(); ++i) check->FileStart[i] += check->FileStart[i - 1];
-    check->Order.resize(check->FileStart.back());
-    std::vector<std::uint32_t> next(check->FileStart.begin(), check->FileStart.end() - 1);
-    for (std::size_t k = 0; k < files.size(); ++k)
-        if (files[k].Folder >= 0 && static_cast<std::size_t>(files[k].Folder) < walked.size())
-            check->Order[next[static_cast<std::size_t>(files[k].Folder)]++] = static_cast<std::uint32_t>(k);
+    FilesByFolder grouped = GroupByFolder(check->Walked);
+    check->FileStart = std::move(grouped.Start);
+    check->Order = std::move(grouped.Order);
     check_ = std::move(check);
     QCoreApplication::postEvent(this, new QEvent(CheckRoundEvent));
 }

@@ -34,4 +34,27 @@ struct LibrarySnapshot {
     std::vector<File> Files;
 };
 
+// Each folder's files, in walk order: those of folder i are
+// Files[Order[k]] for k in [Start[i], Start[i + 1]); a file whose Folder is
+// out of range is in none. A counting sort: linear in the files.
+struct FilesByFolder {
+    std::vector<std::uint32_t> Start, Order;
+};
+inline FilesByFolder GroupByFolder(const LibrarySnapshot& library)
+{
+    const std::size_t folders = library.Folders.size();
+    const auto inRange = [folders](std::int32_t f) { return f >= 0 && static_cast<std::size_t>(f) < folders; };
+    FilesByFolder grouped;
+    grouped.Start.assign(folders + 1, 0);
+    for (const auto& f : library.Files)
+        if (inRange(f.Folder)) ++grouped.Start[static_cast<std::size_t>(f.Folder) + 1];
+    for (std::size_t i = 1; i < grouped.Start.size(); ++i) grouped.Start[i] += grouped.Start[i - 1];
+    grouped.Order.resize(grouped.Start.back());
+    std::vector<std::uint32_t> next(grouped.Start.begin(), grouped.Start.end() - 1);
+    for (std::size_t k = 0; k < library.Files.size(); ++k)
+        if (inRange(library.Files[k].Folder))
+            grouped.Order[next[static_cast<std::size_t>(library.Files[k].Folder)]++] = static_cast<std::uint32_t>(k);
+    return grouped;
+}
+
 }  // namespace wavoria

@@ -1435,20 +1435,8 @@ bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& 
         return code == SQLITE_ROW || code == SQLITE_DONE ? SQLITE_DONE : code;
     });
 
-    // Each folder's files, in walk order: their places in library.Files.
     const std::size_t folderCount = library.Folders.size();
-    std::vector<std::size_t> firstFile(folderCount + 1, 0), filesInOrder;
-    for (const auto& f : library.Files)
-        if (f.Folder >= 0 && static_cast<std::size_t>(f.Folder) < folderCount) ++firstFile[f.Folder + 1];
-    for (std::size_t i = 0; i < folderCount; ++i) firstFile[i + 1] += firstFile[i];
-    filesInOrder.resize(firstFile[folderCount]);
-    {
-        std::vector<std::size_t> next(firstFile.begin(), firstFile.end() - 1);
-        for (std::size_t i = 0; i < library.Files.size(); ++i) {
-            const std::int32_t folder = library.Files[i].Folder;
-            if (folder >= 0 && static_cast<std::size_t>(folder) < folderCount) filesInOrder[next[folder]++] = i;
-        }
-    }
+    const FilesByFolder byFolder = GroupByFolder(library);
 
     // The rows the index holds for the folder whose files are being kept.
     // Only a row that differs from what the walk found is written: a check
@@ -1522,9 +1510,9 @@ bool LibraryIndex::StoreLibrary(const std::string& root, const LibrarySnapshot& 
                     if (code != SQLITE_DONE) return code;
                     storedRead = true;
                 }
-                const std::size_t first = firstFile[filesOf], count = firstFile[filesOf + 1] - first;
+                const std::size_t first = byFolder.Start[filesOf], count = byFolder.Start[filesOf + 1] - first;
                 for (; fileAt < count && rows < LibraryBatch; ++fileAt, ++rows) {
-                    const auto& f = library.Files[filesInOrder[first + fileAt]];
+                    const auto& f = library.Files[byFolder.Order[first + fileAt]];
                     const auto known = stored.find(f.Name);
                     if (known != stored.end()) {
                         StoredFile& row = known->second;
