@@ -530,4 +530,46 @@ bool DecodeSoundImage(const void* bytes, std::size_t size, DecodedSound& sound)
     }
 }
 
+// ---- sounds read in pieces ------------------------------------------------
+
+struct SoundFileReader::File {
+    OpenAudio Audio;
+};
+
+SoundFileReader::SoundFileReader() = default;
+SoundFileReader::~SoundFileReader() = default;
+
+bool SoundFileReader::Open(const std::string& path)
+{
+    file_.reset();
+    channels_ = sampleRate_ = 0;
+    frames_ = 0;
+    try {
+        SF_INFO info{};
+        auto file = std::make_unique<File>(File{OpenSndFile(path, SFM_READ, info)});
+        if (!file->Audio.Handle || info.channels < 1 || info.channels > MaxSoundChannels || info.samplerate <= 0 ||
+            info.frames < 0)
+            return false;
+        file_ = std::move(file);
+        channels_ = info.channels;
+        sampleRate_ = info.samplerate;
+        frames_ = info.frames;
+        return true;
+    } catch (...) {
+        return false;  // out of memory: as unreadable
+    }
+}
+
+bool SoundFileReader::Seek(std::int64_t frame)
+{
+    if (!file_ || frame < 0 || frame > frames_) return false;
+    return sf_seek(file_->Audio.Handle.get(), frame, SEEK_SET) == frame;
+}
+
+std::int64_t SoundFileReader::Read(float* to, std::int64_t frames)
+{
+    if (!file_ || frames <= 0) return 0;
+    return std::max<sf_count_t>(sf_readf_float(file_->Audio.Handle.get(), to, frames), 0);
+}
+
 }  // namespace wavoria

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,5 +135,44 @@ constexpr std::int64_t MaxSoundFrames = std::int64_t{48000} * 60 * 30;
 // decoded. Safe to call from many threads at once.
 bool DecodeSoundFile(const std::string& path, DecodedSound& sound, std::size_t maxSamples = SIZE_MAX);
 bool DecodeSoundImage(const void* bytes, std::size_t size, DecodedSound& sound);
+
+// An audio file read in pieces, for a sound too long to decode whole: float
+// frames (interleaved, nominally -1.0 .. +1.0) from any frame on. It refuses
+// what DecodeSoundFile refuses (no channels or more than MaxSoundChannels,
+// no sample rate). One reader is used by one thread at a time; readers of
+// their own may read on many threads at once. Reads keep the file open, so
+// a file deleted meanwhile still reads to its end; one cut shorter reads
+// what it still holds.
+class SoundFileReader {
+public:
+    SoundFileReader();
+    ~SoundFileReader();
+    SoundFileReader(const SoundFileReader&) = delete;
+    SoundFileReader& operator=(const SoundFileReader&) = delete;
+
+    // Opens path at its first frame, closing what was open; false when it
+    // cannot be read as audio (the reader is then closed).
+    bool Open(const std::string& path);
+    bool IsOpen() const { return file_ != nullptr; }
+    // The format of the open file (0 when none is open). Frames is what the
+    // header announces; a file may deliver fewer.
+    int Channels() const { return channels_; }
+    int SampleRate() const { return sampleRate_; }
+    std::int64_t Frames() const { return frames_; }
+    // Moves to frame (0 .. Frames()); false when the file cannot move there.
+    bool Seek(std::int64_t frame);
+    // Reads up to frames frames from the position on into to, which has room
+    // for frames x Channels() floats, and moves past them. Returns the frames
+    // read: fewer at the end of what the file holds or on a read error, 0
+    // when nothing more comes.
+    std::int64_t Read(float* to, std::int64_t frames);
+
+private:
+    struct File;  // the library's handle, in the .cpp
+    std::unique_ptr<File> file_;
+    int channels_ = 0;
+    int sampleRate_ = 0;
+    std::int64_t frames_ = 0;
+};
 
 }  // namespace wavoria
