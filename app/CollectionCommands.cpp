@@ -209,6 +209,11 @@ void CollectionCommands::DumpCollection(tag_Folder* collection)
     if (!folder.empty()) DumpCollectionTo(folder, collection);
 }
 
+void CollectionCommands::AddFilesToCollection(tag_Folder* collection, const std::vector<std::string>& paths)
+{
+    if (collection) frame_.Document().AddFilesToCollection(*collection, paths, &frame_.Folders());
+}
+
 bool CollectionCommands::PromptText(const std::string& title, std::string& answer)
 {
     ITextPrompt* prompt = frame_.Services().Prompt;

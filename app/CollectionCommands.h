@@ -30,6 +30,7 @@ public:
     // Asks for the folder, then dumps the collection there.
     void DumpCollection(tag_Folder* collection) override;
     bool PromptText(const std::string& title, std::string& answer) override;
+    void AddFilesToCollection(tag_Folder* collection, const std::vector<std::string>& paths) override;
     void AddSelectedAudiosToCollection();
     void OnSaveCollections();
     void OnOpenCollections();

@@ -88,6 +88,8 @@ CDlgPreferencies::CDlgPreferencies(QWidget* parent) : QDialog(parent)
         ->setGeometry(DialogUnitsToPixels(7, 98, 221, 24));
     previewSlider_ = MakeSlider(this, DialogUnitsToPixels(13, 106, 100, 15), 0, 9);
     previewText_ = MakeReadOnly(this, DialogUnitsToPixels(179, 105, 40, 14));
+    wholeFile_ = new QCheckBox(QStringLiteral("play the whole file"), this);
+    wholeFile_->setGeometry(DialogUnitsToPixels(234, 107, 76, 10));
 
     editorGroup_ = new QGroupBox(QStringLiteral("Audio Editor extern"), this);
     editorGroup_->setGeometry(DialogUnitsToPixels(7, 128, 302, 32));
@@ -246,6 +248,7 @@ void CDlgPreferencies::Prepare(Options& options)
     outputDevice_->setCurrentIndex(std::max(0, outputDevice_->findData(chosen)));
     matchLoudness_->setChecked(options.MatchLoudness != 0);
     loopPreview_->setChecked(options.LoopPreview != 0);
+    wholeFile_->setChecked(options.PlayWholeFile != 0);
     edited_ = &options;
 }
 
@@ -281,6 +284,7 @@ void CDlgPreferencies::accept()
         o->OutputDevice = outputDevice_->currentData().toString().toStdString();
         o->MatchLoudness = matchLoudness_->isChecked() ? 1 : 0;
         o->LoopPreview = loopPreview_->isChecked() ? 1 : 0;
+        o->PlayWholeFile = wholeFile_->isChecked() ? 1 : 0;
         o->FileTypes.clear();
         for (std::size_t i = 0; i < types_.size(); ++i)
             if (types_[i]->isChecked()) o->FileTypes += typeTokens_[i];

@@ -62,6 +62,8 @@ public:
     QComboBox* OutputDeviceBox() const { return outputDevice_; }
     QCheckBox* MatchLoudnessBox() const { return matchLoudness_; }
     QCheckBox* LoopPreviewBox() const { return loopPreview_; }
+    // Beside the preview's duration: the whole file instead.
+    QCheckBox* WholeFileBox() const { return wholeFile_; }
     // The output devices to offer (CSoundPlayer::OutputDevices), read when
     // the dialog is next prepared.
     void SetOutputDevices(std::vector<std::string> names) { outputDevices_ = std::move(names); }
@@ -91,6 +93,7 @@ private:
     QComboBox* outputDevice_;
     QCheckBox* matchLoudness_;
     QCheckBox* loopPreview_;
+    QCheckBox* wholeFile_;
     std::vector<std::string> outputDevices_;
     QLineEdit* heightText_;
     QLineEdit* previewText_;

@@ -22,11 +22,12 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "app/RemarkKeeper.h"
 #include "browse/AudioPane.h"
 #include "browse/LeftView.h"
+#include "browse/SampleView.h"
 #include "browse/TagList.h"
 #include "browse/WaveDlg.h"
-#include "app/RemarkKeeper.h"
 #include "browse/WavePictures.h"
 #include "browse/WavoriaView.h"
 #include "collections/DlgCollection.h"
@@ -111,6 +112,7 @@ CMainFrame::CMainFrame(CWavoriaDoc& doc, UiServices services, QWidget* parent)
         auto settings = OpenUserSettings();
         LoadOptions(options_, *settings);
         ApplyPlaybackOptions();
+        ShowSampleView(options_.SampleView != 0);
         const int level = options_.PreviewLevelDb;
         levelSlider_->setValue(level);
         levelText_->setText(QStringLiteral(" preview level %1 dB ").arg(level));
@@ -159,8 +161,34 @@ void CMainFrame::CreatePanes()
     leftPane_ = new QSplitter(Qt::Vertical, splitter_);
     leftPane_->setObjectName(QStringLiteral("LeftPane"));
     tree_ = new CLeftView(leftPane_);
-    audioPane_ = new CAudioPane(services_.Pictures, splitter_);
+    // The middle pane: the audio pane over the sample view, which keeps its
+    // height when the window grows or shrinks.
+    middlePane_ = new QSplitter(Qt::Vertical, splitter_);
+    middlePane_->setObjectName(QStringLiteral("MiddlePane"));
+    audioPane_ = new CAudioPane(services_.Pictures, middlePane_);
     audioList_ = audioPane_->List();
+    sampleView_ = new CSampleView(middlePane_);
+    middlePane_->addWidget(audioPane_);
+    middlePane_->addWidget(sampleView_);
+    middlePane_->setStretchFactor(0, 1);
+    middlePane_->setStretchFactor(1, 0);
+    middlePane_->setChildrenCollapsible(false);
+    connect(middlePane_, &QSplitter::splitterMoved, this, [this] {
+        if (sampleView_->isVisible()) options_.SampleViewHeight = sampleView_->height();
+    });
+    sampleView_->SetServices(SampleViewServices{
+        this, &options_,
+        [this](const std::string& suggested) {
+            return services_.Files
+                       ? services_.Files->SaveFileName("WAV files (*.wav)|*.wav||", suggested, "wav", dumpDir_)
+                       : std::string();
+        },
+        [this](const QString& text) { SetStatusText(text); },
+        [this] {
+            if (CWavoriaPlayback* playback = audioList_->Player()) playback->StopList();
+            if (CWavoriaView* list = collections_->CollectionWindow().List())
+                if (CWavoriaPlayback* playback = list->Player()) playback->StopList();
+        }});
     const AudioListServices audioServices{&doc_, services_.Boxes, &options_, fileCommands_.get(), this,
                                           likeness_.get()};
     audioList_->SetServices(audioServices);
@@ -173,7 +201,7 @@ void CMainFrame::CreatePanes()
     leftPane_->addWidget(tree_);
     leftPane_->setChildrenCollapsible(false);
     for (QWidget* pane :
-         {static_cast<QWidget*>(leftPane_), static_cast<QWidget*>(audioPane_), static_cast<QWidget*>(collections_)}) {
+         {static_cast<QWidget*>(leftPane_), static_cast<QWidget*>(middlePane_), static_cast<QWidget*>(collections_)}) {
         pane->resize(100, 100);
         splitter_->addWidget(pane);
     }
@@ -192,6 +220,8 @@ void CMainFrame::CreatePanes()
         UpdateCommandUi();
     });
     connect(audioList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommandUi(); });
+    connect(audioList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { sampleView_->ShowSound(RecordOf(current)); });
     connect(collections_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateCommandUi(); });
     panesCreated_ = true;
@@ -209,6 +239,16 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::TestFunction}, [this] { services_.Boxes->Show("TESTFUCTION", MessageButtons::Ok); });
     commands_.Add({cmd::Exit}, [this] { close(); });
     commands_.Add({cmd::ToggleStatusBar}, [this] { OnToggleStatusBar(); });
+    commands_.Add({cmd::ToggleSampleView}, [this] { ShowSampleView(options_.SampleView == 0); });
+    auto zoomable = [this] {
+        return sampleView_->isVisible() && sampleView_->ShownState() == CSampleView::State::Shown;
+    };
+    commands_.Add(
+        {cmd::ZoomIn}, [this] { sampleView_->ZoomIn(); }, zoomable);
+    commands_.Add(
+        {cmd::ZoomOut}, [this] { sampleView_->ZoomOut(); }, zoomable);
+    commands_.Add(
+        {cmd::ZoomWhole}, [this] { sampleView_->ZoomWhole(); }, zoomable);
     commands_.Add({cmd::About}, [this] { OnAbout(); });
     commands_.Add({cmd::Options, cmd::ToolOptions}, [this] { OnOptions(); });
     commands_.Add({cmd::WaveDialog}, [this] { WaveDialog().Show(this); });
@@ -243,7 +283,12 @@ void CMainFrame::CreateCommands()
         }
         if (menu->actions().contains(Action(RecentMenuAfter()))) recentCommands_->AttachMenu(menu);
         if (menu->actions().contains(Action(cmd::ToggleStatusBar))) {
-            QMenu* columns = menu->addMenu(QString::fromLatin1(ColumnsMenu().Title));
+            // After the panes' items, before the zoom.
+            QAction* before = nullptr;
+            for (QAction* action : menu->actions())
+                if (!before && action->isSeparator()) before = action;
+            auto* columns = new QMenu(QString::fromLatin1(ColumnsMenu().Title), menu);
+            menu->insertMenu(before, columns);
             for (const MenuEntry& entry : ColumnsMenu().Entries) {
                 if (entry.Command == cmd::Separator) {
                     columns->addSeparator();
@@ -269,6 +314,9 @@ void CMainFrame::CreateCommands()
     statusBarAction->setCheckable(true);
     statusBarAction->setChecked(true);
     Action(cmd::PauseAnalysis)->setCheckable(true);
+    Action(cmd::ToggleSampleView)->setCheckable(true);
+    // The key beside the minus zooms in too, without Shift.
+    Action(cmd::ZoomIn)->setShortcuts({QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
 }
 
 QAction* CMainFrame::MakeAction(int command, const QString& text)
@@ -394,6 +442,19 @@ void CMainFrame::UpdateCommandUi()
     for (const auto& [command, action] : actions_) action->setEnabled(commands_.IsEnabled(command));
 }
 
+void CMainFrame::ShowSampleView(bool show)
+{
+    options_.SampleView = show ? 1 : 0;
+    sampleView_->setVisible(show);
+    Action(cmd::ToggleSampleView)->setChecked(show);
+    UpdateCommandUi();
+}
+
+void CMainFrame::PreviewStarted(const CAudioDataRecord& record)
+{
+    sampleView_->PreviewStarted(record);
+}
+
 void CMainFrame::OnToggleStatusBar()
 {
     const bool show = !statusBar()->isVisible();
@@ -516,6 +577,14 @@ void CMainFrame::LayoutPanes()
     const int q = frameGeometry().width() / 4;
     idealWidths_ = {q, 2 * q, q};
     splitter_->setSizes({q, 2 * q, q});
+    if (!middleLaidOut_ && middlePane_->height() > 0) {
+        // Once: the sample view's kept height, afterwards the user's.
+        middleLaidOut_ = true;
+        const int total = middlePane_->height();
+        const int view = std::clamp(options_.SampleViewHeight > 0 ? options_.SampleViewHeight : total / 4,
+                                    sampleView_->minimumHeight(), std::max(sampleView_->minimumHeight(), total - 120));
+        middlePane_->setSizes({total - view, view});
+    }
     audioList_->SetColumnWidths();
 }
 

@@ -34,6 +34,7 @@ class CWaveDlg;
 class CLeftView;
 class CWavoriaView;
 class CWndCollections;
+class CSampleView;
 
 // The three-pane splitter; behaves exactly like its base.
 class CMySplitterWnd : public QSplitter {
@@ -64,6 +65,8 @@ public:
     // The middle pane: the search row over the audio list.
     CAudioPane* GetAudioPane() const { return audioPane_; }
     CWndCollections* GetCollectionsList() const { return panesCreated_ ? collections_ : nullptr; }
+    // Below the audio pane: the selected file's sound ("View" > "Sample view").
+    CSampleView* GetSampleView() const { return sampleView_; }
     CDlgSplash& Splash() { return splash_; }
     CDlgDataRecordProperty& PropertiesDialog();
     // True while the properties dialog is on screen.
@@ -118,6 +121,8 @@ public:
     void SetStatusBarGreen(bool green) override;
     CSoundPlayer* SoundPlayer() override { return services_.Player; }
     double PreviewGain(const CAudioDataRecord& record) const override;
+    bool PlayWholeFile() const override { return options_.PlayWholeFile != 0; }
+    void PreviewStarted(const CAudioDataRecord& record) override;
     void SetDumpDir(std::string dir) { dumpDir_ = std::move(dir); }
 
     // The collection commands and the commands on one file.
@@ -157,6 +162,8 @@ private:
     void OnAbout();
     void OnOptions();
     void OnToggleStatusBar();
+    // "View" > "Sample view": shows or hides it, as the options keep.
+    void ShowSampleView(bool show);
     // "View" > "Columns": fact column fact shows or goes, in every audio list.
     void ToggleFactColumn(int fact);
     // Format facts or sound traits came in: the lists show and sort by them,
@@ -171,6 +178,9 @@ private:
     CLeftView* tree_ = nullptr;
     CWavoriaView* audioList_ = nullptr;
     CAudioPane* audioPane_ = nullptr;  // holds audioList_
+    QSplitter* middlePane_ = nullptr;  // the audio pane over the sample view
+    CSampleView* sampleView_ = nullptr;
+    bool middleLaidOut_ = false;  // the sample view has had its kept height
     CWndCollections* collections_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QSlider* levelSlider_ = nullptr;  // the preview level, in the tool bar

@@ -60,6 +60,9 @@ void LoadOptions(Options& options, QSettings& settings)
                                         Options::MaxPreviewLevelDb);
     options.MatchLoudness = ReadInt(settings, "MatchLoudness", 0);
     options.LoopPreview = ReadInt(settings, "LoopPreview", 0);
+    options.PlayWholeFile = ReadInt(settings, "PlayWholeFile", 0);
+    options.SampleView = ReadInt(settings, "SampleView", 1);
+    options.SampleViewHeight = std::max(0, ReadInt(settings, "SampleViewHeight", 0));
     settings.endGroup();
 }
 
@@ -83,6 +86,9 @@ void SaveOptions(const Options& options, QSettings& settings)
     settings.setValue("PreviewLevelDb", options.PreviewLevelDb);
     settings.setValue("MatchLoudness", options.MatchLoudness);
     settings.setValue("LoopPreview", options.LoopPreview);
+    settings.setValue("PlayWholeFile", options.PlayWholeFile);
+    settings.setValue("SampleView", options.SampleView);
+    settings.setValue("SampleViewHeight", options.SampleViewHeight);
     settings.endGroup();
     settings.sync();
 }

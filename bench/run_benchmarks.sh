@@ -44,7 +44,8 @@ echo "== build ($build)"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWAVORIA_BUILD_TESTS=OFF > /dev/null
 ninja -C "$build" audio_bench walk_bench collection_bench scan_bench thumbnail_bench preview_bench \
   keyboard_bench collections_bench collection_window_bench find_bench index_bench sort_filter_bench analysis_bench \
-  similarity_bench background_analysis_bench relink_bench likeness_bench
+  similarity_bench background_analysis_bench relink_bench likeness_bench region_bench sample_view_bench \
+  click_play_bench
 
 # The tree is reused when it was completed with the same arguments; the
 # maker writes its summary last, and the arguments are kept beside it.
@@ -164,3 +165,9 @@ echo "== relinking: a folder of 10,000 files renamed in a library of 300,000, re
 echo
 echo "== likeness: Find similar and Find duplicates at 300,000 files reopened from the index, against SQLite alone"
 "$build/bench/likeness_bench"
+
+echo
+echo "== sample view: a 10-minute 96 kHz stereo file's overview, zoom steps painted, a click, a region written"
+"$build/bench/region_bench"
+"$build/bench/sample_view_bench"
+"$build/bench/click_play_bench"

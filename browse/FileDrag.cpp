@@ -29,6 +29,27 @@ std::unique_ptr<QMimeData> FileDragData(const std::vector<std::string>& paths)
     return data;
 }
 
+std::vector<std::string> DroppedFilePaths(const QMimeData& data)
+{
+    std::vector<std::string> paths;
+    const QByteArray list = data.data(QStringLiteral("text/uri-list"));
+    for (QByteArray line : list.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        QByteArray rest;
+        if (line.startsWith("file:///")) {
+            rest = line.mid(7);
+        } else if (line.startsWith("file://localhost/")) {
+            rest = line.mid(16);
+        } else {
+            continue;
+        }
+        const QByteArray path = QByteArray::fromPercentEncoding(rest);
+        if (!path.isEmpty() && !path.contains('\0')) paths.push_back(path.toStdString());
+    }
+    return paths;
+}
+
 bool OutsideOwnWindows(QPoint global)
 {
     for (const QWidget* window : QApplication::topLevelWidgets()) {

@@ -24,6 +24,11 @@ QByteArray FileUrl(const std::string& path);
 // CR LF; "text/plain": the paths' bytes, one per line.
 std::unique_ptr<QMimeData> FileDragData(const std::vector<std::string>& paths);
 
+// The paths of the local files of a drop: the "file:" URLs of its
+// "text/uri-list" (file:///path or file://localhost/path), percent-decoded
+// to the file system's bytes; other URLs and comment lines are left out.
+std::vector<std::string> DroppedFilePaths(const QMimeData& data);
+
 // True when none of the program's visible windows lies under the point
 // (screen coordinates): a drag there has left the program.
 bool OutsideOwnWindows(QPoint global);

@@ -32,7 +32,6 @@ namespace wavoria {
 namespace {
 
 const char* const FileNotFoundText = "file not found";
-const char* const UnreadableText = "could not open audio";
 const char* const NoSamplesText = "Thread CreateWaveBild failed";
 
 // The most a worker thread's sample buffers keep between files: 16 MB, far
@@ -88,7 +87,7 @@ void WavePictures::DrawFromFile(const Job& job, WaveSamples& audio, Result& resu
     if (job.Flags & FileMissing) {
         failure = FileNotFoundText;
     } else if (!ReadWaveSamples(job.Path, job.LimitMs, info, audio)) {
-        failure = UnreadableText;
+        failure = UnreadableAudioText;
         result.Unreadable = true;
     } else {
         result.Info = info;

@@ -28,6 +28,9 @@ namespace wavoria {
 
 class ThreadWake;
 
+// What a picture, or the sample view, shows of a file that is not audio.
+inline constexpr const char* UnreadableAudioText = "could not open audio";
+
 struct WaveSamples;
 struct WavePicturesTesting;
 class IPictureStore;

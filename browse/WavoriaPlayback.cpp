@@ -20,7 +20,11 @@ SoundOutput SoundOutput::FromPlayer(CSoundPlayer* player)
 {
     if (!player) return {};
     return {[player](const std::string& path) { return player->PlayFile(path); },
-            [player](const void* bytes, std::size_t size) { return player->PlayMemory(bytes, size); }};
+            [player](const void* bytes, std::size_t size) { return player->PlayMemory(bytes, size); },
+            [player](const std::string& path, std::int64_t start, std::int64_t end) {
+                return player->PlayFileFrames(path, start, end);
+            },
+            [player] { return player->HeardFrame(); }};
 }
 
 CWavoriaPlayback::CWavoriaPlayback(QAbstractItemView* list, IPlaybackHost* host, QObject* parent)
@@ -62,12 +66,18 @@ void CWavoriaPlayback::PlayRow(int row)
         return;
     }
 
-    const int audioMs = host_->AudioMs();
+    const bool whole = host_->PlayWholeFile();
+    const int playedMs = whole ? record->Info.LengthMs : std::min(record->Info.LengthMs, host_->AudioMs());
     timerId_ = PreviewTimer;
-    timer_.start(std::max(0, std::min(record->Info.LengthMs, audioMs) + PauseMs));
+    timer_.start(std::max(0, playedMs + PauseMs));
     host_->SetStatusBarGreen(true);
     if (CSoundPlayer* player = host_->SoundPlayer()) player->SetGain(static_cast<float>(host_->PreviewGain(*record)));
-    PlayPreview(record->Path);
+    if (whole) {
+        if (sound_.PlayFrames) sound_.PlayFrames(record->Path, 0, -1);
+    } else {
+        PlayPreview(record->Path);
+    }
+    host_->PreviewStarted(*record);
     previewDoneMs_ = moveClock_();
     previewDone_ = true;
 }

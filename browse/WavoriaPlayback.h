@@ -37,6 +37,11 @@ public:
     // matched: PreviewGain); applied by the player, never written into the
     // preview file.
     virtual double PreviewGain(const CAudioDataRecord&) const { return 1.0; }
+    // True: a preview plays the whole file rather than its first AudioMs.
+    virtual bool PlayWholeFile() const { return false; }
+    // A preview of the record's sound was handed to the player (a playhead
+    // may follow it).
+    virtual void PreviewStarted(const CAudioDataRecord&) {}
 };
 
 // How sounds reach the speakers: the host's sound player, unless replaced
@@ -44,6 +49,11 @@ public:
 struct SoundOutput {
     std::function<bool(const std::string& path)> PlayFile;
     std::function<bool(const void* bytes, std::size_t size)> PlayMemory;
+    // Frames start to end of a file (end < 0: to its end), read as they
+    // play (CSoundPlayer::PlayFileFrames).
+    std::function<bool(const std::string& path, std::int64_t start, std::int64_t end)> PlayFrames = {};
+    // The frame heard now, or -1 (CSoundPlayer::HeardFrame).
+    std::function<std::int64_t()> HeardFrame = {};
 
     // Plays through player, which must outlive the output; none: nothing plays.
     static SoundOutput FromPlayer(CSoundPlayer* player);
@@ -53,7 +63,8 @@ struct SoundOutput {
 // selected rows one after another, and, once FollowKeyboard is on, a key
 // that moves the selection the row it comes to rest on. A preview is the
 // first AudioMs milliseconds of the row's file, written to DumpDir/temp.wav
-// and played asynchronously; a timer of the preview's length plus a pause
+// and played asynchronously (or, when the host says so, the whole file,
+// read by the player as it plays and not written); a timer of the preview's length plus a pause
 // restores the status bar and moves a played list on. The list's model gives
 // each row's record (RecordRole).
 class CWavoriaPlayback : public QObject {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "browse/AudioListServices.h"
 #include "core/AudioRecords.h"
@@ -25,6 +26,10 @@ public:
     // The modal text prompt titled title, its field empty: true with answer
     // set when the user confirms, false when the prompt was cancelled.
     virtual bool PromptText(const std::string& title, std::string& answer) = 0;
+    // Files dropped on the collection (from another program, or a region of
+    // the sample view): each joins it as the library's record of that file
+    // where the library has one.
+    virtual void AddFilesToCollection(tag_Folder* collection, const std::vector<std::string>& paths) = 0;
 };
 
 // What the collections list and its collection window work with, each

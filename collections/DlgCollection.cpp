@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "browse/FileDrag.h"
 #include "browse/ListHelpers.h"
 #include "browse/WavoriaPlayback.h"
 #include "browse/WavoriaView.h"
@@ -112,6 +115,22 @@ bool CollectionWindowEvents::ViewportEvent(QEvent* event)
             if (mouse->button() == Qt::LeftButton && !(index.isValid() && index.column() == AudioRowsModel::CommentColumn))
                 dlg_.OnLButtonDown(dlg_.ListToWindow(mouse->position().toPoint()));
             return false;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            // Files of other programs, or a region of the sample view, join
+            // the collection shown.
+            auto* drop = static_cast<QDropEvent*>(event);
+            const std::vector<std::string> paths = DroppedFilePaths(*drop->mimeData());
+            if (paths.empty() || !dlg_.shown_ || !dlg_.services_.Collections) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            if (event->type() == QEvent::Drop) dlg_.services_.Collections->AddFilesToCollection(dlg_.shown_, paths);
+            return true;
         }
         default:
             return false;
@@ -221,6 +240,7 @@ void CDlgCollection::BuildWindow()
     popupMenu_ = BuildPopupMenu(CollectionWindowPopupMenu(), window, menuCommands_);
 
     list_ = new CWavoriaView(services_.Pictures, window, CWavoriaView::Place::Collection);
+    list_->viewport()->setAcceptDrops(true);
     list_->SetServices(services_.Audios);
     list_->SetRowHeight(Settings().ItemHeight);
     list_->SetOverlay([this](QPainter& painter) { DrawDragPicture(painter); });

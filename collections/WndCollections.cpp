@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "browse/FileDrag.h"
 #include "browse/ListHelpers.h"
 #include "browse/RowPainters.h"
 #include "browse/WavoriaView.h"
@@ -82,6 +85,47 @@ CWndCollections::CWndCollections(const CollectionServices& services, QWidget* pa
     rowMenu_ = BuildPopupMenu(CollectionRowMenu(), this, menuCommands_);
     spaceMenu_ = BuildPopupMenu(CollectionSpaceMenu(), this, menuCommands_);
     collectionWindow_ = std::make_unique<CDlgCollection>(services_, this);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+void CWndCollections::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFilePaths(*event->mimeData()).empty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CWndCollections::dragMoveEvent(QDragMoveEvent* event)
+{
+    const int row = RowAt(event->position().toPoint());
+    tag_Folder* collection = row != -1 ? CollectionAt(row) : nullptr;
+    if (!collection || DroppedFilePaths(*event->mimeData()).empty()) {
+        event->ignore();
+        return;
+    }
+    selectionModel()->select(model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CWndCollections::dropEvent(QDropEvent* event)
+{
+    const int row = RowAt(event->position().toPoint());
+    tag_Folder* collection = row != -1 ? CollectionAt(row) : nullptr;
+    const std::vector<std::string> paths = DroppedFilePaths(*event->mimeData());
+    if (!collection || paths.empty() || !services_.Collections) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    services_.Collections->AddFilesToCollection(collection, paths);
+    CollectionGrew(collection);
+    RepaintNow();
 }
 
 CWndCollections::~CWndCollections()
@@ -177,6 +221,11 @@ void CWndCollections::AddDraggedAudios(tag_Folder* collection)
     CWavoriaView* audios = services_.AudioList;
     if (!collection || !audios || !doc_) return;
     doc_->AddToCollection(*collection, audios->Drag().Records(), CWavoriaDoc::Members::StayInPlace);
+    CollectionGrew(collection);
+}
+
+void CWndCollections::CollectionGrew(const tag_Folder* collection)
+{
     // The window of this collection shows the new rows; one of another closes.
     if (collectionWindow_->HasWindow() && collectionWindow_->ShownCollection() != collection)
         collectionWindow_->DestroyWindow();

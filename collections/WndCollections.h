@@ -52,6 +52,8 @@ public:
     // Adds the audio list's dragged audios that the collection does not hold
     // yet, in their order.
     void AddDraggedAudios(tag_Folder* collection);
+    // New members of collection: its window shows them, another one closes.
+    void CollectionGrew(const tag_Folder* collection);
     CDlgCollection& CollectionWindow() { return *collectionWindow_; }
 
     // An audio drag from the audio list over this list, at a point of the
@@ -81,6 +83,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Files of other programs, or a region of the sample view, dropped on a
+    // collection's row join that collection.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool AudioDragActive() const;

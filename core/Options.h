@@ -48,6 +48,12 @@ struct Options {
     std::int32_t PreviewLevelDb = 0;
     std::int32_t MatchLoudness = 0;
     std::int32_t LoopPreview = 0;
+    // A preview plays the whole file instead of its first AudioMs.
+    std::int32_t PlayWholeFile = 0;
+    // The sample view below the main window's audio list, and its height in
+    // pixels (0: the default).
+    std::int32_t SampleView = 1;
+    std::int32_t SampleViewHeight = 0;
     // Both folder pickers are the same directory dialog here; kept for the
     // callers that pass it on. Never stored.
     std::int32_t UseLegacyFolderPicker = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PathHelpers.h"
+
 namespace wavoria {
 
 namespace {
@@ -98,6 +100,31 @@ bool CWavoriaDoc::AddToCollection(tag_Folder& collection, const std::vector<CAud
     SetModifiedFlag();
     Notify({DocumentChange::Kind::Members, nullptr, &collection});
     return true;
+}
+
+bool CWavoriaDoc::AddFilesToCollection(tag_Folder& collection, const std::vector<std::string>& paths,
+                                       const FolderList* scannedFolders)
+{
+    if (!Owns(&collection)) return false;
+    // New records are held here until the collection holds them.
+    tag_Folder made;
+    std::vector<CAudioDataRecord*> records;
+    for (const std::string& path : paths) {
+        CAudioDataRecord* record = scannedFolders ? FindRecordByPath(*scannedFolders, path) : nullptr;
+        if (!record) record = FindRecordByPath(Collections, path);
+        if (!record) {
+            const auto same = std::find_if(made.Records.begin(), made.Records.end(),
+                                           [&](const RecordPtr& r) { return r->Path == path; });
+            record =
+                same != made.Records.end() ? same->get() : CreateRecord(path, CSonderRoutinen::GetFileName(path), made);
+        }
+        records.push_back(record);
+    }
+    const bool changed = AddToCollection(collection, records, Members::StayInPlace);
+    std::vector<CAudioDataRecord*> madeRecords;
+    for (const RecordPtr& record : made.Records) madeRecords.push_back(record.get());
+    DetachRecords(made, madeRecords);
+    return changed;
 }
 
 bool CWavoriaDoc::RemoveFromCollection(tag_Folder& collection, const std::vector<CAudioDataRecord*>& records)

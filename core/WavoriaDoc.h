@@ -81,6 +81,11 @@ public:
     bool AddToCollection(tag_Folder& collection, const std::vector<CAudioDataRecord*>& records, Members members);
     // Takes each record's first occurrence out of the collection; a record
     // nothing else holds is destroyed. Returns whether the collection changed.
+    // Files dropped on a collection: each path as the record that the scanned
+    // folders or the collections already hold for it, or else a new record
+    // named by the file; placed as AddToCollection places them (StayInPlace).
+    bool AddFilesToCollection(tag_Folder& collection, const std::vector<std::string>& paths,
+                              const FolderList* scannedFolders);
     bool RemoveFromCollection(tag_Folder& collection, const std::vector<CAudioDataRecord*>& records);
     // Takes the record out of every collection (its file is gone).
     void RemoveFromAllCollections(CAudioDataRecord& record);

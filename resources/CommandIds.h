@@ -28,6 +28,11 @@ constexpr int ToggleStatusBar = 59393;
 constexpr int About = 57664;
 constexpr int FindByName = 32940;  // a key only: the search field above the audio list
 constexpr int PauseAnalysis = 32990;  // checked while the background analysis of the sounds waits
+// "View": the sample view below the audio list (checked while it shows) and its zoom.
+constexpr int ToggleSampleView = 32996;
+constexpr int ZoomIn = 32997;
+constexpr int ZoomOut = 32998;
+constexpr int ZoomWhole = 32999;
 constexpr int Separator = 0;
 
 // "View" > "Columns": fact column i (0 Length ... 6 Modified, 7 Tempo ... 11

@@ -29,7 +29,13 @@ const std::vector<MenuPopup>& MainMenu()
           {cmd::DumpFolder, "Dump Folder to disk"},
           {cmd::Separator, ""},
           {cmd::RelinkMovedFiles, "Relink moved files"}}},
-        {"&View", {{cmd::ToggleStatusBar, "&Status Bar"}}},
+        {"&View",
+         {{cmd::ToggleStatusBar, "&Status Bar"},
+          {cmd::ToggleSampleView, "Sample &view"},
+          {cmd::Separator, ""},
+          {cmd::ZoomIn, "Zoom &in\tCtrl++"},
+          {cmd::ZoomOut, "Zoom &out\tCtrl+-"},
+          {cmd::ZoomWhole, "&Whole sound\tCtrl+0"}}},
         {"Misc",
          {{cmd::Options, "Options"},
           {cmd::Separator, ""},
@@ -157,7 +163,8 @@ const std::vector<Accelerator>& MainAccelerators()
     static const std::vector<Accelerator> keys = {
         {cmd::SelectFolder, "Ctrl+N"}, {cmd::TestFunction, "Ctrl+Shift+T"}, {cmd::WaveDialog, "Ctrl+Alt+Shift+W"},
         {cmd::UpOneLevel, "Ctrl+U"},   {cmd::OpenCollections, "Ctrl+O"},    {cmd::SaveCollections, "Ctrl+S"},
-        {cmd::ReloadPath, "Ctrl+R"},   {cmd::FindByName, "Ctrl+F"},
+        {cmd::ReloadPath, "Ctrl+R"},   {cmd::FindByName, "Ctrl+F"},         {cmd::ZoomIn, "Ctrl++"},
+        {cmd::ZoomOut, "Ctrl+-"},      {cmd::ZoomWhole, "Ctrl+0"},
     };
     return keys;
 }

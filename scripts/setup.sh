@@ -7,7 +7,7 @@ WAVORIA_PACKAGES=(
   cmake ninja-build g++ pkg-config
   clang-14 libclang-rt-14-dev lld
   qt6-base-dev qt6-qpa-plugins
-  libsndfile1-dev portaudio19-dev libsqlite3-dev libdeflate-dev
+  libsndfile1-dev portaudio19-dev libsamplerate0-dev libsqlite3-dev libdeflate-dev
   libebur128-dev libaubio-dev libqm-dsp-dev libxxhash-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core

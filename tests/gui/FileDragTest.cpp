@@ -4,6 +4,8 @@
 #include <QMimeData>
 #include <QWidget>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "browse/FileDrag.h"
 
@@ -32,6 +34,30 @@ TEST(FileDrag, TheDragDataListsTheFilesInTheGivenOrder)
     EXPECT_EQ(data->formats(), (QStringList{"text/uri-list", "text/plain"}));
     EXPECT_EQ(data->data("text/uri-list").toStdString(), "file:///b/two.wav\r\nfile:///a/one%20%E9.wav\r\n");
     EXPECT_EQ(data->data("text/plain").toStdString(), "/b/two.wav\n/a/one \xE9.wav");
+}
+
+TEST(FileDrag, ADropGivesTheBytesOfItsLocalFilesAndNothingElse)
+{
+    const struct {
+        const char* What;
+        QByteArray List;
+        std::vector<std::string> Paths;
+    } cases[] = {
+        {"our own drag, any bytes",
+         FileDragData({"/b/two.wav", "/a/one \xE9.wav"})->data("text/uri-list"),
+         {"/b/two.wav", "/a/one \xE9.wav"}},
+        {"a file manager's, with localhost and a comment",
+         "# from Files\nfile://localhost/x/y.wav\nfile:///z.aif\n",
+         {"/x/y.wav", "/z.aif"}},
+        {"URLs of the web and of other hosts", "https://example.org/a.wav\r\nfile://server/a.wav\r\n", {}},
+        {"a NUL in the name", "file:///a%00b.wav\r\n", {}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), c.List);
+        EXPECT_EQ(DroppedFilePaths(data), c.Paths) << c.What;
+    }
 }
 
 TEST(FileDrag, OnlyAPointNoVisibleWindowCoversIsOutside)

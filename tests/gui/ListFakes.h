@@ -74,6 +74,10 @@ public:
         answer = promptAnswer;
         return !promptAnswer.empty();
     }
+    void AddFilesToCollection(tag_Folder* collection, const std::vector<std::string>& paths) override
+    {
+        if (collection) doc.AddFilesToCollection(*collection, paths, nullptr);
+    }
 
     Options options;
     CWavoriaDoc doc;

@@ -82,7 +82,9 @@ TEST_F(MainFrameTest, MenusHoldEveryItemWithItsExactText)
         {"Collection",
          {"New Collection", "-", "Rename Collection", "-", "Remove selected collection", "-",
           "Add audios to collection\t+", "-", "Dump Folder to disk", "-", "Relink moved files"}},
-        {"&View", {"&Status Bar", "&Columns"}},
+        {"&View",
+         {"&Status Bar", "Sample &view", "&Columns", "-", "Zoom &in\tCtrl++", "Zoom &out\tCtrl+-",
+          "&Whole sound\tCtrl+0"}},
         {"Misc", {"Options", "-", "&Pause analysis", "Find &duplicates"}},
         {"&Help", {"&About Wavoria..."}},
     };

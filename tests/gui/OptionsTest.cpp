@@ -43,13 +43,15 @@ TEST(Options, NothingStoredGivesTheDefaultsAndTheFrameWritesEveryStoredValue)
         EXPECT_EQ(o.FactColumns, 0u) << "a fresh start shows Name, Wave and Comment alone";
         EXPECT_EQ(o.SortByHeader, 1);
         EXPECT_EQ(o.UseLegacyFolderPicker, 0);
+        EXPECT_EQ(o.PlayWholeFile, 0);
+        EXPECT_EQ(o.SampleView, 1) << "the sample view shows at first";
         EXPECT_EQ(o.ChangedMask, 0u);
         EXPECT_TRUE(StoredKeys().isEmpty()) << "nothing is written before the window goes";
     }
     EXPECT_EQ(StoredKeys(), (QStringList{"Audio1Path", "AudioMs", "ExtEditor", "FactColumnWidths", "FactColumns",
-                                         "ItemHeight", "LoopPreview", "MatchLoudness", "OutputDevice", "PlaybkOnClick",
-                                         "PlaybkOnMove", "PreviewLevelDb", "ReopenAtStart", "SortByHeader",
-                                         "filetypes"}));
+                                         "ItemHeight", "LoopPreview", "MatchLoudness", "OutputDevice", "PlayWholeFile",
+                                         "PlaybkOnClick", "PlaybkOnMove", "PreviewLevelDb", "ReopenAtStart",
+                                         "SampleView", "SampleViewHeight", "SortByHeader", "filetypes"}));
     auto settings = OpenUserSettings();
     EXPECT_EQ(settings->value("options/AudioMs").toInt(), 5000);
     EXPECT_EQ(settings->value("options/PlaybkOnMove").toInt(), 1);
@@ -73,6 +75,8 @@ TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
         settings->setValue("options/PreviewLevelDb", 99);  // out of range: the loudest there is
         settings->setValue("options/MatchLoudness", 1);
         settings->setValue("options/LoopPreview", 1);
+        settings->setValue("options/PlayWholeFile", 1);
+        settings->setValue("options/SampleViewHeight", -5);  // no height: the default
     }
     test::FakeServices services;
     CWavoriaDoc doc;
@@ -89,6 +93,8 @@ TEST(Options, StoredValuesAreUsedAsTheyAreAndWrittenBackAtExit)
         EXPECT_EQ(frame.CurrentOptions().PreviewLevelDb, Options::MaxPreviewLevelDb);
         EXPECT_EQ(frame.CurrentOptions().MatchLoudness, 1);
         EXPECT_EQ(frame.CurrentOptions().LoopPreview, 1);
+        EXPECT_EQ(frame.CurrentOptions().PlayWholeFile, 1);
+        EXPECT_EQ(frame.CurrentOptions().SampleViewHeight, 0);
         frame.EditOptions().AudioMs = 2000;
         frame.EditOptions().PreviewLevelDb = -12;
     }
@@ -120,10 +126,12 @@ TEST(Options, TheOptionsDialogChoosesTheOutputDeviceAndTheLoudnessAndLoopBoxes)
     dialog.OutputDeviceBox()->setCurrentIndex(2);
     dialog.MatchLoudnessBox()->setChecked(true);
     dialog.LoopPreviewBox()->setChecked(true);
+    dialog.WholeFileBox()->setChecked(true);
     dialog.accept();
     EXPECT_EQ(o.OutputDevice, "JACK Audio Connection Kit: system");
     EXPECT_EQ(o.MatchLoudness, 1);
     EXPECT_EQ(o.LoopPreview, 1);
+    EXPECT_EQ(o.PlayWholeFile, 1);
     dialog.Prepare(o);
     dialog.OutputDeviceBox()->setCurrentIndex(0);
     dialog.accept();

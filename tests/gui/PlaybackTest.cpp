@@ -68,8 +68,12 @@ public:
     std::string DumpDir() const override { return dumpDir; }
     void SetStatusBarGreen(bool green) override { colours.push_back(green); }
     bool Green() const { return !colours.empty() && colours.back(); }
+    bool PlayWholeFile() const override { return whole; }
+    void PreviewStarted(const CAudioDataRecord& record) override { started.push_back(record.Name); }
 
     int audioMs = 5000;
+    bool whole = false;
+    std::vector<std::string> started;  // the records whose previews were handed over
     std::string dumpDir;
     std::vector<bool> colours;  // every change asked for
 };
@@ -86,6 +90,11 @@ protected:
                                    const bool silent = size == SilentWave().size() &&
                                                        std::memcmp(bytes, SilentWave().data(), size) == 0;
                                    sounds.push_back(silent ? "silence" : "other memory sound");
+                                   return true;
+                               },
+                               [this](const std::string& path, std::int64_t start, std::int64_t end) {
+                                   sounds.push_back("frames " + std::filesystem::path(path).filename().string() + " " +
+                                                    std::to_string(start) + ".." + std::to_string(end));
                                    return true;
                                }});
     }
@@ -194,6 +203,29 @@ TEST_F(PlaybackTest, TheTimerLastsTheShorterOfLengthAndAudioMsPlusAPause)
         EXPECT_EQ(std::filesystem::exists(player.PreviewPath()), c.preview != nullptr);
         player.StopPlayback();
     }
+}
+
+TEST_F(PlaybackTest, TheWholeFileOptionPlaysTheFileItselfAndTimesItsLength)
+{
+    AddRow(100, 100);
+    AddRow(1500, 1500);
+    host.audioMs = 1000;
+    host.whole = true;
+
+    player.PlayRow(1);
+    // Read by the player as it plays: no preview file is written for it.
+    EXPECT_EQ(sounds, (Sounds{"silence", "frames row1.wav 0..-1"}));
+    EXPECT_FALSE(std::filesystem::exists(player.PreviewPath()));
+    EXPECT_EQ(player.Timer().interval(), 1500 + CWavoriaPlayback::PauseMs);
+    EXPECT_EQ(host.started, (std::vector<std::string>{"row1.wav"}));
+
+    // Off again: the first AudioMs, written as before.
+    host.whole = false;
+    sounds.clear();
+    player.PlayRow(1);
+    EXPECT_EQ(sounds, (Sounds{"silence", "preview 1000"}));
+    EXPECT_EQ(player.Timer().interval(), 1000 + CWavoriaPlayback::PauseMs);
+    EXPECT_EQ(host.started, (std::vector<std::string>{"row1.wav", "row1.wav"}));
 }
 
 TEST_F(PlaybackTest, SpacePlaysTheSelectedRowsInAscendingOrderThenIsIdle)

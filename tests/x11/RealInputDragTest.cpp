@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -27,9 +28,11 @@
 #include "app/MainFrame.h"
 #include "app/PaneDragFilter.h"
 #include "browse/ListHelpers.h"
+#include "browse/SampleView.h"
 #include "browse/WavoriaView.h"
 #include "collections/DlgCollection.h"
 #include "collections/WndCollections.h"
+#include "core/AudioFile.h"
 #include "tests/gui/GuiFakes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestAudio.h"
@@ -470,6 +473,86 @@ const PlainCase PlainCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlainDoubleClick, ::testing::ValuesIn(PlainCases),
                          [](const ::testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.Name); });
+
+// A region of the sample view dragged out: written into the dump folder and
+// handed over as that file, to another program, a collections row or the
+// collection window.
+class RegionDrag : public RealInput, public ::testing::WithParamInterface<To> {};
+
+TEST_P(RegionDrag, ARegionDraggedOutArrivesAsItsOwnFile)
+{
+    const To target = GetParam();
+    OtherProgram other;
+    if (target == To::OtherProgram) {
+        ASSERT_TRUE(other.Start(OtherProgramPlace)) << "the other program never showed";
+    }
+    if (target == To::CollectionWindow) {
+        ASSERT_TRUE(OpenCollectionWindow(1).HasWindow());
+        frame->activateWindow();
+        ASSERT_TRUE(test::WaitUntil([&] { return frame->isActiveWindow(); }, StepMs));
+    }
+    frame->SetDumpDir(dir.MakeDir("Dump"));
+    CSampleView* view = frame->GetSampleView();
+    audios->setCurrentIndex(audios->model()->index(0, 0));
+    ASSERT_TRUE(test::WaitUntil([&] { return view->ShownState() == CSampleView::State::Shown; }, StepMs));
+    view->SetRegion(1000, 3000);  // 44.1 kHz: 0.023 s to 0.068 s
+    const std::string stem = std::filesystem::path(audios->RecordAt(0)->Name).stem().string();
+    const std::string written = dir.Sub("Dump/" + stem + " 0.023-0.068.wav");
+    const QPoint start = view->mapToGlobal(QPoint(view->XOfFrame(2000), view->WaveRect().center().y()));
+
+    QStringList path;
+    std::function<bool()> ready;
+    std::function<bool()> done;
+    auto dragging = [view] { return view->findChild<QDrag*>() != nullptr; };
+    tag_Folder* receiver = nullptr;
+    switch (target) {
+        case To::OtherProgram:
+            path = MoveAlong(start, Gap, 6) + MoveAlong(Gap, OtherProgramPlace.center(), 3);
+            ready = [&] { return other.Over(); };
+            done = [&] { return other.Dropped(); };
+            break;
+        case To::CollectionsRow:
+            receiver = Collection(2);
+            path = MoveAlong(start, RowPoint(collections, 2), 6);
+            ready = [&] { return dragging() && collections->SelectedCollection() == receiver; };
+            done = [&] { return !receiver->Records.empty(); };
+            break;
+        case To::CollectionWindow: {
+            receiver = Collection(1);
+            QWidget* window = collections->CollectionWindow().List()->viewport();
+            const QPoint inside = window->mapToGlobal(window->rect().center());
+            path = MoveAlong(start, inside, 6);
+            ready = [&, window] {
+                return dragging() && window->rect().contains(window->mapFromGlobal(QCursor::pos()));
+            };
+            done = [&] { return !receiver->Records.empty(); };
+            break;
+        }
+    }
+    const QStringList gesture = QStringList{"mousemove"} + At(start) + QStringList{"sleep", "0.05", "mousedown", "1"} +
+                                MoveAlong(start, start + QPoint(12, 0), 3) + path;
+    ASSERT_EQ(Drive(gesture, ready, dragging, done), "");
+
+    ASSERT_TRUE(std::filesystem::exists(written));
+    DecodedSound region;
+    ASSERT_TRUE(DecodeSoundFile(written, region));
+    EXPECT_EQ(region.Frames(), 2000u);
+    if (target == To::OtherProgram) {
+        EXPECT_EQ(other.ExitCode(), 0);
+        EXPECT_EQ(other.UriList().toStdString(), UriList({written}).toStdString());
+    } else {
+        EXPECT_EQ(Paths(receiver), std::vector<std::string>{written});
+    }
+    EXPECT_TRUE(view->HasRegion());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RegionDrag,
+                         ::testing::Values(To::OtherProgram, To::CollectionsRow, To::CollectionWindow),
+                         [](const ::testing::TestParamInfo<To>& info) {
+                             return std::string(info.param == To::OtherProgram     ? "ToOtherProgram"
+                                                : info.param == To::CollectionsRow ? "ToCollectionsRow"
+                                                                                   : "ToCollectionWindow");
+                         });
 
 // A double click on a collection row opens the collection and moves nothing.
 TEST_F(RealInput, PlainDoubleClickOnACollectionRowOpensItAndMovesNothing)
