@@ -12,6 +12,8 @@ WAVORIA_PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core
   desktop-file-utils appstream shared-mime-info python3
+  # the Debian package: CPack's dependency list (dpkg-shlibdeps, file) and lintian
+  dpkg-dev file lintian
   xvfb xauth xdotool
 )
 

@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test twice: a normal
 # build, and one with AddressSanitizer and UBSan where any report fails. Then
 # the threads under ThreadSanitizer (the core tests and the scan and picture
-# worker tests), and each fuzz target for a minute under ASan and UBSan.
+# worker tests), the Debian package, and each fuzz target for a minute under
+# ASan and UBSan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -34,6 +35,11 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Nothing runs the benchmarks under the sanitizers; the normal build keeps them compiling.
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVORIA_SANITIZE=ON -DWAVORIA_BUILD_BENCH=OFF
 run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVORIA_TSAN=ON -DWAVORIA_BUILD_BENCH=OFF
+
+# The Debian package, from a Release build of the program alone.
+echo "== package"
+deb=$("$root/scripts/package.sh")
+bash "$root/tests/desktop/check_package.sh" "$deb" "$root/build-package"
 
 echo "== fuzz"
 "$root/scripts/fuzz.sh" 60
