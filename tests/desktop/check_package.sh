@@ -23,6 +23,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture), not $arch"
 [[ $(field Section) == sound ]] || fail "Section: $(field Section)"
 [[ $(field Priority) == optional ]] || fail "Priority: $(field Priority)"
+# The maintainer is the build's setting, a name and an address.
+maintainer=$(sed -n 's/^WAVORIA_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+[[ $(field Maintainer) == "$maintainer" ]] || fail "Maintainer: '$(field Maintainer)', the setting is '$maintainer'"
 [[ $(field Maintainer) =~ ^[^\<\>]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] || fail "Maintainer: '$(field Maintainer)'"
 # dpkg-shlibdeps writes each library's package with the version it needs.
 depends=$(field Depends)
@@ -90,12 +93,13 @@ readelf -d "$program" | grep -Eq 'RPATH|RUNPATH' && fail "the program has an RPA
 readelf -S "$program" | grep -q '\.symtab' && fail "the program is not stripped"
 ! readelf -S "$program" | grep -q '\.debug_' || fail "the program holds debug information"
 
-# The documents: the page and the changelog compressed with gzip -9n (no
-# name, no time: flags and time stamp zero in the header), the changelog's
-# last entry for this version, the copyright file machine-readable.
+# The documents: the page and the changelog compressed with gzip -9n (the
+# header: deflate, no flags and so no name, time stamp zero, "best
+# compression"), the changelog's last entry for this version, the copyright
+# file machine-readable.
 for gz in "$root/usr/share/man/man1/wavoria.1.gz" "$root/usr/share/doc/wavoria/changelog.gz"; do
-  header=$(od -An -tx1 -N8 "$gz" | tr -d ' \n')
-  [[ $header == 1f8b080000000000 ]] || fail "$gz is not compressed with gzip -n (header $header)"
+  header=$(od -An -tx1 -N9 "$gz" | tr -d ' \n')
+  [[ $header == 1f8b08000000000002 ]] || fail "$gz is not compressed with gzip -9n (header $header)"
 done
 man_version=$(zcat "$root/usr/share/man/man1/wavoria.1.gz" | sed -n 's/^\.TH WAVORIA 1 "[^"]*" "Wavoria \([^"]*\)".*/\1/p')
 [[ $man_version == "$version" ]] || fail "the manual page is of version '$man_version'"
