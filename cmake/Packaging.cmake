@@ -67,7 +67,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Wavoria walks a sample library in the back
 with the number of audio files in each folder, and a list of the files (WAV,
 AIFF and AU, and any further format libsndfile reads) with waveform
 thumbnails and your own comments and colours. A click or an arrow key
-previews a sound.
+previews a sound; the sample view below the list zooms into it, plays from
+any point and drags a region out as a WAV file.
 
 Collections are named sets of files, saved together in one .wavorix file and
 copied out to disk on demand.
