@@ -240,9 +240,9 @@ void CMainFrame::CreateCommands()
     commands_.Add({cmd::Exit}, [this] { close(); });
     commands_.Add({cmd::ToggleStatusBar}, [this] { OnToggleStatusBar(); });
     commands_.Add({cmd::ToggleSampleView}, [this] { ShowSampleView(options_.SampleView == 0); });
-    auto zoomable = [this] {
-        return sampleView_->isVisible() && sampleView_->ShownState() == CSampleView::State::Shown;
-    };
+    // While the view shows; a view without a sound ignores the zoom (its
+    // sound comes in the background, after the last update of the items).
+    auto zoomable = [this] { return options_.SampleView != 0; };
     commands_.Add(
         {cmd::ZoomIn}, [this] { sampleView_->ZoomIn(); }, zoomable);
     commands_.Add(

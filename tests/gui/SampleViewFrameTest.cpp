@@ -59,7 +59,6 @@ TEST_F(SampleViewFrameTest, ShowsTheChosenRowsSoundBelowTheListUntilHidden)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     audios->setFocus();
-    frame->UpdateCommandUi();
     const double whole = View()->FramesPerPixel();
     QTest::keyClick(audios, Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(View()->FramesPerPixel(), whole / 2);
@@ -69,7 +68,6 @@ TEST_F(SampleViewFrameTest, ShowsTheChosenRowsSoundBelowTheListUntilHidden)
     item->trigger();
     EXPECT_FALSE(View()->isVisible());
     EXPECT_FALSE(item->isChecked());
-    frame->UpdateCommandUi();
     EXPECT_FALSE(frame->Action(cmd::ZoomIn)->isEnabled());
     EXPECT_EQ(frame->CurrentOptions().SampleView, 0);
 
