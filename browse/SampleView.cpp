@@ -238,13 +238,15 @@ void CSampleView::ZoomAround(double factor, int x)
 // else the middle of the view.
 void CSampleView::ZoomIn()
 {
-    int x = WaveRect().center().x();
-    if (playhead_ >= 0 && XOfFrame(static_cast<double>(playhead_)) >= WaveRect().left() &&
-        XOfFrame(static_cast<double>(playhead_)) <= WaveRect().right()) {
-        x = XOfFrame(static_cast<double>(playhead_));
-    } else if (HasRegion()) {
-        const int mid = XOfFrame(0.5 * static_cast<double>(regionStart_ + regionEnd_));
-        if (mid >= WaveRect().left() && mid <= WaveRect().right()) x = mid;
+    const QRect lanes = WaveRect();
+    const auto shown = [&](int x) { return x >= lanes.left() && x <= lanes.right(); };
+    const int playhead = XOfFrame(static_cast<double>(playhead_));
+    const int region = XOfFrame(0.5 * static_cast<double>(regionStart_ + regionEnd_));
+    int x = lanes.center().x();
+    if (playhead_ >= 0 && shown(playhead)) {
+        x = playhead;
+    } else if (HasRegion() && shown(region)) {
+        x = region;
     }
     ZoomAround(ZoomStep, x);
 }
@@ -375,6 +377,14 @@ void CSampleView::MovePlayhead()
     update();
 }
 
+std::string CSampleView::RegionName() const
+{
+    const auto ms = [this](std::int64_t frame) {
+        return static_cast<std::int64_t>(std::llround(static_cast<double>(frame) * 1000.0 / overview_.SampleRate));
+    };
+    return RegionFileName(stem_, ms(regionStart_), ms(regionEnd_));
+}
+
 std::string CSampleView::WriteRegionInto(const std::string& dir, std::string& error) const
 {
     error.clear();
@@ -382,10 +392,7 @@ std::string CSampleView::WriteRegionInto(const std::string& dir, std::string& er
         error = "nothing to write";
         return {};
     }
-    const auto ms = [this](std::int64_t frame) {
-        return static_cast<std::int64_t>(std::llround(static_cast<double>(frame) * 1000.0 / overview_.SampleRate));
-    };
-    const std::string path = dir + "/" + RegionFileName(stem_, ms(regionStart_), ms(regionEnd_));
+    const std::string path = dir + "/" + RegionName();
     error = WriteRegion(path_, regionStart_, regionEnd_, path);
     return error.empty() ? path : std::string();
 }
@@ -393,10 +400,7 @@ std::string CSampleView::WriteRegionInto(const std::string& dir, std::string& er
 bool CSampleView::SaveRegionAs()
 {
     if (!HasRegion() || !services_.AskSavePath || overview_.SampleRate <= 0) return false;
-    const auto ms = [this](std::int64_t frame) {
-        return static_cast<std::int64_t>(std::llround(static_cast<double>(frame) * 1000.0 / overview_.SampleRate));
-    };
-    const std::string chosen = services_.AskSavePath(RegionFileName(stem_, ms(regionStart_), ms(regionEnd_)));
+    const std::string chosen = services_.AskSavePath(RegionName());
     if (chosen.empty()) return false;
     const std::string error = WriteRegion(path_, regionStart_, regionEnd_, chosen);
     if (error.empty()) return true;

@@ -161,6 +161,8 @@ private:
     double ClampPerPixel(double perPixel) const;
     std::int64_t FramesOfMs(std::int64_t ms) const;
     void DragRegionOut();
+    // RegionFileName of the region, its times in whole milliseconds.
+    std::string RegionName() const;
 
     SampleViewServices services_;
     SoundOutput sound_;
