@@ -389,6 +389,12 @@ void CMainFrame::CreateStatusBar()
     statusBar()->addPermanentWidget(analysisLabel_);
     statusBar()->setSizeGripEnabled(false);
     connect(&scan_->Analyser(), &SoundAnalyser::ProgressChanged, this, &CMainFrame::ShowAnalysisProgress);
+    // The last analyses may reach the index after the pass ended: "Find
+    // similar" reads them again, ahead of time once nothing waits.
+    connect(&scan_->Analyser(), &SoundAnalyser::AnalysesKept, this, [this] {
+        likeness_->LibraryChanged();
+        if (scan_->Analyser().TotalCount() == 0) likeness_->Warm();
+    });
 }
 
 void CMainFrame::RelinkMovedFiles()

@@ -1,6 +1,7 @@
 #include "app/SoundAnalyser.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "analysis/SoundAnalysis.h"
 #include "core/Cores.h"
@@ -145,11 +146,14 @@ void SoundAnalyser::SendJobs()
 void SoundAnalyser::TakeAnswers()
 {
     std::vector<Answer> answers;
+    bool kept = false;
     {
         std::lock_guard lock(mutex_);
         answers.swap(answers_);
+        kept = std::exchange(kept_, false);
     }
     for (const Answer& answer : answers) Receive(answer);
+    if (kept) emit AnalysesKept();
     SendJobs();
 }
 
@@ -203,8 +207,20 @@ void SoundAnalyser::Work(std::stop_token stop)
     YieldToOthers();
     std::vector<FileAnalysis> unkept;
     auto keep = [&] {
-        if (index_ && !unkept.empty()) index_->StoreAnalysis(unkept);
+        if (unkept.empty()) return;
+        if (!index_) {
+            unkept.clear();
+            return;
+        }
+        index_->StoreAnalysis(unkept);
         unkept.clear();
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = answers_.empty() && !kept_;
+            kept_ = true;
+        }
+        if (first) answered_.Post();
     };
     for (;;) {
         Job job;

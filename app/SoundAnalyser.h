@@ -85,6 +85,10 @@ signals:
     // and the remarks follow it then.
     void FileMoved(const RecordPtr& record, const std::string& from, const FileRemark& remark,
                    const FileAnalysis& analysis);
+    // Analyses were kept in the index. The workers keep them in batches, so
+    // this may come after the last file's answer (and after the pass ended):
+    // what reads the index's analyses reads them again from here on.
+    void AnalysesKept();
 
 private:
     struct Job {
@@ -136,8 +140,9 @@ private:
     std::condition_variable_any wake_;
     std::deque<Job> jobs_;
     std::vector<Answer> answers_;
+    bool kept_ = false;  // a worker kept analyses in the index since the last TakeAnswers
     bool workersPaused_ = false;
-    ThreadWake answered_{[this] { TakeAnswers(); }};  // posted when answers_ fills
+    ThreadWake answered_{[this] { TakeAnswers(); }};  // posted when answers_ fills, or kept_ is set
     std::vector<std::jthread> workers_;  // last: stopped and joined first
 };
 

@@ -585,13 +585,17 @@ TEST_F(IndexAppTest, FindSimilarListsTheNearestSoundsUnderTheChosenOne)
     CWavoriaApp app(services.Get());
     ASSERT_TRUE(app.InitInstance(Line()));
     CMainFrame& frame = *app.MainFrame();
-    Scan(app, dir.Sub("lib"));
-    ASSERT_TRUE(test::WaitUntil([&] {
+    // Until the window has heard that every sound's features are in the
+    // index (the last batch may come after the analysis pass ended).
+    bool allKept = false;
+    QObject::connect(&frame.Scan().Analyser(), &SoundAnalyser::AnalysesKept, [&] {
         SoundFeatures features;
+        allKept = true;
         for (const char* name : {"lib/low/low.wav", "lib/other/low quieter.wav", "lib/other/high.wav", "lib/other/pulses.wav"})
-            if (!app.Index()->LoadFeatures(dir.Sub(name), features)) return false;
-        return true;
-    }));
+            allKept = allKept && app.Index()->LoadFeatures(dir.Sub(name), features);
+    });
+    Scan(app, dir.Sub("lib"));
+    ASSERT_TRUE(test::WaitUntil([&] { return allKept; }));
     CAudioDataRecord* chosen = Find(app, dir.Sub("lib/low/low.wav"));
     ASSERT_TRUE(chosen);
     QTreeWidgetItem* top = frame.GetFolderTree()->topLevelItem(0);

@@ -64,6 +64,18 @@ TEST(SoundAnalyserTest, LearnsTheTraitsOfEveryRecordWithoutAndKeepsThemInTheInde
 
     SoundAnalyser analyser(index.get(), 2);
     QSignalSpy found(&analyser, &SoundAnalyser::TraitsFound);
+    // Told once the index holds the analyses, the last of them perhaps after
+    // the pass ended (a reader of the index reads again then).
+    bool allKeptWhenTold = false;
+    QObject::connect(&analyser, &SoundAnalyser::AnalysesKept, [&] {
+        allKeptWhenTold = true;
+        for (const std::string& path : {lib.LoopPath, lib.ShotPath}) {
+            FileFacts facts{path, 0, 0, {}};
+            SoundAnalysis analysis;
+            allKeptWhenTold = allKeptWhenTold && FileStamp(path, facts.Size, facts.ModifiedNs) &&
+                              index->LoadAnalysis(facts, analysis);
+        }
+    });
     std::size_t mostToDo = 0;
     QObject::connect(&analyser, &SoundAnalyser::ProgressChanged,
                      [&] { mostToDo = std::max(mostToDo, analyser.TotalCount()); });
@@ -74,6 +86,7 @@ TEST(SoundAnalyserTest, LearnsTheTraitsOfEveryRecordWithoutAndKeepsThemInTheInde
     EXPECT_EQ(mostToDo, 3u);
     EXPECT_EQ(analyser.TotalCount(), 0u) << "the counts go back to 0 at the end";
     EXPECT_GE(found.count(), 1);
+    EXPECT_TRUE(test::WaitUntil([&] { return allKeptWhenTold; }, 5000));
 
     const SoundTraits& loop = lib.Loop->Traits;
     EXPECT_TRUE(loop.Known);
