@@ -177,7 +177,7 @@ void CMainFrame::CreatePanes()
         if (sampleView_->isVisible()) options_.SampleViewHeight = sampleView_->height();
     });
     sampleView_->SetServices(SampleViewServices{
-        this, &options_,
+        this,
         [this](const std::string& suggested) {
             return services_.Files
                        ? services_.Files->SaveFileName("WAV files (*.wav)|*.wav||", suggested, "wav", dumpDir_)

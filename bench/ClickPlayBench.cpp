@@ -42,7 +42,6 @@
 #include "browse/SampleView.h"
 #include "browse/SoundPlayer.h"
 #include "core/AudioRecords.h"
-#include "core/Options.h"
 
 using namespace wavoria;
 
@@ -162,14 +161,12 @@ int main(int argc, char* argv[])
 
     CSoundPlayer player;
     Host host(player);
-    Options options;
-    options.AudioMs = FloorSeconds * 1000;
     // The sample view, as wide as a window's audio pane, showing the file.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     tag_Folder folder("bench", temp.Path());
     CSampleView view;
-    view.SetServices(SampleViewServices{&host, &options, {}, {}, {}});
+    view.SetServices(SampleViewServices{&host, {}, {}, {}});
     view.resize(1600, 200);
     view.show();
     view.ShowSound(CreateRecord(source, "long.wav", folder));

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,7 +19,6 @@
 #include "browse/WavePictures.h"
 #include "browse/WavoriaPlayback.h"
 #include "core/AudioRecords.h"
-#include "core/Options.h"
 #include "core/RegionFile.h"
 
 namespace wavoria {
@@ -28,7 +26,6 @@ namespace wavoria {
 namespace {
 
 constexpr int PlayheadMs = 30;     // how often the playhead moves
-constexpr int StartGraceMs = 300;  // how long a sound handed over may take to be heard
 constexpr int MinLaneHeight = 12;  // lower lanes: the channels share one
 constexpr int ScrollSteps = 10;    // a wheel step or an arrow key scrolls a tenth of the view
 
@@ -157,7 +154,6 @@ void CSampleView::ShowSound(const CAudioDataRecord* record)
     playheadTimer_.stop();
     if (playing_ && playingPath_ == path_) StartPlayhead();
     ShowScrollBar();
-    emit RegionChanged();
     {
         std::lock_guard lock(lock_);
         wanted_ = Request{path_, ++requests_};
@@ -290,7 +286,6 @@ void CSampleView::ClearRegion()
     if (!HasRegion()) return;
     regionStart_ = regionEnd_ = 0;
     update();
-    emit RegionChanged();
 }
 
 void CSampleView::SetRegion(std::int64_t start, std::int64_t end)
@@ -302,7 +297,6 @@ void CSampleView::SetRegion(std::int64_t start, std::int64_t end)
     regionStart_ = start;
     regionEnd_ = end;
     update();
-    emit RegionChanged();
 }
 
 std::int64_t CSampleView::FramesOfMs(std::int64_t ms) const
@@ -326,15 +320,10 @@ bool CSampleView::Play(std::int64_t start, std::int64_t end)
 
 void CSampleView::PlayFrom(std::int64_t frame)
 {
-    const Options* options = services_.Settings;
-    std::int64_t end = -1;
-    if (!options || options->PlayWholeFile == 0) {
-        const int ms = options              ? options->AudioMs
-                       : services_.Playback ? services_.Playback->AudioMs()
-                                            : Options().AudioMs;
-        end = frame + FramesOfMs(ms);
-    }
-    Play(frame, end);
+    // As long as a list's preview: AudioMs, or to the end of the file.
+    IPlaybackHost* host = services_.Playback;
+    if (!host) return;
+    Play(frame, host->PlayWholeFile() ? -1 : frame + FramesOfMs(host->AudioMs()));
 }
 
 bool CSampleView::RegionTooShort() const
@@ -351,7 +340,6 @@ bool CSampleView::PlayRegion()
 
 void CSampleView::StartPlayhead()
 {
-    playStarted_.start();
     if (!playheadTimer_.isActive()) playheadTimer_.start();
     MovePlayhead();
 }
@@ -359,8 +347,6 @@ void CSampleView::StartPlayhead()
 void CSampleView::MovePlayhead()
 {
     const std::int64_t heard = playing_ && sound_.HeardFrame ? sound_.HeardFrame() : -1;
-    // A device may take a moment to take up a sound handed over.
-    if (heard < 0 && playing_ && playStarted_.isValid() && playStarted_.elapsed() < StartGraceMs) return;
     if (heard < 0) {
         playing_ = false;
         playheadTimer_.stop();
@@ -426,16 +412,11 @@ void CSampleView::DragRegionOut()
 
 void CSampleView::DrawWave()
 {
-    QElapsedTimer clock;
-    clock.start();
     const QRect rect = WaveRect();
     wave_ = QImage(rect.size(), QImage::Format_RGB32);
     wave_.fill(palette().color(QPalette::Base));
     waveValid_ = true;
-    if (state_ != State::Shown || overview_.Empty()) {
-        lastDrawMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        return;
-    }
+    if (state_ != State::Shown || overview_.Empty()) return;
     const int columns = rect.width();
     std::vector<SamplePeak> peaks;
     ColumnPeaks(overview_, path_, first_, perPixel_, columns, peaks);
@@ -491,7 +472,6 @@ void CSampleView::DrawWave()
             last = yMax;
         }
     }
-    lastDrawMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 void CSampleView::DrawRuler(QPainter& p, const QRect& ruler) const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -23,14 +22,14 @@ namespace wavoria {
 
 class CAudioDataRecord;
 class ThreadWake;
-struct Options;
 
 // What the sample view asks of the application. Everything may be missing:
-// without Playback nothing plays, without Settings clicks play AudioMs and
-// nothing loops, without AskSavePath "Save region as..." does nothing.
+// without Playback nothing plays and no region is dragged out, without
+// AskSavePath "Save region as..." does nothing.
 struct SampleViewServices {
-    IPlaybackHost* Playback = nullptr;  // the player, the gain, the dump folder; outlives the view
-    const Options* Settings = nullptr;  // LoopPreview, PlayWholeFile, AudioMs; outlives the view
+    // The player, the gain, how long a click plays (AudioMs, PlayWholeFile)
+    // and the dump folder; outlives the view.
+    IPlaybackHost* Playback = nullptr;
     // "Save region as...": the path the user chose for a file first named
     // suggested, or empty when cancelled.
     std::function<std::string(const std::string& suggested)> AskSavePath;
@@ -124,12 +123,6 @@ public:
     // The context menu, made on first use ("Save region as...").
     QMenu* ContextMenu();
     QScrollBar* ScrollBar() const { return scroll_; }
-    // How long the last waveform took to draw, in milliseconds.
-    double LastDrawMs() const { return lastDrawMs_; }
-
-signals:
-    // The region was set or cleared.
-    void RegionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -179,10 +172,8 @@ private:
     bool playing_ = false;  // the player plays playingPath_, as the view or a preview started it
     std::string playingPath_;
     QTimer playheadTimer_;
-    QElapsedTimer playStarted_;  // since the last sound was handed over
-    QImage wave_;                // the lanes as last drawn
+    QImage wave_;  // the lanes as last drawn
     bool waveValid_ = false;
-    double lastDrawMs_ = 0;
     QScrollBar* scroll_;
     QMenu* menu_ = nullptr;
 

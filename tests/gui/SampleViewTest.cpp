@@ -26,9 +26,11 @@ using test::TempDir;
 
 class Host : public IPlaybackHost {
 public:
-    int AudioMs() const override { return 5000; }
+    int AudioMs() const override { return options.AudioMs; }
+    bool PlayWholeFile() const override { return options.PlayWholeFile != 0; }
     std::string DumpDir() const override { return dumpDir; }
     void SetStatusBarGreen(bool) override {}
+    Options options;
     std::string dumpDir;
 };
 
@@ -51,8 +53,8 @@ protected:
     SampleViewTest()
     {
         host.dumpDir = tmp.MakeDir("Dump");
-        options.AudioMs = 500;
-        view.SetServices(SampleViewServices{&host, &options,
+        host.options.AudioMs = 500;
+        view.SetServices(SampleViewServices{&host,
                                             [this](const std::string& suggested) {
                                                 asked.push_back(suggested);
                                                 return savePath;
@@ -115,7 +117,6 @@ protected:
     TempDir tmp;
     tag_Folder folder{"audio", "/audio"};
     Host host;
-    Options options;
     CSampleView view;
     std::vector<Played> played;
     std::int64_t heard = -1;
@@ -222,7 +223,7 @@ TEST_F(SampleViewTest, AClickPlaysFromThatPoint)
     ASSERT_EQ(played, (std::vector<Played>{{"a.wav", frame, frame + 4000}}));
     EXPECT_EQ(stops, 1);  // the lists' previews were stopped first
 
-    options.PlayWholeFile = 1;
+    host.options.PlayWholeFile = 1;
     QTest::mouseClick(&view, Qt::LeftButton, {}, At(200));
     const auto second = static_cast<std::int64_t>(std::llround(view.FrameAtX(200)));
     EXPECT_EQ(played.back(), (Played{"a.wav", second, -1}));
